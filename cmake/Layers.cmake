@@ -1,0 +1,101 @@
+# The layers: engine, sdk, game, app, tools; one test binary per layer.
+
+function(tiltrun_target_defaults target)
+  target_compile_options(${target} PRIVATE ${TILTRUN_WARNINGS})
+  target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
+endfunction()
+
+# ---- engine ----------------------------------------------------------------
+file(GLOB_RECURSE ENGINE_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/engine/*.cpp)
+add_library(tiltrun_engine STATIC ${ENGINE_SOURCES})
+tiltrun_target_defaults(tiltrun_engine)
+target_link_libraries(tiltrun_engine PUBLIC
+  PkgConfig::SDL2 PkgConfig::EPOXY PkgConfig::MPG123 PkgConfig::CURL PkgConfig::STB
+  nlohmann_json::nlohmann_json Threads::Threads)
+target_compile_definitions(tiltrun_engine PUBLIC
+  TILTRUN_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+  $<$<CONFIG:Debug>:TILTRUN_DEBUG_BUILD=1>)
+
+# ---- sdk -------------------------------------------------------------------
+file(GLOB_RECURSE SDK_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/sdk/*.cpp)
+if(SDK_SOURCES)
+  add_library(tiltrun_sdk STATIC ${SDK_SOURCES})
+else()
+  add_library(tiltrun_sdk INTERFACE)
+endif()
+if(SDK_SOURCES)
+  tiltrun_target_defaults(tiltrun_sdk)
+  target_link_libraries(tiltrun_sdk PUBLIC tiltrun_engine)
+endif()
+
+# ---- game ------------------------------------------------------------------
+file(GLOB_RECURSE GAME_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/game/*.cpp)
+add_library(tiltrun_game STATIC ${GAME_SOURCES})
+tiltrun_target_defaults(tiltrun_game)
+target_link_libraries(tiltrun_game PUBLIC tiltrun_engine tiltrun_sdk PkgConfig::SQLITE3)
+
+# Components register themselves from static initialisers: keep every object file.
+set(TILTRUN_GAME_WHOLE "$<LINK_LIBRARY:WHOLE_ARCHIVE,tiltrun_game>")
+
+# ---- app -------------------------------------------------------------------
+file(GLOB_RECURSE APP_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/app/*.cpp)
+add_executable(tiltrun ${APP_SOURCES})
+tiltrun_target_defaults(tiltrun)
+target_link_libraries(tiltrun PRIVATE ${TILTRUN_GAME_WHOLE})
+
+# ---- packaged content ------------------------------------------------------
+include(${PROJECT_SOURCE_DIR}/cmake/Content.cmake OPTIONAL)
+
+# ---- tools -----------------------------------------------------------------
+file(GLOB TOOL_DIRS LIST_DIRECTORIES true CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tools/*)
+foreach(dir ${TOOL_DIRS})
+  if(EXISTS ${dir}/CMakeLists.txt)
+    add_subdirectory(${dir})
+  endif()
+endforeach()
+
+# ---- tests -----------------------------------------------------------------
+include(GoogleTest)
+foreach(layer engine game tools)
+  file(GLOB_RECURSE ${layer}_TEST_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/${layer}/*.cpp)
+endforeach()
+
+add_executable(engine_tests ${engine_TEST_SOURCES} ${PROJECT_SOURCE_DIR}/tests/support/TestMain.cpp)
+tiltrun_target_defaults(engine_tests)
+target_link_libraries(engine_tests PRIVATE tiltrun_engine GTest::gtest GTest::gmock)
+gtest_discover_tests(engine_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS engine)
+
+add_executable(game_tests ${game_TEST_SOURCES} ${PROJECT_SOURCE_DIR}/tests/support/TestMain.cpp)
+tiltrun_target_defaults(game_tests)
+target_link_libraries(game_tests PRIVATE ${TILTRUN_GAME_WHOLE} GTest::gtest GTest::gmock)
+gtest_discover_tests(game_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS game)
+
+if(tools_TEST_SOURCES)
+  add_executable(tools_tests ${tools_TEST_SOURCES} ${PROJECT_SOURCE_DIR}/tests/support/TestMain.cpp)
+  tiltrun_target_defaults(tools_tests)
+  target_link_libraries(tools_tests PRIVATE ${TILTRUN_GAME_WHOLE} GTest::gtest GTest::gmock)
+  if(TARGET songforge_lib)
+    target_link_libraries(tools_tests PRIVATE songforge_lib)
+  endif()
+  gtest_discover_tests(tools_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS tools)
+endif()
+
+foreach(t engine_tests game_tests)
+  target_compile_definitions(${t} PRIVATE TILTRUN_BINARY_DIR="${PROJECT_BINARY_DIR}")
+endforeach()
+if(TARGET tools_tests)
+  target_compile_definitions(tools_tests PRIVATE TILTRUN_BINARY_DIR="${PROJECT_BINARY_DIR}")
+endif()
+
+# ---- benchmarks --------------------------------------------------------------
+file(GLOB BENCH_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/bench/*.cpp)
+foreach(src ${BENCH_SOURCES})
+  get_filename_component(name ${src} NAME_WE)
+  add_executable(${name} ${src})
+  tiltrun_target_defaults(${name})
+  target_link_libraries(${name} PRIVATE ${TILTRUN_GAME_WHOLE} benchmark::benchmark)
+  target_compile_definitions(${name} PRIVATE TILTRUN_BINARY_DIR="${PROJECT_BINARY_DIR}")
+endforeach()
+
+# Extra links a benchmark needs for the peers it measures against.
+include(${PROJECT_SOURCE_DIR}/bench/Peers.cmake OPTIONAL)

@@ -1,0 +1,72 @@
+#include "engine/core/Application.h"
+
+#include <cstdlib>
+#include <filesystem>
+
+namespace engine {
+namespace {
+
+struct AppState {
+  std::string persistent;
+  std::string resources;
+  std::string packaged;
+  std::string streaming;
+  std::string data = "/app/tiltrun";
+  std::string platform = "Linux";
+  int targetFrameRate = -1;
+};
+
+AppState& S() {
+  static AppState s = [] {
+    AppState a;
+    const char* xdg = std::getenv("XDG_DATA_HOME");
+    const char* home = std::getenv("HOME");
+    if (xdg && *xdg) a.persistent = std::string(xdg) + "/tiltrun";
+    else if (home && *home) a.persistent = std::string(home) + "/.local/share/tiltrun";
+    else a.persistent = "tiltrun-data";
+#ifdef TILTRUN_SOURCE_DIR
+    a.resources = std::string(TILTRUN_SOURCE_DIR) + "/assets/Resources";
+    a.streaming = std::string(TILTRUN_SOURCE_DIR) + "/assets/StreamingAssets";
+#endif
+    return a;
+  }();
+  return s;
+}
+
+}  // namespace
+
+const std::string& Application::persistentDataPath() { return S().persistent; }
+void Application::SetPersistentDataPath(std::string path) { S().persistent = std::move(path); }
+const std::string& Application::resourcesPath() { return S().resources; }
+void Application::SetResourcesPath(std::string path) { S().resources = std::move(path); }
+const std::string& Application::packagedAssetsPath() { return S().packaged; }
+void Application::SetPackagedAssetsPath(std::string path) { S().packaged = std::move(path); }
+const std::string& Application::dataPath() { return S().data; }
+const std::string& Application::streamingAssetsPath() { return S().streaming; }
+const std::string& Application::platform() { return S().platform; }
+void Application::SetPlatform(std::string name) { S().platform = std::move(name); }
+
+bool Application::isDebugBuild() {
+#ifdef TILTRUN_DEBUG_BUILD
+  return true;
+#else
+  return false;
+#endif
+}
+
+int Application::targetFrameRate() { return S().targetFrameRate; }
+void Application::SetTargetFrameRate(int fps) { S().targetFrameRate = fps; }
+
+std::string PackagedAssetFile(const std::string& url) {
+  const std::string prefix = "jar:file://" + Application::dataPath() + "!/assets/";
+  if (url.compare(0, prefix.size(), prefix) != 0) return {};
+  std::string name = url.substr(prefix.size());
+  if (name.empty() || S().packaged.empty()) return {};
+  std::filesystem::path rel(name);
+  if (rel.is_absolute()) return {};
+  for (auto& part : rel)
+    if (part == "..") return {};
+  return (std::filesystem::path(S().packaged) / rel).string();
+}
+
+}  // namespace engine

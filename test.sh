@@ -1,0 +1,10 @@
+#!/usr/bin/env bash
+# Sets up, builds and runs every test. Usage: ./test.sh [ctest args...]
+set -euo pipefail
+cd "$(dirname "$0")"
+./scripts/setup.sh
+BUILD_DIR=${BUILD_DIR:-build}
+cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=${BUILD_TYPE:-Release} >/dev/null
+ninja -C "$BUILD_DIR"
+[ -x scripts/test-extra.sh ] && ./scripts/test-extra.sh "$BUILD_DIR"
+ctest --test-dir "$BUILD_DIR" --output-on-failure -j"$(nproc)" "$@"
