@@ -32,7 +32,7 @@ endif()
 file(GLOB_RECURSE GAME_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/game/*.cpp)
 add_library(tiltrun_game STATIC ${GAME_SOURCES})
 tiltrun_target_defaults(tiltrun_game)
-target_link_libraries(tiltrun_game PUBLIC tiltrun_engine tiltrun_sdk PkgConfig::SQLITE3)
+target_link_libraries(tiltrun_game PUBLIC "$<LINK_LIBRARY:WHOLE_ARCHIVE,tiltrun_engine>" tiltrun_sdk PkgConfig::SQLITE3)
 
 # Components register themselves from static initialisers: keep every object file.
 set(TILTRUN_GAME_WHOLE "$<LINK_LIBRARY:WHOLE_ARCHIVE,tiltrun_game>")
@@ -62,7 +62,7 @@ endforeach()
 
 add_executable(engine_tests ${engine_TEST_SOURCES} ${PROJECT_SOURCE_DIR}/tests/support/TestMain.cpp)
 tiltrun_target_defaults(engine_tests)
-target_link_libraries(engine_tests PRIVATE tiltrun_engine GTest::gtest GTest::gmock)
+target_link_libraries(engine_tests PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,tiltrun_engine>" GTest::gtest GTest::gmock)
 gtest_discover_tests(engine_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS engine)
 
 add_executable(game_tests ${game_TEST_SOURCES} ${PROJECT_SOURCE_DIR}/tests/support/TestMain.cpp)
