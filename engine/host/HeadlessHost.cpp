@@ -4,6 +4,7 @@
 #include "engine/core/Time.h"
 #include "engine/host/FrameLoop.h"
 #include "engine/input/Input.h"
+#include "engine/host/EngineSystems.h"
 
 namespace engine {
 
@@ -28,7 +29,7 @@ void ScriptedPointer::Release() {
   pressed_ = false;
 }
 
-HeadlessHost::HeadlessHost() = default;
+HeadlessHost::HeadlessHost() { InstallEngineSystems(); }
 HeadlessHost::~HeadlessHost() = default;
 
 void HeadlessHost::At(int64_t frame, std::function<void()> action) { scheduled_.emplace(frame, std::move(action)); }
