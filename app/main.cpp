@@ -63,6 +63,10 @@ int RunGame(const Options& opt) {
 
 int main(int argc, char** argv) {
   Options opt;
+#ifdef TILTRUN_PACKAGE_DIR
+  // What a phone build carries inside its package (the song database) is built next to the binary.
+  engine::Application::SetPackagedAssetsPath(TILTRUN_PACKAGE_DIR);
+#endif
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     auto value = [&](const char* flag) -> const char* {
