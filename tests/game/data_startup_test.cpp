@@ -64,7 +64,7 @@ TEST_F(GameRunTest, FreshFolderGetsTheShippedDatabaseAndTheTables) {
                                     "RefDataMgr Init Start!!!",
                                     "LoadTable:<units> end !!! cnt:30",
                                     "LoadTable:<language> end !!! cnt:",
-                                    "LoadTable:<song> end !!! cnt:8",
+                                    "LoadTable:<song> end !!! cnt:10",
                                     "LoadTable:<room> end !!! cnt:5",
                                     "RefDataMgr Init End!!!",
                                     "open windows: UIMain",
