@@ -32,7 +32,7 @@ endif()
 file(GLOB_RECURSE GAME_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/game/*.cpp)
 add_library(tiltrun_game STATIC ${GAME_SOURCES})
 tiltrun_target_defaults(tiltrun_game)
-target_link_libraries(tiltrun_game PUBLIC tiltrun_engine tiltrun_sdk PkgConfig::SQLITE3)
+target_link_libraries(tiltrun_game PUBLIC "$<LINK_LIBRARY:WHOLE_ARCHIVE,tiltrun_engine>" tiltrun_sdk PkgConfig::SQLITE3)
 
 # Components register themselves from static initialisers: keep every object file.
 set(TILTRUN_GAME_WHOLE "$<LINK_LIBRARY:WHOLE_ARCHIVE,tiltrun_game>")
@@ -62,7 +62,9 @@ endforeach()
 
 add_executable(engine_tests ${engine_TEST_SOURCES} ${PROJECT_SOURCE_DIR}/tests/support/TestMain.cpp)
 tiltrun_target_defaults(engine_tests)
-target_link_libraries(engine_tests PRIVATE tiltrun_engine GTest::gtest GTest::gmock)
+# The net tests run a real HTTP server in-process.
+target_link_libraries(engine_tests PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,tiltrun_engine>" GTest::gtest GTest::gmock
+  PkgConfig::HTTPLIB)
 gtest_discover_tests(engine_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS engine)
 
 add_executable(game_tests ${game_TEST_SOURCES} ${PROJECT_SOURCE_DIR}/tests/support/TestMain.cpp)
@@ -76,6 +78,9 @@ if(tools_TEST_SOURCES)
   target_link_libraries(tools_tests PRIVATE ${TILTRUN_GAME_WHOLE} GTest::gtest GTest::gmock)
   if(TARGET songforge_lib)
     target_link_libraries(tools_tests PRIVATE songforge_lib)
+  endif()
+  if(TARGET songserver)
+    add_dependencies(tools_tests songserver)  # its tests start the built server
   endif()
   gtest_discover_tests(tools_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS tools)
 endif()

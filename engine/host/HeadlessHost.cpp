@@ -1,0 +1,67 @@
+#include "engine/host/HeadlessHost.h"
+
+#include "engine/core/Application.h"
+#include "engine/core/Time.h"
+#include "engine/host/FrameLoop.h"
+#include "engine/input/Input.h"
+#include "engine/host/EngineSystems.h"
+
+namespace engine {
+
+void ScriptedPointer::Press(Vec2 p) {
+  position_ = p;
+  Input::FeedMouseMove(p);
+  Input::FeedMouseButton(0, true);
+  Input::FeedTouch(0, TouchPhase::Began, p);
+  pressed_ = true;
+}
+
+void ScriptedPointer::MoveTo(Vec2 p) {
+  position_ = p;
+  Input::FeedMouseMove(p);
+  if (pressed_) Input::FeedTouch(0, TouchPhase::Moved, p);
+}
+
+void ScriptedPointer::Release() {
+  if (!pressed_) return;
+  Input::FeedMouseButton(0, false);
+  Input::FeedTouch(0, TouchPhase::Ended, position_);
+  pressed_ = false;
+}
+
+HeadlessHost::HeadlessHost() { InstallEngineSystems(); }
+HeadlessHost::~HeadlessHost() = default;
+
+void HeadlessHost::At(int64_t frame, std::function<void()> action) { scheduled_.emplace(frame, std::move(action)); }
+void HeadlessHost::EveryFrame(std::function<void()> action) { everyFrame_.push_back(std::move(action)); }
+
+int64_t HeadlessHost::ticksPerFrame() const {
+  int fps = Application::targetFrameRate();
+  if (fps <= 0) fps = 60;
+  return Time::kTicksPerSecond / fps;
+}
+
+void HeadlessHost::OneFrame() {
+  int64_t next = Time::frameCount() + 1;
+  for (auto it = scheduled_.begin(); it != scheduled_.end() && it->first <= next;) {
+    auto fn = std::move(it->second);
+    it = scheduled_.erase(it);
+    fn();
+  }
+  for (auto& fn : everyFrame_) fn();
+  FrameLoop::Step(ticksPerFrame());
+}
+
+void HeadlessHost::RunFrames(int64_t count) {
+  for (int64_t i = 0; i < count; ++i) OneFrame();
+}
+
+bool HeadlessHost::RunUntil(const std::function<bool()>& done, int64_t maxFrames) {
+  for (int64_t i = 0; i < maxFrames; ++i) {
+    if (done()) return true;
+    OneFrame();
+  }
+  return done();
+}
+
+}  // namespace engine

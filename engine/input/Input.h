@@ -1,0 +1,43 @@
+#pragma once
+// Pointer and touch state for the current frame. Hosts feed raw events between frames
+// (SDL events or a script); BeginFrame turns them into this frame's state:
+//   GetMouseButtonDown/Up are true only in the frame the button changed (both when it was
+//   pressed and released between two frames), GetMouseButton while it is held.
+//   Touches report Began, Moved, Stationary, Ended with the movement since the last frame.
+// With multi-touch off (the game's choice) only the first finger is reported.
+#include <vector>
+
+#include "engine/core/Math.h"
+
+namespace engine {
+
+enum class TouchPhase { Began = 0, Moved = 1, Stationary = 2, Ended = 3, Canceled = 4 };
+
+struct Touch {
+  int fingerId = 0;
+  Vec2 position{0, 0};
+  Vec2 deltaPosition{0, 0};
+  TouchPhase phase = TouchPhase::Began;
+};
+
+class Input {
+ public:
+  static bool GetMouseButtonDown(int button);
+  static bool GetMouseButton(int button);
+  static bool GetMouseButtonUp(int button);
+  // Screen pixels, origin at the bottom left.
+  static Vec3 mousePosition();
+  static int touchCount();
+  static Touch GetTouch(int index);
+  static bool multiTouchEnabled();
+  static void SetMultiTouchEnabled(bool on);
+
+  // Host side. Positions are screen pixels, origin bottom left.
+  static void FeedMouseButton(int button, bool down);
+  static void FeedMouseMove(Vec2 position);
+  static void FeedTouch(int fingerId, TouchPhase phase, Vec2 position);
+  static void BeginFrame();
+  static void Reset();
+};
+
+}  // namespace engine

@@ -1,0 +1,20 @@
+#pragma once
+// File helpers. Writes are atomic: the data goes to a temporary file in the same folder, is
+// flushed, and is renamed over the target, so a crash never leaves a half-written file.
+#include <string>
+#include <string_view>
+
+namespace engine {
+
+bool ReadFile(const std::string& path, std::string* out, std::string* error = nullptr);
+bool WriteFileAtomic(const std::string& path, std::string_view data, std::string* error = nullptr);
+bool FileExists(const std::string& path);
+bool EnsureDirectory(const std::string& path, std::string* error = nullptr);
+// Joins two path parts with one separator.
+std::string PathCombine(std::string_view a, std::string_view b);
+// A temporary file name next to `path`, unique to this process and call.
+std::string TempPathFor(const std::string& path);
+// UTC time as 20261223T141530Z, for names of files moved aside.
+std::string UtcStamp();
+
+}  // namespace engine

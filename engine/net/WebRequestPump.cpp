@@ -1,0 +1,80 @@
+#include "engine/net/WebRequestPump.h"
+
+#include <curl/curl.h>
+
+#include "engine/net/HttpTransfer.h"
+#include "engine/net/WebRequestImpl.h"
+
+namespace engine {
+namespace {
+// Trivially destructible, so it is still readable while other statics are torn down.
+bool g_alive = false;
+}  // namespace
+
+WebRequestPump& WebRequestPump::Instance() {
+  static WebRequestPump pump;
+  return pump;
+}
+
+bool WebRequestPump::Alive() { return g_alive; }
+
+WebRequestPump::WebRequestPump() {
+  curl_global_init(CURL_GLOBAL_DEFAULT);
+  multi_ = curl_multi_init();
+  g_alive = true;
+}
+
+WebRequestPump::~WebRequestPump() {
+  g_alive = false;
+  if (multi_) curl_multi_cleanup(static_cast<CURLM*>(multi_));
+  multi_ = nullptr;
+}
+
+void WebRequestPump::Track(const std::shared_ptr<WebRequest>& request) {
+  WebRequest::Impl& impl = *request->impl_;
+  if (impl.tracked) return;
+  impl.tracked = true;
+  active_.push_back(request);
+}
+
+void WebRequestPump::Pump() {
+  if (multi_) {
+    int running = 0;
+    curl_multi_perform(static_cast<CURLM*>(multi_), &running);
+    // Every finished transfer is told before any callback runs, so no request can be dropped
+    // between libcurl's message and its reading.
+    int left = 0;
+    while (CURLMsg* message = curl_multi_info_read(static_cast<CURLM*>(multi_), &left)) {
+      if (message->msg != CURLMSG_DONE) continue;
+      HttpTransfer* transfer = nullptr;
+      curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &transfer);
+      if (transfer) transfer->OnDone(message->data.result);
+    }
+  }
+
+  // Callbacks may start requests (appended to active_, looked at next pump) or drop others.
+  std::vector<std::weak_ptr<WebRequest>> current;
+  current.swap(active_);
+  std::vector<std::weak_ptr<WebRequest>> kept;
+  kept.reserve(current.size());
+  for (auto& weak : current) {
+    std::shared_ptr<WebRequest> request = weak.lock();
+    if (!request) continue;
+    if (request->impl_->Advance(*request)) {
+      kept.push_back(request);
+    } else {
+      request->impl_->tracked = false;
+    }
+  }
+  kept.insert(kept.end(), active_.begin(), active_.end());
+  active_.swap(kept);
+}
+
+std::size_t WebRequestPump::ActiveCount() const {
+  std::size_t count = 0;
+  for (auto& weak : active_)
+    if (!weak.expired()) ++count;
+  return count;
+}
+
+}  // namespace engine

@@ -1,0 +1,23 @@
+#pragma once
+// What a surface looks like: a colour, an optional texture, and how it is lit.
+#include <memory>
+#include <string>
+
+#include "engine/core/Math.h"
+#include "engine/render/Texture.h"
+
+namespace engine {
+
+struct Material {
+  std::string name;
+  Color color{1, 1, 1, 1};
+  Color emission{0, 0, 0, 0};
+  std::shared_ptr<Texture> texture;
+  bool unlit = false;
+  bool transparent = false;
+  // Loads "Materials/<name>" JSON: {"color": [r,g,b,a], "emission": [...], "texture": "path",
+  // "unlit": false, "transparent": false}. Null with `error` set when the file is not valid.
+  static std::shared_ptr<Material> FromJson(const std::string& text, const std::string& name, std::string* error);
+};
+
+}  // namespace engine

@@ -1,0 +1,123 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "engine/core/Application.h"
+#include "engine/core/Log.h"
+#include "engine/input/Input.h"
+#include "engine/io/FileUtil.h"
+#include "engine/io/Prefs.h"
+#include "engine/host/HeadlessHost.h"
+#include "tests/support/EngineFixture.h"
+
+using namespace engine;
+
+namespace {
+
+class IoTest : public testsupport::EngineTest {};
+
+TEST_F(IoTest, PreferencesSurviveARestartOnTheSameDataFolder) {
+  Prefs::SetInt("MUSIC", 0);
+  Prefs::SetFloat("SensitiveKey", 1.75f);
+  Prefs::SetString("name", "caf\xC3\xA9");
+  Prefs::SetInt("big", -2147483647 - 1);
+  HeadlessHost host;
+  host.RunFrames(1);  // written at the end of the frame
+  Prefs::Reload();    // as a new process would start
+  EXPECT_EQ(Prefs::GetInt("MUSIC", 1), 0);
+  EXPECT_EQ(Prefs::GetFloat("SensitiveKey", 1.0f), 1.75f);
+  EXPECT_EQ(Prefs::GetString("name"), "caf\xC3\xA9");
+  EXPECT_EQ(Prefs::GetInt("big"), -2147483647 - 1);
+  EXPECT_TRUE(Prefs::HasKey("MUSIC"));
+  // A key read as another type gives the default.
+  EXPECT_EQ(Prefs::GetInt("SensitiveKey", 9), 9);
+  Prefs::DeleteAll();
+  Prefs::Save();
+  Prefs::Reload();
+  EXPECT_FALSE(Prefs::HasKey("MUSIC"));
+}
+
+TEST_F(IoTest, ADamagedPreferencesFileIsMovedAsideNotLost) {
+  testsupport::WriteText(dataDir + "/prefs.json", "{\"MUSIC\": {\"t\": \"int\", \"v\": ");
+  LogCapture logs;
+  EXPECT_EQ(Prefs::GetInt("MUSIC", 1), 1);
+  EXPECT_TRUE(logs.Contains(LogLevel::Error, "damaged"));
+  int aside = 0;
+  for (auto& e : std::filesystem::directory_iterator(dataDir))
+    aside += e.path().filename().string().rfind("prefs.json.corrupt-", 0) == 0;
+  EXPECT_EQ(aside, 1);
+  Prefs::SetInt("MUSIC", 0);
+  EXPECT_TRUE(Prefs::Save());
+  Prefs::Reload();
+  EXPECT_EQ(Prefs::GetInt("MUSIC", 1), 0);
+}
+
+TEST_F(IoTest, AtomicWriteLeavesNoTemporaryFiles) {
+  std::string path = dataDir + "/sub/file.txt";
+  ASSERT_TRUE(WriteFileAtomic(path, "one"));
+  ASSERT_TRUE(WriteFileAtomic(path, "two"));
+  std::string text;
+  ASSERT_TRUE(ReadFile(path, &text));
+  EXPECT_EQ(text, "two");
+  int files = 0;
+  for (auto& e : std::filesystem::directory_iterator(dataDir + "/sub")) files += e.is_regular_file();
+  EXPECT_EQ(files, 1);
+  std::string err;
+  EXPECT_FALSE(WriteFileAtomic("/proc/definitely/not/here", "x", &err));
+  EXPECT_FALSE(err.empty());
+}
+
+TEST_F(IoTest, PackagedAssetUrlsMapIntoThePackagedFolderOnly) {
+  Application::SetPackagedAssetsPath("/pkg");
+  std::string base = "jar:file://" + Application::dataPath() + "!/assets/";
+  EXPECT_EQ(PackagedAssetFile(base + "song_db1.db"), "/pkg/song_db1.db");
+  EXPECT_EQ(PackagedAssetFile(base + "../etc/passwd"), "");
+  EXPECT_EQ(PackagedAssetFile("file:///etc/passwd"), "");
+}
+
+class InputTest : public testsupport::EngineTest {};
+
+TEST_F(InputTest, PointerPhasesAndDeltasFrameByFrame) {
+  HeadlessHost host;
+  host.pointer().Press({100, 200});
+  host.RunFrames(1);
+  EXPECT_TRUE(Input::GetMouseButtonDown(0));
+  EXPECT_TRUE(Input::GetMouseButton(0));
+  ASSERT_EQ(Input::touchCount(), 1);
+  EXPECT_EQ(Input::GetTouch(0).phase, TouchPhase::Began);
+  host.RunFrames(1);
+  EXPECT_FALSE(Input::GetMouseButtonDown(0));
+  EXPECT_TRUE(Input::GetMouseButton(0));
+  EXPECT_EQ(Input::GetTouch(0).phase, TouchPhase::Stationary);
+  host.pointer().MoveTo({130, 190});
+  host.RunFrames(1);
+  EXPECT_EQ(Input::GetTouch(0).phase, TouchPhase::Moved);
+  EXPECT_EQ(Input::GetTouch(0).deltaPosition, Vec2(30, -10));
+  EXPECT_EQ(Input::mousePosition(), Vec3(130, 190, 0));
+  host.pointer().Release();
+  host.RunFrames(1);
+  EXPECT_TRUE(Input::GetMouseButtonUp(0));
+  EXPECT_FALSE(Input::GetMouseButton(0));
+  EXPECT_EQ(Input::GetTouch(0).phase, TouchPhase::Ended);
+  host.RunFrames(1);
+  EXPECT_EQ(Input::touchCount(), 0);
+  EXPECT_FALSE(Input::GetMouseButtonUp(0));
+}
+
+TEST_F(InputTest, AClickInsideOneFrameIsSeenAndOnlyTheFirstFingerWithMultiTouchOff) {
+  HeadlessHost host;
+  host.pointer().Press({1, 1});
+  host.pointer().Release();
+  host.RunFrames(1);
+  EXPECT_TRUE(Input::GetMouseButtonDown(0));
+  EXPECT_TRUE(Input::GetMouseButtonUp(0));
+  host.RunFrames(2);
+  Input::SetMultiTouchEnabled(false);
+  Input::FeedTouch(0, TouchPhase::Began, {5, 5});
+  Input::FeedTouch(1, TouchPhase::Began, {50, 50});
+  host.RunFrames(1);
+  ASSERT_EQ(Input::touchCount(), 1);
+  EXPECT_EQ(Input::GetTouch(0).fingerId, 0);
+}
+
+}  // namespace

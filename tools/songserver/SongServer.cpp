@@ -1,0 +1,163 @@
+#include "tools/songserver/SongServer.h"
+
+#include <httplib.h>
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <system_error>
+
+namespace songserver {
+namespace fs = std::filesystem;
+
+std::string ContentTypeFor(std::string_view fileName) {
+  std::string ext;
+  if (auto dot = fileName.rfind('.'); dot != std::string_view::npos) {
+    for (char c : fileName.substr(dot + 1)) ext += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  }
+  if (ext == "mp3") return "audio/mpeg";
+  if (ext == "bin") return "application/octet-stream";
+  if (ext == "mid" || ext == "midi") return "audio/midi";
+  if (ext == "txt" || ext == "tsv") return "text/plain; charset=utf-8";
+  if (ext == "json") return "application/json";
+  if (ext == "png") return "image/png";
+  if (ext == "html" || ext == "htm") return "text/html; charset=utf-8";
+  return "application/octet-stream";
+}
+
+std::string ResolveUnderRoot(const std::string& root, const std::string& requestPath) {
+  if (requestPath.empty() || requestPath[0] != '/') return {};
+  if (requestPath.find('\0') != std::string::npos || requestPath.find('\\') != std::string::npos) return {};
+  fs::path relative;
+  std::size_t start = 1;
+  while (start <= requestPath.size()) {
+    std::size_t end = requestPath.find('/', start);
+    if (end == std::string::npos) end = requestPath.size();
+    std::string segment = requestPath.substr(start, end - start);
+    if (segment == "." || segment == "..") return {};
+    if (!segment.empty()) relative /= segment;
+    start = end + 1;
+  }
+  if (relative.empty()) return {};
+  std::error_code ec;
+  fs::path base = fs::canonical(root, ec);
+  if (ec) return {};
+  fs::path target = fs::weakly_canonical(base / relative, ec);
+  if (ec) return {};
+  // A symlink inside the catalog must not lead out of it either.
+  auto [rootEnd, targetIt] = std::mismatch(base.begin(), base.end(), target.begin(), target.end());
+  if (rootEnd != base.end()) return {};
+  return target.string();
+}
+
+struct SongServer::Impl {
+  std::string root;
+  std::function<void(const std::string&)> log;
+  httplib::Server server;
+
+  void Serve(const httplib::Request& req, httplib::Response& res);
+};
+
+namespace {
+
+void Plain(httplib::Response& res, int status, const std::string& text) {
+  res.status = status;
+  res.set_content(text + "\n", "text/plain; charset=utf-8");
+}
+
+bool HasTraversal(const std::string& path) {
+  std::size_t start = 0;
+  while (start <= path.size()) {
+    std::size_t end = path.find('/', start);
+    if (end == std::string::npos) end = path.size();
+    if (path.compare(start, end - start, "..") == 0 && end - start == 2) return true;
+    start = end + 1;
+  }
+  return path.find('\\') != std::string::npos || path.find('\0') != std::string::npos;
+}
+
+// A single range that starts past the end of the file cannot be served.
+bool RangeUnsatisfiable(const httplib::Ranges& ranges, std::uint64_t size) {
+  for (const auto& [first, last] : ranges) {
+    if (first >= 0 && static_cast<std::uint64_t>(first) >= size) return true;
+    if (first < 0 && last == 0) return true;  // "bytes=-0"
+    if (first >= 0 && last >= 0 && last < first) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+void SongServer::Impl::Serve(const httplib::Request& req, httplib::Response& res) {
+  if (HasTraversal(req.path)) {
+    Plain(res, 403, "Forbidden");
+    return;
+  }
+  std::string file = ResolveUnderRoot(root, req.path);
+  std::error_code ec;
+  if (file.empty() || !fs::is_regular_file(file, ec)) {
+    Plain(res, 404, "Not found");
+    return;
+  }
+  std::uint64_t size = fs::file_size(file, ec);
+  auto stream = std::make_shared<std::ifstream>(file, std::ios::binary);
+  if (ec || !*stream) {
+    Plain(res, 404, "Not found");
+    return;
+  }
+  res.set_header("Accept-Ranges", "bytes");
+  if (!req.ranges.empty() && RangeUnsatisfiable(req.ranges, size)) {
+    res.status = 416;
+    res.set_header("Content-Range", "bytes */" + std::to_string(size));
+    return;
+  }
+  std::string type = ContentTypeFor(file);
+  if (size == 0) {
+    res.set_content("", type);
+    return;
+  }
+  res.set_content_provider(static_cast<std::size_t>(size), type,
+                           [stream](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                             char buffer[64 * 1024];
+                             stream->clear();
+                             stream->seekg(static_cast<std::streamoff>(offset));
+                             std::size_t want = std::min(length, sizeof buffer);
+                             stream->read(buffer, static_cast<std::streamsize>(want));
+                             std::streamsize got = stream->gcount();
+                             if (got <= 0) return false;
+                             return sink.write(buffer, static_cast<std::size_t>(got));
+                           });
+}
+
+SongServer::SongServer(std::string root, std::function<void(const std::string&)> log)
+    : impl_(std::make_unique<Impl>()) {
+  impl_->root = std::move(root);
+  impl_->log = std::move(log);
+  Impl* impl = impl_.get();
+  // Idle kept-alive connections hold a stop for this long; a song and its notes are fetched
+  // back to back, so a short reuse window loses nothing.
+  impl->server.set_keep_alive_timeout(1);
+  impl->server.Get(".*", [impl](const httplib::Request& req, httplib::Response& res) { impl->Serve(req, res); });
+  impl->server.set_logger([impl](const httplib::Request& req, const httplib::Response& res) {
+    if (!impl->log) return;
+    std::string bytes = "0";
+    if (req.method != "HEAD") {
+      if (res.has_header("Content-Length")) bytes = res.get_header_value("Content-Length");
+      else bytes = std::to_string(res.body.size());
+    }
+    impl->log(req.method + " " + req.path + " " + std::to_string(res.status) + " " + bytes);
+  });
+}
+
+SongServer::~SongServer() = default;
+
+int SongServer::Bind(const std::string& host, int port) {
+  if (port == 0) return impl_->server.bind_to_any_port(host);
+  return impl_->server.bind_to_port(host, port) ? port : -1;
+}
+
+bool SongServer::Listen() { return impl_->server.listen_after_bind(); }
+void SongServer::Stop() { impl_->server.stop(); }
+
+}  // namespace songserver
