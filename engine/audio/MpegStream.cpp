@@ -166,9 +166,13 @@ bool FindMpegStream(ByteSource& source, MpegStreamStart* out, std::string* why) 
                                                      std::memcmp(next, "APE", 3) == 0));
       break;
     }
-    // A stream shorter than the chain is fine as long as its frames end exactly at the end.
-    if (broken || (chained < kFramesToConfirm && at > size)) continue;
-    if (chained < kFramesToConfirm && chained < 2 && at != size) continue;
+    if (broken) continue;
+    if (chained < kFramesToConfirm) {
+      // The data (or its closing tag) began before the chain was complete: a very short stream.
+      // Its last frame must not run past the end, and a lone frame must end exactly there.
+      if (at > size) continue;
+      if (chained == 1 && at != size) continue;
+    }
     out->firstFrame = start + i;
     out->header = first;
     out->hasInfoFrame = false;

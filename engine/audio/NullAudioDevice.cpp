@@ -13,7 +13,24 @@ void NullAudioDevice::Advance(double seconds) {
   clock_ += seconds;
   // 120 frames of 1/60 s add up to 1.999999999999998 s; rounding the sum (not each step) to
   // whole frames lands on exactly 2 s of audio.
-  const int64_t target = extraFrames_ + std::llround(clock_ * frequency());
+  MixUpToClocks();
+}
+
+void NullAudioDevice::AdvanceTicks(int64_t ticks, int64_t ticksPerSecond) {
+  if (ticks <= 0 || ticksPerSecond <= 0) return;
+  if (ticksPerSecond_ != 0 && ticksPerSecond_ != ticksPerSecond) {
+    // A new tick rate: fold what has been counted so far into whole frames and start again.
+    extraFrames_ += ticks_ * frequency() / ticksPerSecond_;
+    ticks_ = 0;
+  }
+  ticksPerSecond_ = ticksPerSecond;
+  ticks_ += ticks;
+  MixUpToClocks();
+}
+
+void NullAudioDevice::MixUpToClocks() {
+  const int64_t fromTicks = ticksPerSecond_ > 0 ? ticks_ * frequency() / ticksPerSecond_ : 0;
+  const int64_t target = extraFrames_ + std::llround(clock_ * frequency()) + fromTicks;
   if (target > played_) MixFrames(target - played_);
 }
 

@@ -19,6 +19,9 @@ class NullAudioDevice final : public AudioDevice {
 
   // Mixes the frames that take the device from its current time to time() + seconds.
   void Advance(double seconds);
+  // The same for a clock kept in integer ticks (ticksPerSecond of them per second): the audio
+  // stays on the game clock exactly, for any length of run. The rate must not change between calls.
+  void AdvanceTicks(int64_t ticks, int64_t ticksPerSecond);
   // Mixes exactly `frames` output frames.
   void AdvanceFrames(int64_t frames);
 
@@ -34,8 +37,11 @@ class NullAudioDevice final : public AudioDevice {
  private:
   static constexpr int kBlockFrames = 1024;
   void MixFrames(int64_t frames);
+  void MixUpToClocks();
 
   double clock_ = 0.0;       // seconds requested through Advance
+  int64_t ticks_ = 0;        // ticks requested through AdvanceTicks
+  int64_t ticksPerSecond_ = 0;
   int64_t extraFrames_ = 0;  // frames requested through AdvanceFrames
   int64_t played_ = 0;
   std::vector<float> block_;

@@ -202,11 +202,21 @@ TEST(NullAudioDevice, AudioTimeIsGameTime) {
     auto voice = Voice(device.mixer(), Ramp(44100, 2, 44100 * 5));
     voice->SetLoop(true);
     voice->Play();
-    for (int i = 0; i < c.gameFrames; ++i) device.Advance(1.0 / 60);
+    // The host's clock in seconds, and in ticks of 1/360000 s.
+    engine::NullAudioDevice ticked(c.rate);
+    auto tickedVoice = Voice(ticked.mixer(), voice->clip());
+    tickedVoice->SetLoop(true);
+    tickedVoice->Play();
+    for (int i = 0; i < c.gameFrames; ++i) {
+      device.Advance(1.0 / 60);
+      ticked.AdvanceTicks(6000, 360000);
+    }
     const int64_t seconds = c.gameFrames / 60;
     EXPECT_EQ(device.framesPlayed(), seconds * c.rate);
     EXPECT_EQ(device.time(), double(seconds));
     EXPECT_EQ(voice->timeSamples(), seconds % 5 * 44100);
+    EXPECT_EQ(ticked.framesPlayed(), seconds * c.rate);
+    EXPECT_EQ(tickedVoice->timeSamples(), seconds % 5 * 44100);
   }
 }
 
