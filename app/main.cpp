@@ -66,6 +66,10 @@ int RunGame(const Options& opt) {
 int main(int argc, char** argv) {
   if (argc > 1 && std::strcmp(argv[1], "probe") == 0) return engine::RunProbeCommand(argc - 1, argv + 1);
   Options opt;
+#ifdef TILTRUN_PACKAGE_DIR
+  // What a phone build carries inside its package (the song database) is built next to the binary.
+  engine::Application::SetPackagedAssetsPath(TILTRUN_PACKAGE_DIR);
+#endif
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     auto value = [&](const char* flag) -> const char* {

@@ -26,6 +26,13 @@ struct RefTraits {
   Object* (*pickFrom)(GameObject*);  // the object of the field's type on a game object
 };
 
+// How a list of references is sized and indexed.
+struct RefListOps {
+  size_t (*size)(const void* list);
+  void (*resize)(void* list, size_t n);
+  ObjRefBase* (*at)(void* list, size_t i);
+};
+
 // Resource-backed fields (materials, sprites, templates, clips) are stored by path.
 struct AssetTraits {
   // Loads the resource at path into the slot; false when it cannot be loaded.
@@ -39,6 +46,7 @@ struct FieldRef {
   void* ptr;
   const RefTraits* ref = nullptr;
   const AssetTraits* asset = nullptr;
+  const RefListOps* list = nullptr;
 };
 
 // A resource reference kept with the path it came from.
@@ -68,6 +76,12 @@ bool Accepts(Object* o) {
 }
 template <class T>
 inline const RefTraits kRefTraits{&Accepts<T>, &PickFrom<T>};
+
+template <class T>
+inline const RefListOps kRefListOps{
+    [](const void* l) { return static_cast<const std::vector<ObjRef<T>>*>(l)->size(); },
+    [](void* l, size_t n) { static_cast<std::vector<ObjRef<T>>*>(l)->resize(n); },
+    [](void* l, size_t i) -> ObjRefBase* { return &(*static_cast<std::vector<ObjRef<T>>*>(l))[i]; }};
 
 template <class T>
 bool AssetLoad(void* slot, const std::string& path) {
@@ -111,11 +125,9 @@ class FieldVisitor {
   void operator()(const char* n, ObjRef<T>& r) {
     Field(n, {FieldKind::Ref, static_cast<ObjRefBase*>(&r), &detail::kRefTraits<T>});
   }
-  // Lists of references are visited as std::vector<ObjRefBase> views of the same layout.
   template <class T>
   void operator()(const char* n, std::vector<ObjRef<T>>& r) {
-    static_assert(sizeof(ObjRef<T>) == sizeof(ObjRefBase));
-    Field(n, {FieldKind::RefList, &r, &detail::kRefTraits<T>});
+    Field(n, {FieldKind::RefList, &r, &detail::kRefTraits<T>, nullptr, &detail::kRefListOps<T>});
   }
   template <class T>
   void operator()(const char* n, AssetRef<T>& a) {

@@ -65,10 +65,10 @@ class Player : public FieldVisitor {
         static_cast<ObjRefBase*>(dst.ptr)->setRaw(Remap(static_cast<const ObjRefBase*>(s.ptr)->raw()));
         break;
       case FieldKind::RefList: {
-        auto& from = *static_cast<const std::vector<ObjRefBase>*>(s.ptr);
-        auto& to = *static_cast<std::vector<ObjRefBase>*>(dst.ptr);
-        to.resize(from.size());
-        for (size_t k = 0; k < from.size(); ++k) to[k].setRaw(Remap(from[k].raw()));
+        size_t n = s.list->size(s.ptr);
+        dst.list->resize(dst.ptr, n);
+        for (size_t k = 0; k < n; ++k)
+          dst.list->at(dst.ptr, k)->setRaw(Remap(s.list->at(const_cast<void*>(s.ptr), k)->raw()));
         break;
       }
       case FieldKind::Asset:
@@ -380,12 +380,9 @@ class ObjectBuilder {
             bad("a list of paths");
             break;
           }
-          auto& out = *static_cast<std::vector<ObjRefBase>*>(f.ptr);
-          out.clear();
-          for (const json& e : j) {
-            out.emplace_back();
-            if (e.is_string()) out.back().setRaw(Pick(e.get<std::string>(), f.ref, where));
-          }
+          f.list->resize(f.ptr, j.size());
+          for (size_t k = 0; k < j.size(); ++k)
+            f.list->at(f.ptr, k)->setRaw(j[k].is_string() ? Pick(j[k].get<std::string>(), f.ref, where) : nullptr);
           break;
         }
         case FieldKind::Asset:

@@ -1,9 +1,28 @@
 #pragma once
-// The song-progress database. (The SQLite store arrives with the data layer.)
+// The game's way to the song-progress database: a song is unlocked exactly when it has a row.
+#include <memory>
+#include <optional>
+
+#include "game/content/SongDB.h"
+#include "game/content/SongData.h"
 #include "game/core/Singleton.h"
 
 class DataMgr : public Singleton<DataMgr> {
  public:
+  std::unique_ptr<SongDB> songDb;
+
+  // Opens the database, copying the packaged one on the first start. Synchronous.
   void Init();
-  bool initialised = false;
+  // The song's progress, or none when it has no row (or the read failed, which is logged).
+  std::optional<SongData> GetSong(int id);
+  bool IsExist(int id);
+  // Inserts (id, 0, 0, unlocked, not passed). False on failure, which is logged.
+  bool AddSong(int id);
+  // Writes score and star; the first-pass flag stays as stored.
+  bool UpdateSong(const SongData& data);
+  bool UpdateSongFirstPass(const SongData& data);
+  void Destroy();
+
+ private:
+  bool Ready(const char* op);
 };

@@ -1,3 +1,26 @@
 #include "game/content/RefDataMgr.h"
 
-engine::Routine RefDataMgr::Init() { co_return; }
+#include <functional>
+#include <vector>
+
+#include "engine/core/Log.h"
+#include "game/content/RefLanguage.h"
+#include "game/content/RefRoom.h"
+#include "game/content/RefSong.h"
+#include "game/content/RefUnits.h"
+#include "game/core/CoDelegator.h"
+
+engine::Routine RefDataMgr::Init() {
+  engine::Log::Info("RefDataMgr Init Start!!!");
+  std::vector<std::function<engine::Routine()>> loads = {
+      [this] { return Co_LoadGeneric(RefUnits::cacheMap); },
+      [this] { return Co_LoadGeneric(RefLanguage::cacheMap); },
+      [this] { return Co_LoadGeneric(RefSong::cacheMap); },
+      [this] { return Co_LoadGeneric(RefRoom::cacheMap); },
+  };
+  for (auto& load : loads) {
+    engine::Coroutine running = CoDelegator::Coroutine(load());
+    co_await running;
+  }
+  engine::Log::Info("RefDataMgr Init End!!!");
+}

@@ -1,9 +1,10 @@
 #pragma once
-// Loads the reference tables. (The tables arrive with the data layer.)
+// The game's table loader: units, language, songs and rooms, one after another, at start-up.
 #include "engine/routine/Routine.h"
-#include "game/core/Singleton.h"
+#include "game/content/BaseRefDataMgr.h"
 
-class RefDataMgr : public Singleton<RefDataMgr> {
+class RefDataMgr : public BaseRefDataMgr<RefDataMgr> {
  public:
+  // Routine: loads the four tables in order, each on the shared routine host, waiting for each.
   engine::Routine Init();
 };

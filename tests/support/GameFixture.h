@@ -12,6 +12,9 @@ class GameTest : public EngineTest {
   void SetUp() override {
     EngineTest::SetUp();
     engine::Application::SetResourcesPath(std::string(TILTRUN_SOURCE_DIR) + "/assets/Resources");
+#ifdef TILTRUN_PACKAGE_DIR
+    engine::Application::SetPackagedAssetsPath(TILTRUN_PACKAGE_DIR);
+#endif
     ResetGame();
     engine::SceneManager::SetBuildScenes({"Scenes/Menu", "Scenes/Run"});
     ASSERT_TRUE(engine::SceneManager::LoadSceneNow(0));

@@ -1,0 +1,19 @@
+#pragma once
+// A row of the song table: the song's display name (also its cache file name) and the link of
+// its audio file. The cache enumerates songs in table order, which the song list shows.
+#include <string>
+
+#include "game/content/D2TableMgr.h"
+#include "game/content/RefBase.h"
+
+class RefSong : public RefBase {
+ public:
+  static inline RefCache<int, RefSong> cacheMap;
+
+  int Index = 0;
+  std::string Name;
+  std::string Link;
+
+  std::string GetFirstKeyName() const override { return "Index"; }
+  void LoadByLine(const CellMap& _value, int _line) override;
+};
