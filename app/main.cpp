@@ -1,11 +1,13 @@
 // tiltrun: the game, and its command-line tools.
 //   tiltrun [--headless] [--data-dir DIR] [--resources DIR] [--frames N] [--seed N]
 //           [--platform NAME]
+//   tiltrun probe FILE.mp3...
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "engine/audio/ProbeCommand.h"
 #include "engine/core/Application.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
@@ -62,6 +64,7 @@ int RunGame(const Options& opt) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc > 1 && std::strcmp(argv[1], "probe") == 0) return engine::RunProbeCommand(argc - 1, argv + 1);
   Options opt;
 #ifdef TILTRUN_PACKAGE_DIR
   // What a phone build carries inside its package (the song database) is built next to the binary.

@@ -1,0 +1,199 @@
+// How long a song takes from opening its MP3 to being playable, for a 1-minute and a 4-minute
+// song, beside the mpg123 command-line decoder turning the same file into nothing; and the
+// process's peak memory while it holds the decoded 4-minute clip.
+//
+//   ./build/audio_load_bench                 (add --benchmark_repetitions=5 for spread)
+//
+// The MP3s are made with lame at start-up from generated music-like PCM (a few seconds of lame).
+#include <benchmark/benchmark.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "engine/audio/AudioClip.h"
+#include "engine/core/Log.h"
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::string g_dir;
+std::map<int, std::string> g_songs;  // seconds -> mp3
+
+int Run(const std::vector<std::string>& argv) {
+  std::vector<char*> args;
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  pid_t pid = 0;
+  if (posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0) return -1;
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+void Put(std::ofstream& f, uint32_t v, int bytes) {
+  for (int i = 0; i < bytes; ++i) f.put(char((v >> (8 * i)) & 0xFF));
+}
+
+// Chords changing every two seconds, a bass line and a beat with a little noise: enough going on
+// that the encoder spends bits the way it would on a song.
+std::string MakeSong(int seconds) {
+  const int rate = 44100;
+  const int64_t frames = int64_t(seconds) * rate;
+  const std::string wav = g_dir + "/song" + std::to_string(seconds) + ".wav";
+  const std::string mp3 = g_dir + "/song" + std::to_string(seconds) + ".mp3";
+  std::ofstream f(wav, std::ios::binary);
+  const uint32_t data = uint32_t(frames * 4);
+  f.write("RIFF", 4);
+  Put(f, 36 + data, 4);
+  f.write("WAVEfmt ", 8);
+  Put(f, 16, 4), Put(f, 1, 2), Put(f, 2, 2), Put(f, rate, 4), Put(f, rate * 4, 4), Put(f, 4, 2), Put(f, 16, 2);
+  f.write("data", 4);
+  Put(f, data, 4);
+  const double roots[] = {220.0, 174.6, 261.6, 196.0};
+  uint32_t noise = 12345;
+  std::vector<int16_t> block;
+  block.reserve(2 * 4096);
+  for (int64_t i = 0; i < frames; ++i) {
+    const double t = double(i) / rate;
+    const double root = roots[int64_t(t / 2) % 4];
+    const double beat = std::fmod(t, 0.5);
+    noise = noise * 1664525u + 1013904223u;
+    const double hit = std::exp(-beat * 30) * ((noise >> 9) / double(1 << 23) - 0.5);
+    const double chord = std::sin(2 * M_PI * root * t) + 0.6 * std::sin(2 * M_PI * root * 1.25 * t) +
+                         0.5 * std::sin(2 * M_PI * root * 1.5 * t);
+    const double bass = std::sin(2 * M_PI * root / 2 * t) * (0.6 + 0.4 * std::exp(-beat * 8));
+    const double l = 0.18 * chord + 0.25 * bass + 0.5 * hit;
+    const double r = 0.15 * chord + 0.25 * bass + 0.45 * hit;
+    block.push_back(int16_t(std::lround(std::clamp(l, -1.0, 1.0) * 32000)));
+    block.push_back(int16_t(std::lround(std::clamp(r, -1.0, 1.0) * 32000)));
+    if (block.size() == block.capacity() || i + 1 == frames) {
+      f.write(reinterpret_cast<const char*>(block.data()), std::streamsize(block.size() * 2));
+      block.clear();
+    }
+  }
+  f.close();
+  if (Run({"lame", "--quiet", "--noreplaygain", wav, mp3}) != 0) {
+    std::fprintf(stderr, "lame failed\n");
+    std::exit(1);
+  }
+  std::filesystem::remove(wav);
+  return mp3;
+}
+
+long MaxRssKb() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
+}
+
+void BM_OpenToPlayable(benchmark::State& state) {
+  const std::string& path = g_songs.at(int(state.range(0)));
+  for (auto _ : state) {
+    std::string error;
+    const auto start = Clock::now();
+    std::shared_ptr<engine::AudioClip> clip = engine::AudioClip::Open(path, &error);
+    const auto playable = Clock::now();
+    if (!clip) state.SkipWithError(error.c_str());
+    state.SetIterationTime(std::chrono::duration<double>(playable - start).count());
+    clip.reset();  // stops the background decode; not part of the measured time
+  }
+}
+BENCHMARK(BM_OpenToPlayable)->Arg(60)->Arg(240)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_OpenToFullyDecoded(benchmark::State& state) {
+  const std::string& path = g_songs.at(int(state.range(0)));
+  for (auto _ : state) {
+    std::string error;
+    std::shared_ptr<engine::AudioClip> clip = engine::AudioClip::Open(path, &error);
+    if (!clip) state.SkipWithError(error.c_str());
+    else clip->WaitUntilDecoded();
+  }
+}
+BENCHMARK(BM_OpenToFullyDecoded)->Arg(60)->Arg(240)->Unit(benchmark::kMillisecond);
+
+void BM_Mpg123DecodeToNull(benchmark::State& state) {
+  const std::string& path = g_songs.at(int(state.range(0)));
+  for (auto _ : state) {
+    const auto start = Clock::now();
+    if (Run({"mpg123", "-q", "-w", "/dev/null", path}) != 0) state.SkipWithError("mpg123 failed");
+    state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+  }
+}
+BENCHMARK(BM_Mpg123DecodeToNull)->Arg(60)->Arg(240)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// Keeps each benchmark's mean time per iteration for the summary.
+class Collector : public benchmark::ConsoleReporter {
+ public:
+  std::map<std::string, double> ms;
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& run : runs)
+      if (run.run_type == Run::RT_Iteration || run.aggregate_name == "median")
+        ms[run.run_name.str()] = run.GetAdjustedRealTime();  // in the benchmark's unit (ms)
+    ConsoleReporter::ReportRuns(runs);
+  }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  engine::Log::SetEcho(false);
+  std::string pattern = (std::filesystem::temp_directory_path() / "tiltrun-bench-XXXXXX").string();
+  if (!mkdtemp(pattern.data())) return 1;
+  g_dir = pattern;
+  for (int seconds : {60, 240}) g_songs[seconds] = MakeSong(seconds);
+
+  // Peak memory of a process holding the whole decoded 4-minute song.
+  const long before = MaxRssKb();
+  {
+    std::string error;
+    auto clip = engine::AudioClip::Open(g_songs[240], &error);
+    if (!clip) {
+      std::fprintf(stderr, "%s\n", error.c_str());
+      return 1;
+    }
+    clip->WaitUntilDecoded();
+    const long after = MaxRssKb();
+    std::printf("4-minute clip: %lld frames at %d Hz, %d channels (%.1f MB of PCM)\n",
+                static_cast<long long>(clip->samples()), clip->frequency(), clip->channels(),
+                double(clip->samples() * clip->channels() * 2) / 1e6);
+    std::printf("peak RSS: %.1f MB before opening, %.1f MB holding the decoded clip\n\n",
+                before / 1024.0, after / 1024.0);
+  }
+
+  Collector collector;
+  benchmark::RunSpecifiedBenchmarks(&collector);
+  benchmark::Shutdown();
+
+  auto get = [&](const std::string& prefix, int seconds) {
+    for (const auto& [name, value] : collector.ms)
+      if (name.rfind(prefix + "/" + std::to_string(seconds), 0) == 0) return value;
+    return std::nan("");
+  };
+  const double p60 = get("BM_OpenToPlayable", 60), p240 = get("BM_OpenToPlayable", 240);
+  const double f60 = get("BM_OpenToFullyDecoded", 60), f240 = get("BM_OpenToFullyDecoded", 240);
+  const double m60 = get("BM_Mpg123DecodeToNull", 60), m240 = get("BM_Mpg123DecodeToNull", 240);
+  std::printf("\n%-10s %18s %18s %22s %14s\n", "song", "playable (ms)", "fully decoded (ms)",
+              "mpg123 -w /dev/null (ms)", "playable/mpg123");
+  std::printf("%-10s %18.2f %18.2f %22.2f %14.3f\n", "1 minute", p60, f60, m60, p60 / m60);
+  std::printf("%-10s %18.2f %18.2f %22.2f %14.3f\n", "4 minutes", p240, f240, m240, p240 / m240);
+  std::printf("4-minute playable: %.2f ms (goal < 50 ms), %.0f%% of the 1-minute time (goal <= 120%%)\n",
+              p240, 100.0 * p240 / p60);
+  std::printf("peak RSS of the process: %.1f MB\n", MaxRssKb() / 1024.0);
+  std::filesystem::remove_all(g_dir);
+  return 0;
+}

@@ -1,0 +1,188 @@
+#include "engine/audio/MpegStream.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "engine/audio/ByteSource.h"
+
+namespace engine {
+namespace {
+
+// kbit/s by [MPEG-1 ? 0 : 1][layer - 1][index]; index 0 (free format) and 15 are unusable.
+constexpr int kBitrates[2][3][16] = {
+    {{0, 32, 64, 96, 128, 160, 192, 224, 256, 288, 320, 352, 384, 416, 448, 0},
+     {0, 32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384, 0},
+     {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 0}},
+    {{0, 32, 48, 56, 64, 80, 96, 112, 128, 144, 160, 176, 192, 224, 256, 0},
+     {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160, 0},
+     {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160, 0}}};
+
+constexpr int kSampleRates[3] = {44100, 48000, 32000};
+
+// How far past the tags the first frame may start, and how many frames must follow each other.
+constexpr int64_t kSearchWindow = 64 * 1024;
+constexpr int kFramesToConfirm = 3;
+
+uint32_t BigEndian32(const unsigned char* p) {
+  return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
+}
+
+bool SameStream(const MpegFrameHeader& a, const MpegFrameHeader& b) {
+  return a.version == b.version && a.layer == b.layer && a.sampleRate == b.sampleRate &&
+         a.channels == b.channels;
+}
+
+// Size of an ID3v2 tag starting at `p` (10 bytes available), 0 when there is none.
+int64_t Id3v2Size(const unsigned char* p) {
+  if (p[0] != 'I' || p[1] != 'D' || p[2] != '3') return 0;
+  if (p[3] == 0xFF || p[4] == 0xFF) return 0;
+  if ((p[6] | p[7] | p[8] | p[9]) & 0x80) return 0;  // sizes are 7 bits per byte
+  const int64_t body = (int64_t(p[6]) << 21) | (int64_t(p[7]) << 14) | (int64_t(p[8]) << 7) | p[9];
+  const bool footer = (p[5] & 0x10) != 0;
+  return 10 + body + (footer ? 10 : 0);
+}
+
+bool LooksLikeText(const unsigned char* p, size_t n) {
+  if (n == 0) return false;
+  for (size_t i = 0; i < n; ++i) {
+    const unsigned char c = p[i];
+    const bool control = c < 0x20 && c != '\t' && c != '\n' && c != '\r' && c != '\f';
+    if (control || c == 0x7F || c == 0xFF) return false;
+  }
+  return true;
+}
+
+// Reads the Xing/Info frame fields when the first frame is one.
+void ReadInfoFrame(ByteSource& source, MpegStreamStart* s) {
+  const MpegFrameHeader& h = s->header;
+  if (h.layer != 3) return;
+  std::vector<unsigned char> frame(static_cast<size_t>(h.frameBytes));
+  if (source.ReadAt(s->firstFrame, frame.data(), frame.size()) != static_cast<int64_t>(frame.size()))
+    return;
+  const int sideInfo = h.version == 10 ? (h.channels == 1 ? 17 : 32) : (h.channels == 1 ? 9 : 17);
+  const size_t at = 4 + (h.crc ? 2 : 0) + static_cast<size_t>(sideInfo);
+  if (at + 16 > frame.size()) return;
+  const unsigned char* tag = frame.data() + at;
+  if (std::memcmp(tag, "Xing", 4) != 0 && std::memcmp(tag, "Info", 4) != 0) return;
+  s->hasInfoFrame = true;
+  const uint32_t flags = BigEndian32(tag + 4);
+  size_t field = 8;
+  if (flags & 1) {
+    s->infoFrames = BigEndian32(tag + field);
+    field += 4;
+  }
+  if ((flags & 2) && at + field + 4 <= frame.size()) s->infoBytes = BigEndian32(tag + field);
+}
+
+}  // namespace
+
+bool ParseMpegFrameHeader(const unsigned char* p, MpegFrameHeader* out) {
+  if (p[0] != 0xFF || (p[1] & 0xE0) != 0xE0) return false;
+  const int versionBits = (p[1] >> 3) & 3;
+  const int layerBits = (p[1] >> 1) & 3;
+  const int bitrateIndex = (p[2] >> 4) & 15;
+  const int rateIndex = (p[2] >> 2) & 3;
+  const int emphasis = p[3] & 3;
+  if (versionBits == 1 || layerBits == 0 || bitrateIndex == 0 || bitrateIndex == 15 ||
+      rateIndex == 3 || emphasis == 2)
+    return false;
+
+  MpegFrameHeader h;
+  h.version = versionBits == 3 ? 10 : versionBits == 2 ? 20 : 25;
+  h.layer = 4 - layerBits;
+  h.crc = (p[1] & 1) == 0;
+  const bool mpeg1 = h.version == 10;
+  h.bitrate = kBitrates[mpeg1 ? 0 : 1][h.layer - 1][bitrateIndex] * 1000;
+  h.sampleRate = kSampleRates[rateIndex] / (mpeg1 ? 1 : h.version == 20 ? 2 : 4);
+  h.channels = ((p[3] >> 6) & 3) == 3 ? 1 : 2;
+  const int padding = (p[2] >> 1) & 1;
+  if (h.layer == 1) {
+    h.frameBytes = (12 * h.bitrate / h.sampleRate + padding) * 4;
+    h.samplesPerFrame = 384;
+  } else if (h.layer == 2 || mpeg1) {
+    h.frameBytes = 144 * h.bitrate / h.sampleRate + padding;
+    h.samplesPerFrame = 1152;
+  } else {
+    h.frameBytes = 72 * h.bitrate / h.sampleRate + padding;
+    h.samplesPerFrame = 576;
+  }
+  if (h.frameBytes < 5) return false;
+  *out = h;
+  return true;
+}
+
+bool FindMpegStream(ByteSource& source, MpegStreamStart* out, std::string* why) {
+  auto fail = [why](const char* reason) {
+    if (why) *why = reason;
+    return false;
+  };
+  const int64_t size = source.size();
+  if (size <= 0) return fail("empty file");
+
+  unsigned char head[512] = {};
+  const int64_t headBytes = source.ReadAt(0, head, sizeof head);
+  if (headBytes < 0) return fail("read error");
+  if (headBytes >= 12 && std::memcmp(head, "RIFF", 4) == 0)
+    return fail(std::memcmp(head + 8, "WAVE", 4) == 0 ? "a RIFF/WAVE file, not MPEG audio"
+                                                      : "a RIFF file, not MPEG audio");
+
+  // Skip ID3v2 tags (a writer may have stacked several).
+  int64_t start = 0;
+  for (int tags = 0; tags < 8; ++tags) {
+    unsigned char tag[10];
+    if (source.ReadAt(start, tag, sizeof tag) != 10) break;
+    const int64_t tagSize = Id3v2Size(tag);
+    if (tagSize == 0) break;
+    start += tagSize;
+  }
+  if (start >= size) return fail("only an ID3 tag, no MPEG audio");
+
+  // Look for the first frame that starts a chain of consistent frames.
+  const int64_t windowEnd = std::min(size, start + kSearchWindow + 4);
+  std::vector<unsigned char> window(static_cast<size_t>(windowEnd - start));
+  const int64_t got = source.ReadAt(start, window.data(), window.size());
+  if (got < 4) {
+    if (LooksLikeText(head, static_cast<size_t>(std::max<int64_t>(headBytes, 0))))
+      return fail("text, not MPEG audio");
+    return fail("no MPEG audio frames");
+  }
+  for (int64_t i = 0; i + 4 <= got; ++i) {
+    MpegFrameHeader first;
+    if (!ParseMpegFrameHeader(window.data() + i, &first)) continue;
+    int64_t at = start + i + first.frameBytes;
+    int chained = 1;
+    bool broken = false;
+    while (chained < kFramesToConfirm && at < size) {
+      unsigned char next[4];
+      MpegFrameHeader h;
+      if (source.ReadAt(at, next, 4) == 4 && ParseMpegFrameHeader(next, &h) && SameStream(first, h)) {
+        ++chained;
+        at += h.frameBytes;
+        continue;
+      }
+      // A tag at the very end (ID3v1 "TAG", APE) may follow the last frame of a short file.
+      broken = !(source.ReadAt(at, next, 3) == 3 && (std::memcmp(next, "TAG", 3) == 0 ||
+                                                     std::memcmp(next, "APE", 3) == 0));
+      break;
+    }
+    if (broken) continue;
+    if (chained < kFramesToConfirm) {
+      // The data (or its closing tag) began before the chain was complete: a very short stream.
+      // Its last frame must not run past the end, and a lone frame must end exactly there.
+      if (at > size) continue;
+      if (chained == 1 && at != size) continue;
+    }
+    out->firstFrame = start + i;
+    out->header = first;
+    out->hasInfoFrame = false;
+    out->infoFrames = -1;
+    out->infoBytes = -1;
+    ReadInfoFrame(source, out);
+    return true;
+  }
+  if (LooksLikeText(head, static_cast<size_t>(headBytes))) return fail("text, not MPEG audio");
+  return fail("no MPEG audio frames");
+}
+
+}  // namespace engine

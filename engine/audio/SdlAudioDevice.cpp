@@ -1,0 +1,70 @@
+#include "engine/audio/SdlAudioDevice.h"
+
+#include <SDL.h>
+
+#include "engine/core/Log.h"
+
+namespace engine {
+namespace {
+
+SDL_AudioDeviceID OpenOutput(int frequency, SDL_AudioSpec* obtained, void* self,
+                             SDL_AudioCallback callback) {
+  SDL_AudioSpec want{};
+  want.freq = frequency;
+  want.format = AUDIO_F32SYS;
+  want.channels = 2;
+  want.samples = 1024;  // ~21 ms at 48 kHz: short enough for button clicks, long enough to not starve
+  want.callback = callback;
+  want.userdata = self;
+  return SDL_OpenAudioDevice(nullptr, 0, &want, obtained,
+                             SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_SAMPLES_CHANGE);
+}
+
+}  // namespace
+
+std::unique_ptr<SdlAudioDevice> SdlAudioDevice::Open(std::string* error, int frequency) {
+  std::unique_ptr<SdlAudioDevice> device(new SdlAudioDevice(frequency));
+  SdlAudioDevice* self = device.get();
+  SDL_AudioSpec obtained{};
+
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
+    device->ownsSubsystem_ = true;
+    device->device_ = OpenOutput(frequency, &obtained, self, &SdlAudioDevice::Callback);
+  }
+  if (device->device_ == 0) {
+    const std::string reason = SDL_GetError();
+    Log::Warning("Audio: no output device (" + reason + "), using the dummy driver");
+    SDL_AudioQuit();
+    if (SDL_AudioInit("dummy") != 0) {
+      if (error) *error = std::string("audio: no device and no dummy driver: ") + SDL_GetError();
+      return nullptr;
+    }
+    device->ownsDriver_ = !device->ownsSubsystem_;
+    device->fellBack_ = true;
+    device->device_ = OpenOutput(frequency, &obtained, self, &SdlAudioDevice::Callback);
+    if (device->device_ == 0) {
+      if (error) *error = std::string("audio: dummy driver opens no device: ") + SDL_GetError();
+      return nullptr;
+    }
+  }
+  const char* driver = SDL_GetCurrentAudioDriver();
+  device->driver_ = driver ? driver : "unknown";
+  device->mixer_.SetOutputRate(obtained.freq);
+  Log::Info("Audio: " + device->description() + ", " + std::to_string(obtained.freq) + " Hz");
+  SDL_PauseAudioDevice(device->device_, 0);
+  return device;
+}
+
+SdlAudioDevice::~SdlAudioDevice() {
+  // Closing waits for a running callback, so the mixer outlives its last use.
+  if (device_ != 0) SDL_CloseAudioDevice(device_);
+  if (ownsSubsystem_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  else if (ownsDriver_) SDL_AudioQuit();
+}
+
+void SdlAudioDevice::Callback(void* self, uint8_t* stream, int bytes) {
+  auto* device = static_cast<SdlAudioDevice*>(self);
+  device->mixer_.Mix(reinterpret_cast<float*>(stream), bytes / static_cast<int>(2 * sizeof(float)));
+}
+
+}  // namespace engine
