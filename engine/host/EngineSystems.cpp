@@ -1,6 +1,8 @@
 #include "engine/host/EngineSystems.h"
 
 #include "engine/host/FrameLoop.h"
+#include "engine/audio/NullAudioDevice.h"
+#include "engine/core/Time.h"
 #include "engine/net/WebRequest.h"
 
 namespace engine {
@@ -8,6 +10,14 @@ namespace engine {
 void InstallEngineSystems() {
   // Web requests advance before anything of the frame runs, so completions are seen this frame.
   FrameLoop::AddSystem(FrameStage::FrameStart, "net", [] { WebRequest::PumpAll(); });
+}
+
+void InstallHeadlessAudio() {
+  static NullAudioDevice* device = new NullAudioDevice(48000);  // lives for the process
+  if (!AudioDevice::Current()) AudioDevice::SetCurrent(device);
+  FrameLoop::AddSystem(FrameStage::FrameStart, "audio", [] {
+    if (AudioDevice::Current() == device) device->AdvanceTicks(Time::deltaTicks(), Time::kTicksPerSecond);
+  });
 }
 
 }  // namespace engine

@@ -29,7 +29,10 @@ void ScriptedPointer::Release() {
   pressed_ = false;
 }
 
-HeadlessHost::HeadlessHost() { InstallEngineSystems(); }
+HeadlessHost::HeadlessHost() {
+  InstallEngineSystems();
+  InstallHeadlessAudio();
+}
 HeadlessHost::~HeadlessHost() = default;
 
 void HeadlessHost::At(int64_t frame, std::function<void()> action) { scheduled_.emplace(frame, std::move(action)); }
