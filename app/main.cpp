@@ -2,12 +2,14 @@
 //   tiltrun [--headless] [--data-dir DIR] [--resources DIR] [--frames N] [--seed N]
 //           [--platform NAME]
 //   tiltrun probe FILE.mp3...
+//   tiltrun notes FILE.mid [--tab NAME] [--all-notes] [--json]
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "engine/audio/ProbeCommand.h"
+#include "game/content/notes/NotesCommand.h"
 #include "engine/core/Application.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
@@ -65,6 +67,7 @@ int RunGame(const Options& opt) {
 
 int main(int argc, char** argv) {
   if (argc > 1 && std::strcmp(argv[1], "probe") == 0) return engine::RunProbeCommand(argc - 1, argv + 1);
+  if (argc > 1 && std::strcmp(argv[1], "notes") == 0) return RunNotesCommand(argc - 1, argv + 1);
   Options opt;
 #ifdef TILTRUN_PACKAGE_DIR
   // What a phone build carries inside its package (the song database) is built next to the binary.

@@ -11,7 +11,7 @@ PACKAGES=(
   xvfb xauth libgl1-mesa-dri libegl-mesa0 libegl-dev
   lame clang libclang-rt-14-dev
   libfluidsynth-dev fluid-soundfont-gm
-  libsmf-dev python3-mido
+  libsmf-dev python3-mido midicsv abcmidi
 )
 
 missing=()

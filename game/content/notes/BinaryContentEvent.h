@@ -1,0 +1,34 @@
+#pragma once
+// One event of a note file's track, as read.
+#include <cstdint>
+#include <span>
+
+#include "game/content/notes/MidiEnums.h"
+
+struct BinaryContentEvent {
+  // Time from the start of the song in audio samples at kSampleRate, through the file's tempo map;
+  // saturates at the largest 32-bit value (27 hours).
+  std::uint32_t sampleTime = 0;
+  // Ticks since the previous event of the same track (saturated to 32 bits), and since the start.
+  std::uint32_t deltaTime = 0;
+  std::uint64_t deltaTimeFromStart = 0;
+  // Exactly one of the two is not None for a channel or meta event; both are None for sysex data.
+  MidiMetaEvent midiMetaEvent = MidiMetaEvent::None;
+  MidiChannelEvent midiChannelEvent = MidiChannelEvent::None;
+  // The data bytes of a meta or sysex event (empty for channel events, which use parameter1/2).
+  // A view into the bytes held by the BinaryContentFile the event was read from: valid while that
+  // file (or a copy of it) lives.
+  std::span<const std::uint8_t> Parameters;
+  // Channel events: the two data bytes (7 bits each; note and velocity, controller and value, the
+  // low and high halves of a pitch bend). Meta events: parameter1 is the raw meta type byte.
+  std::uint8_t parameter1 = 0;
+  std::uint8_t parameter2 = 0;
+  // 0..15 for channel events.
+  std::uint8_t channel = 0;
+  // The raw status byte (0xF0/0xF7 for sysex, 0xFF for meta events).
+  std::uint8_t status = 0;
+
+  static constexpr std::uint32_t kSampleRate = 44100;
+
+  bool isChannelEvent() const { return midiChannelEvent != MidiChannelEvent::None; }
+};

@@ -1,0 +1,92 @@
+#pragma once
+// A Standard MIDI File read from its bytes: header, tracks and events, plus the tempo and
+// time-signature changes collected on the way so that timing needs no second look at every event.
+//
+// The reader takes files as they come: formats 0, 1 and 2; running status, also across meta and
+// sysex events; sysex F0 and F7 escapes; any meta event (unknown types and odd lengths are skipped by
+// their length); chunks other than MThd/MTrk; a RIFF (RMID) wrapper; SMPTE timing. Damage inside a
+// track (a track cut short by the end of the file, a missing end of track, data bytes with the top
+// bit set) costs only the damaged part and is reported in Warnings(); a file it cannot read at all
+// is not IsValid() and says why in Error(). No input makes it read out of bounds, and what it holds
+// is bounded by a small multiple of the input's size.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "game/content/notes/BinaryContentEvent.h"
+#include "game/content/notes/BinaryContentHeader.h"
+#include "game/content/notes/BinaryContentTrack.h"
+
+// A tempo meta event (3 data bytes, not 0) in force from `tick` of track `track`.
+struct TempoChange {
+  std::uint64_t tick = 0;
+  std::uint32_t microsecondsPerQuarter = 500000;
+  std::uint32_t track = 0;
+};
+
+// A time-signature meta event: numerator / 2^denominatorPower.
+struct TimeSignatureChange {
+  std::uint64_t tick = 0;
+  std::uint8_t numerator = 4;
+  std::uint8_t denominatorPower = 2;
+  std::uint32_t track = 0;
+};
+
+class BinaryContentFile {
+ public:
+  // Larger inputs are refused: no note file comes close.
+  static constexpr std::size_t kMaxFileBytes = std::size_t{64} << 20;
+  static constexpr std::uint32_t kDefaultTempo = 500000;  // 120 bpm until the first tempo event
+
+  // Reads the file; the bytes are copied, so `bytes` may go away afterwards.
+  explicit BinaryContentFile(std::span<const std::uint8_t> bytes);
+
+  bool IsValid() const { return error_.empty(); }
+  // Why the file could not be read ("not a MIDI file: ...", "the header chunk is cut short ...").
+  const std::string& Error() const { return error_; }
+  // What was damaged and skipped, in reading order (at most kMaxWarnings lines, then a count).
+  const std::vector<std::string>& Warnings() const { return warnings_; }
+  static constexpr std::size_t kMaxWarnings = 16;
+
+  BinaryContentHeader MidiHeader;
+  std::vector<BinaryContentTrack> Tracks;
+  // Every event of every track in time order, once CombineTracks() ran.
+  BinaryContentTrack CombinedTrack;
+  // The tempo at the start of the song (µs per quarter note). Timing made from this file afterwards
+  // (tempo maps, generated notes) uses it until the first tempo event; sampleTime values already
+  // read are left as they are.
+  std::uint32_t MicroSecondsPerQuarterNote = kDefaultTempo;
+
+  // Merges all tracks into CombinedTrack: ordered by tick, ties kept in track order, deltaTime
+  // counted from the previous event of the merged track. Totals, programs and texts are merged too.
+  void CombineTracks();
+
+  // Events whose kinds are exactly (eventChannelType, eventMetaType), e.g. (Note_On, None) or
+  // (None, Tempo): from the original tracks, track after track, when isRequireOriginal; else from
+  // the combined track (combined first if needed), in time order.
+  std::vector<BinaryContentEvent> getAllMidiEventsofType(MidiChannelEvent eventChannelType,
+                                                         MidiMetaEvent eventMetaType,
+                                                         bool isRequireOriginal);
+
+  // All valid tempo and time-signature changes, ordered by tick (ties in track order).
+  const std::vector<TempoChange>& TempoChanges() const { return tempos_; }
+  const std::vector<TimeSignatureChange>& TimeSignatures() const { return timeSignatures_; }
+
+  // The song file's bytes (the RMID wrapper included), which event Parameters point into.
+  std::span<const std::uint8_t> Bytes() const;
+
+ private:
+  friend class MidiFileReader;
+  void AddWarning(std::string text);
+
+  std::shared_ptr<const std::vector<std::uint8_t>> bytes_;
+  std::string error_;
+  std::vector<std::string> warnings_;
+  std::size_t droppedWarnings_ = 0;
+  std::vector<TempoChange> tempos_;
+  std::vector<TimeSignatureChange> timeSignatures_;
+  bool combined_ = false;
+};

@@ -1,0 +1,332 @@
+#include "game/content/notes/ContentNoteGenerator.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <limits>
+#include <string_view>
+
+#include "game/content/notes/BinaryContentFile.h"
+#include "game/content/notes/TempoMap.h"
+
+namespace {
+
+constexpr std::uint8_t kDrumChannel = 9;
+constexpr std::uint64_t kOpen = std::numeric_limits<std::uint64_t>::max();
+constexpr int kLevels = 5;  // bar, beat, eighth, sixteenth, anywhere: one per tab
+
+struct VoiceStats {
+  std::uint64_t lastOnset = kOpen;
+  std::uint64_t pitchSum = 0;  // over onsets, highest note of each
+  std::uint32_t onsets = 0;
+  std::uint8_t lastTop = 0;
+};
+
+struct Onset {
+  std::uint64_t tick;
+  std::uint64_t endTick;  // release of the highest note
+  std::uint8_t pitch;     // highest note starting at this tick
+  std::uint8_t lowest;    // lowest note starting at this tick (chart marks)
+  std::uint32_t count;
+};
+
+struct Voice {
+  std::size_t track = 0;
+  int channel = -1;  // -1: every channel (a chart)
+};
+
+std::string Lower(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+
+std::string_view Trim(std::string_view s) {
+  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
+  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
+  return s;
+}
+
+bool NamesLead(std::string_view name) {
+  static constexpr std::array<std::string_view, 8> kWords = {"melody", "melodie", "lead", "vocal",
+                                                             "voice",  "solo",    "tune", "theme"};
+  const std::string lower = Lower(name);
+  for (std::string_view w : kWords) {
+    if (lower.find(w) != std::string::npos) return true;
+  }
+  return false;
+}
+
+bool IsChart(const BinaryContentTrack& t) { return Lower(Trim(t.trackName)) == "chart" && t.notesPlayed > 0; }
+
+// Picks the lead voice as documented in the header; false when the file has no note at all.
+bool ChooseVoice(const BinaryContentFile& file, Voice& chosen) {
+  const std::size_t n = file.Tracks.size();
+  std::vector<VoiceStats> stats(n * 16);
+  std::vector<bool> lead(n, false);
+  for (std::size_t t = 0; t < n; ++t) {
+    const BinaryContentTrack& track = file.Tracks[t];
+    lead[t] = NamesLead(track.trackName);
+    if (track.notesPlayed == 0) continue;
+    VoiceStats* vs = &stats[t * 16];
+    for (const BinaryContentEvent& ev : track.midiEvents) {
+      if (ev.midiChannelEvent != MidiChannelEvent::Note_On) {
+        if (ev.midiMetaEvent == MidiMetaEvent::Instrument_Name && !lead[t]) {
+          lead[t] = NamesLead(std::string_view(reinterpret_cast<const char*>(ev.Parameters.data()), ev.Parameters.size()));
+        }
+        continue;
+      }
+      VoiceStats& v = vs[ev.channel];
+      if (v.lastOnset != ev.deltaTimeFromStart) {
+        if (v.onsets > 0) v.pitchSum += v.lastTop;
+        v.lastOnset = ev.deltaTimeFromStart;
+        v.lastTop = ev.parameter1;
+        ++v.onsets;
+      } else if (ev.parameter1 > v.lastTop) {
+        v.lastTop = ev.parameter1;
+      }
+    }
+    for (int c = 0; c < 16; ++c) {
+      if (vs[c].onsets > 0) vs[c].pitchSum += vs[c].lastTop;
+    }
+  }
+
+  auto pick = [&](bool drums, bool leadOnly) {
+    std::uint32_t busiest = 0;
+    for (std::size_t t = 0; t < n; ++t) {
+      if (leadOnly && !lead[t]) continue;
+      for (int c = 0; c < 16; ++c) {
+        if ((c == kDrumChannel) != drums) continue;
+        busiest = std::max(busiest, stats[t * 16 + c].onsets);
+      }
+    }
+    if (busiest == 0) return false;
+    bool found = false;
+    std::uint64_t bestSum = 0;
+    std::uint32_t bestOnsets = 0;
+    for (std::size_t t = 0; t < n; ++t) {
+      if (leadOnly && !lead[t]) continue;
+      for (int c = 0; c < 16; ++c) {
+        if ((c == kDrumChannel) != drums) continue;
+        const VoiceStats& v = stats[t * 16 + c];
+        if (v.onsets == 0 || std::uint64_t{v.onsets} * 4 < busiest) continue;
+        bool better = !found;
+        if (found) {
+          // Compare mean pitches exactly: sum_a / n_a > sum_b / n_b.
+          const std::uint64_t a = v.pitchSum * bestOnsets;
+          const std::uint64_t b = bestSum * v.onsets;
+          better = drums ? v.onsets > bestOnsets : (a > b || (a == b && v.onsets > bestOnsets));
+        }
+        if (better) {
+          found = true;
+          bestSum = v.pitchSum;
+          bestOnsets = v.onsets;
+          chosen = {t, c};
+        }
+      }
+    }
+    return found;
+  };
+  return pick(false, true) || pick(false, false) || pick(true, false);
+}
+
+std::vector<Onset> CollectOnsets(const BinaryContentTrack& track, int channel) {
+  std::vector<Onset> onsets;
+  onsets.reserve(track.notesPlayed);
+  std::array<std::int64_t, 128> open;
+  open.fill(-1);
+  for (const BinaryContentEvent& ev : track.midiEvents) {
+    const MidiChannelEvent kind = ev.midiChannelEvent;
+    if (kind != MidiChannelEvent::Note_On && kind != MidiChannelEvent::Note_Off) continue;
+    if (channel >= 0 && ev.channel != channel) continue;
+    const std::uint8_t note = ev.parameter1;
+    const std::uint64_t tick = ev.deltaTimeFromStart;
+    if (open[note] >= 0) {  // a release, or the same key struck again
+      Onset& o = onsets[static_cast<std::size_t>(open[note])];
+      if (o.pitch == note && o.endTick == kOpen) o.endTick = tick;
+      open[note] = -1;
+    }
+    if (kind == MidiChannelEvent::Note_Off) continue;
+    if (onsets.empty() || onsets.back().tick != tick) {
+      onsets.push_back({tick, kOpen, note, note, 1});
+    } else {
+      Onset& o = onsets.back();
+      ++o.count;
+      if (note > o.pitch) {
+        o.pitch = note;
+        o.endTick = kOpen;
+      }
+      o.lowest = std::min(o.lowest, note);
+    }
+    open[note] = static_cast<std::int64_t>(onsets.size() - 1);
+  }
+  for (Onset& o : onsets) {
+    if (o.endTick == kOpen) o.endTick = std::max(o.tick, track.totalTime);
+  }
+  return onsets;
+}
+
+// Ticks of one quarter note: the division itself, or for SMPTE timing the ticks that last one
+// quarter at the starting tempo.
+std::uint64_t QuarterTicks(const BinaryContentFile& file) {
+  const BinaryContentHeader& h = file.MidiHeader;
+  const std::uint64_t division = static_cast<std::uint64_t>(std::max(1, h.deltaTicksPerQuarterNote));
+  if (h.TimeFormat == MidiTimeFormat::TicksPerBeat) return division;
+  const std::uint64_t fps = static_cast<std::uint64_t>(std::max(1, h.framesPerSecond));
+  const std::uint64_t tempo = file.MicroSecondsPerQuarterNote > 0 ? file.MicroSecondsPerQuarterNote
+                                                                  : BinaryContentFile::kDefaultTempo;
+  // ticks per second = fps * division (29.97 for 29), times seconds per quarter, rounded.
+  const std::uint64_t num = (fps == 29 ? 30000 : fps * 1000) * division * tempo;
+  const std::uint64_t den = (fps == 29 ? 1001 : 1000) * std::uint64_t{1000000};
+  return std::max<std::uint64_t>(1, (num + den / 2) / den);
+}
+
+bool OnGrid(std::uint64_t offset, std::uint64_t step, std::uint64_t tolerance) {
+  if (step <= 1) return true;
+  const std::uint64_t r = offset % step;
+  return std::min(r, step - r) <= tolerance;
+}
+
+// Metre level of every onset (see the header): 0 bar, 1 beat, 2 eighth, 3 sixteenth, 4 elsewhere.
+std::vector<std::uint8_t> MetreLevels(const BinaryContentFile& file, std::size_t track, const std::vector<Onset>& onsets) {
+  const std::uint64_t q = QuarterTicks(file);
+  const std::uint64_t tolerance = q / 16;  // a 64th note: finer than half the sixteenth grid
+  struct Bar {
+    std::uint64_t tick;
+    std::uint64_t length;
+  };
+  std::vector<Bar> bars{{0, 4 * q}};
+  const bool perTrack = file.MidiHeader.MidiFormat == MidiFormat::MultiSong;
+  for (const TimeSignatureChange& ts : file.TimeSignatures()) {
+    if (perTrack && ts.track != track) continue;
+    const std::uint64_t length = std::max<std::uint64_t>(1, (std::uint64_t{ts.numerator} * 4 * q) >> ts.denominatorPower);
+    if (ts.tick == bars.back().tick) {
+      bars.back().length = length;
+    } else {
+      bars.push_back({ts.tick, length});
+    }
+  }
+  std::vector<std::uint8_t> levels(onsets.size());
+  std::size_t b = 0;
+  for (std::size_t i = 0; i < onsets.size(); ++i) {
+    const std::uint64_t tick = onsets[i].tick;
+    while (b + 1 < bars.size() && bars[b + 1].tick <= tick) ++b;
+    const std::uint64_t offset = tick - bars[b].tick;
+    std::uint8_t level = 4;
+    if (OnGrid(offset, bars[b].length, tolerance)) {
+      level = 0;
+    } else if (OnGrid(offset, q, tolerance)) {
+      level = 1;
+    } else if (OnGrid(offset, q / 2, tolerance)) {
+      level = 2;
+    } else if (OnGrid(offset, q / 4, tolerance)) {
+      level = 3;
+    }
+    levels[i] = level;
+  }
+  return levels;
+}
+
+}  // namespace
+
+NoteTab ContentNoteGenerator::GetNoteTab(std::uint8_t note) {
+  if (note < 48) return NoteTab::SupperEasy;
+  if (note < 60) return NoteTab::Easy;
+  if (note < 72) return NoteTab::Medium;
+  if (note < 84) return NoteTab::Hard;
+  return NoteTab::Expert;
+}
+
+ContentNoteGenerator::Result ContentNoteGenerator::Generate(const BinaryContentFile& file, NoteTab tab) {
+  Result result;
+  if (!file.IsValid()) {
+    result.error = file.Error();
+    return result;
+  }
+  Voice voice;
+  bool found = false;
+  for (std::size_t t = 0; t < file.Tracks.size() && !found; ++t) {
+    if (IsChart(file.Tracks[t])) {
+      voice = {t, -1};
+      found = true;
+    }
+  }
+  if (!found && !ChooseVoice(file, voice)) {
+    result.error = "the file has no notes";
+    if (!file.Warnings().empty()) result.error += " (" + file.Warnings().front() + ")";
+    return result;
+  }
+
+  const BinaryContentTrack& track = file.Tracks[voice.track];
+  const std::vector<Onset> onsets = CollectOnsets(track, voice.channel);
+  std::vector<std::uint8_t> levels;
+  if (voice.channel < 0) {
+    levels.resize(onsets.size());
+    for (std::size_t i = 0; i < onsets.size(); ++i) levels[i] = static_cast<std::uint8_t>(GetNoteTab(onsets[i].lowest));
+  } else {
+    levels = MetreLevels(file, voice.track, onsets);
+  }
+
+  // The asked tab, or the next harder one that has notes.
+  std::array<std::size_t, kLevels> perLevel{};
+  for (std::uint8_t l : levels) ++perLevel[l];
+  int wanted = std::clamp(static_cast<int>(tab), 0, kLevels - 1);
+  std::size_t count = 0;
+  for (int l = 0; l <= wanted; ++l) count += perLevel[static_cast<std::size_t>(l)];
+  while (count == 0 && wanted + 1 < kLevels) count += perLevel[static_cast<std::size_t>(++wanted)];
+
+  std::uint8_t lowPitch = 127;
+  std::uint8_t highPitch = 0;
+  for (const Onset& o : onsets) {
+    lowPitch = std::min(lowPitch, o.pitch);
+    highPitch = std::max(highPitch, o.pitch);
+  }
+  const int range = highPitch - lowPitch + 1;
+  const std::uint64_t slashTicks = 2 * QuarterTicks(file);
+
+  const TempoMap map = TempoMap::ForTrack(file, voice.track);
+  TempoMap::Cursor cursor(map);
+  auto notes = std::make_shared<NoteList>();
+  notes->reserve(count);
+  std::uint64_t firstTick = 0;
+  for (std::size_t i = 0; i < onsets.size(); ++i) {
+    if (levels[i] > wanted) continue;
+    const Onset& o = onsets[i];
+    if (notes->empty()) firstTick = o.tick;
+    const std::uint64_t start = cursor.UnitsAt(o.tick);
+    const std::uint64_t end = std::max(start, map.UnitsAt(o.endTick));
+    NoteData& n = notes->emplace_back();
+    n.timeAppear = static_cast<float>(map.UnitsToSeconds(start));
+    n.nodeID = o.pitch;
+    n.duration = static_cast<float>(map.UnitsToSeconds(end - start));
+    n.stringIndex = range > 0 ? (o.pitch - lowPitch) * 4 / range : 0;
+    n.noteOrder = static_cast<std::int32_t>(notes->size() - 1);
+    n.numberNoteID = static_cast<std::int32_t>(o.count);
+    if (o.count > 1) {
+      n.type = NoteDataType::Multi;
+    } else if (voice.channel >= 0 && o.endTick - o.tick >= slashTicks) {
+      n.type = NoteDataType::Slash;
+    }
+    n.isSlash = n.type == NoteDataType::Slash;
+  }
+  const std::uint32_t tempo = notes->empty() ? file.MicroSecondsPerQuarterNote : map.TempoAt(firstTick);
+  result.bpm = tempo > 0 ? static_cast<float>(60000000.0 / tempo) : 120.0f;
+  result.notes = std::move(notes);
+  return result;
+}
+
+void ContentNoteGenerator::GetNotes(std::span<const std::uint8_t> source, NoteTab tab, const ProgressCallback& OnProgress,
+                                    const CompleteCallback& OnComplete, const MessageCallback& OnError,
+                                    const MessageCallback& OnWarning) {
+  const BinaryContentFile file(source);
+  if (OnWarning) {
+    for (const std::string& w : file.Warnings()) OnWarning(w);
+  }
+  Result r = Generate(file, tab);
+  if (!r.error.empty()) {
+    if (OnError) OnError(r.error);
+    return;
+  }
+  if (OnProgress) OnProgress(1.0f, *r.notes);
+  if (OnComplete) OnComplete(std::move(r.notes), r.bpm);
+}

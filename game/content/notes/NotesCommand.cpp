@@ -1,0 +1,129 @@
+#include "game/content/notes/NotesCommand.h"
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <system_error>
+#include <vector>
+#include <filesystem>
+
+#include "game/content/notes/AllNoteOns.h"
+#include "game/content/notes/BinaryContentFile.h"
+#include "game/content/notes/ContentNoteGenerator.h"
+
+namespace {
+
+constexpr const char* kUsage = "usage: tiltrun notes FILE [--tab NAME] [--all-notes] [--json]\n";
+
+bool ReadWholeFile(const char* path, std::vector<std::uint8_t>& bytes, std::string& error) {
+  std::error_code ec;
+  const auto size = std::filesystem::file_size(path, ec);
+  if (ec) {
+    error = std::string(path) + ": " + ec.message();
+    return false;
+  }
+  if (size > BinaryContentFile::kMaxFileBytes) {
+    error = std::string(path) + ": the file is too large: " + std::to_string(size) + " bytes";
+    return false;
+  }
+  std::ifstream in(path, std::ios::binary);
+  bytes.resize(static_cast<std::size_t>(size));
+  if (!in || !in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()))) {
+    error = std::string(path) + ": cannot be read";
+    return false;
+  }
+  return true;
+}
+
+void PrintAllNotes(const BinaryContentFile& file, bool json) {
+  const std::vector<TimedNoteOn> notes = AllNoteOns(file);
+  if (json) std::printf("{\"notes\":[");
+  for (std::size_t i = 0; i < notes.size(); ++i) {
+    const TimedNoteOn& n = notes[i];
+    if (json) {
+      std::printf("%s\n{\"seconds\":%.6f,\"track\":%u,\"channel\":%u,\"note\":%u,\"velocity\":%u}", i ? "," : "",
+                  n.seconds, n.track, unsigned{n.channel}, unsigned{n.note}, unsigned{n.velocity});
+    } else {
+      std::printf("%.6f %u %u %u\n", n.seconds, unsigned{n.channel}, unsigned{n.note}, unsigned{n.velocity});
+    }
+  }
+  if (json) std::printf("\n]}\n");
+}
+
+void PrintNotes(const NoteList& notes, NoteTab tab, float bpm, bool json) {
+  if (!json) {
+    for (const NoteData& n : notes) std::printf("%.6f\n", static_cast<double>(n.timeAppear));
+    return;
+  }
+  std::printf("{\"tab\":\"%s\",\"bpm\":%.6f,\"notes\":[", NoteTabName(tab), static_cast<double>(bpm));
+  for (std::size_t i = 0; i < notes.size(); ++i) {
+    const NoteData& n = notes[i];
+    std::printf(
+        "%s\n{\"timeAppear\":%.6f,\"nodeID\":%d,\"duration\":%.6f,\"stringIndex\":%d,\"noteOrder\":%d,"
+        "\"type\":\"%s\",\"isSlash\":%s,\"isShake\":%s,\"numberNoteID\":%d}",
+        i ? "," : "", static_cast<double>(n.timeAppear), n.nodeID, static_cast<double>(n.duration), n.stringIndex,
+        n.noteOrder, NoteDataTypeName(n.type), n.isSlash ? "true" : "false", n.isShake ? "true" : "false",
+        n.numberNoteID);
+  }
+  std::printf("\n]}\n");
+}
+
+}  // namespace
+
+int RunNotesCommand(int argc, char** argv) {
+  const char* path = nullptr;
+  NoteTab tab = NoteTab::Easy;
+  bool allNotes = false;
+  bool json = false;
+  for (int i = 1; i < argc; ++i) {
+    const char* a = argv[i];
+    if (std::strcmp(a, "--all-notes") == 0) {
+      allNotes = true;
+    } else if (std::strcmp(a, "--json") == 0) {
+      json = true;
+    } else if (std::strcmp(a, "--tab") == 0 || std::strncmp(a, "--tab=", 6) == 0) {
+      const char* name = a[5] == '=' ? a + 6 : (i + 1 < argc ? argv[++i] : nullptr);
+      if (name == nullptr || !ParseNoteTab(name, tab)) {
+        std::fprintf(stderr, "notes: unknown tab '%s' (SupperEasy, Easy, Medium, Hard, Expert)\n", name ? name : "");
+        return 2;
+      }
+    } else if (a[0] == '-' && a[1] != '\0') {
+      std::fprintf(stderr, "notes: unknown option '%s'\n%s", a, kUsage);
+      return 2;
+    } else if (path == nullptr) {
+      path = a;
+    } else {
+      std::fprintf(stderr, "notes: one file at a time\n%s", kUsage);
+      return 2;
+    }
+  }
+  if (path == nullptr) {
+    std::fputs(kUsage, stderr);
+    return 2;
+  }
+
+  std::vector<std::uint8_t> bytes;
+  std::string error;
+  if (!ReadWholeFile(path, bytes, error)) {
+    std::fprintf(stderr, "%s\n", error.c_str());
+    return 1;
+  }
+  const BinaryContentFile file(bytes);
+  for (const std::string& w : file.Warnings()) std::fprintf(stderr, "warning: %s: %s\n", path, w.c_str());
+  if (!file.IsValid()) {
+    std::fprintf(stderr, "%s: %s\n", path, file.Error().c_str());
+    return 1;
+  }
+  if (allNotes) {
+    PrintAllNotes(file, json);
+    return 0;
+  }
+  const ContentNoteGenerator::Result r = ContentNoteGenerator::Generate(file, tab);
+  if (!r.error.empty()) {
+    std::fprintf(stderr, "%s: %s\n", path, r.error.c_str());
+    return 1;
+  }
+  PrintNotes(*r.notes, tab, r.bpm, json);
+  return 0;
+}

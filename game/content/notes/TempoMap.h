@@ -1,0 +1,54 @@
+#pragma once
+// Exact conversion from ticks to time. Time is kept as an integer count of "units" with a fixed
+// number of units per second, so nothing is ever accumulated in floating point:
+//   ticks per quarter note: one unit is 1/tpq µs, a tick at tempo T (µs per quarter) is T units;
+//   SMPTE: one unit is one tick (1001 units per tick at 29.97 frames per second).
+// One map serves every track of a format 0 or 1 file (tempo changes from any track apply to all);
+// each track of a format 2 file is a sequence of its own with its own tempo changes.
+#include <cstdint>
+#include <vector>
+
+class BinaryContentFile;
+
+class TempoMap {
+ public:
+  // The map timing track `track` of `file` (120 bpm, or file.MicroSecondsPerQuarterNote, until the
+  // first tempo change).
+  static TempoMap ForTrack(const BinaryContentFile& file, std::size_t track);
+
+  std::uint64_t UnitsPerSecond() const { return unitsPerSecond_; }
+  // Saturates at the largest 64-bit value (far beyond any song).
+  std::uint64_t UnitsAt(std::uint64_t tick) const;
+  std::uint32_t TempoAt(std::uint64_t tick) const;  // µs per quarter note in force
+  double SecondsAt(std::uint64_t tick) const { return UnitsToSeconds(UnitsAt(tick)); }
+  double UnitsToSeconds(std::uint64_t units) const;
+  // Audio samples at `rate` per second, rounded down, saturated to 32 bits.
+  std::uint32_t UnitsToSamples(std::uint64_t units, std::uint32_t rate) const;
+
+  // Walks a map for ticks that never decrease (events of one track), in constant time per step.
+  class Cursor {
+   public:
+    explicit Cursor(const TempoMap& map) : map_(&map) {}
+    std::uint64_t UnitsAt(std::uint64_t tick);
+    std::uint32_t TempoAt(std::uint64_t tick);
+
+   private:
+    void Seek(std::uint64_t tick);
+    const TempoMap* map_;
+    std::size_t segment_ = 0;
+  };
+
+ private:
+  TempoMap() = default;
+  struct Segment {
+    std::uint64_t tick;   // first tick of the segment
+    std::uint64_t units;  // time at that tick
+    std::uint64_t rate;   // units per tick
+    std::uint32_t tempo;  // µs per quarter note in force
+  };
+  static std::uint64_t Advance(const Segment& s, std::uint64_t tick);
+  std::size_t SegmentAt(std::uint64_t tick) const;
+
+  std::vector<Segment> segments_;  // never empty; segments_[0].tick == 0
+  std::uint64_t unitsPerSecond_ = 1;
+};

@@ -1,0 +1,280 @@
+// The note generator: the game's calling contract, which notes make each tab, and the command.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/Log.h"
+#include "game/content/notes/BinaryContentFile.h"
+#include "game/content/notes/ContentNoteGenerator.h"
+#include "game/content/notes/MidiWriter.h"
+#include "game/content/notes/NoteGeneration.h"
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes ReadFixture(const std::string& name) {
+  std::ifstream in(std::string(TILTRUN_SOURCE_DIR) + "/tests/fixtures/midi/" + name, std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+std::vector<float> Times(const NoteList& notes) {
+  std::vector<float> out;
+  for (const NoteData& n : notes) out.push_back(n.timeAppear);
+  return out;
+}
+
+ContentNoteGenerator::Result Generate(const Bytes& bytes, NoteTab tab = NoteTab::Easy) {
+  const BinaryContentFile file(bytes);
+  return ContentNoteGenerator::Generate(file, tab);
+}
+
+// Runs the built game binary; returns its exit code, with stdout and stderr.
+int RunTiltrun(const std::string& args, std::string& out, std::string& err) {
+  const std::string errFile = std::string(TILTRUN_BINARY_DIR) + "/notes_command_stderr.txt";
+  const std::string cmd = std::string(TILTRUN_BINARY_DIR) + "/tiltrun notes " + args + " 2>" + errFile;
+  FILE* p = popen(cmd.c_str(), "r");
+  if (p == nullptr) return -1;
+  out.clear();
+  char buf[4096];
+  std::size_t n;
+  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+  const int status = pclose(p);
+  std::ifstream e(errFile);
+  err.assign(std::istreambuf_iterator<char>(e), {});
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+}  // namespace
+
+TEST(NoteGeneration, CompletionRunsBeforeReturnWithAnAscendingListTheCallerKeeps) {
+  const Bytes bytes = ReadFixture("abc_tune.mid");
+  ASSERT_FALSE(bytes.empty());
+  std::shared_ptr<NoteList> kept;
+  float bpm = 0;
+  int completions = 0;
+  int errors = 0;
+  NoteGeneration::GetNotes(
+      bytes, NoteTab::Easy,
+      [&](std::shared_ptr<NoteList> notes, float b) {
+        ++completions;
+        kept = notes;
+        bpm = b;
+      },
+      [&](const std::string&) { ++errors; });
+  ASSERT_EQ(completions, 1);
+  EXPECT_EQ(errors, 0);
+  ASSERT_TRUE(kept);
+  ASSERT_GT(kept->size(), 10u);
+  EXPECT_EQ(kept.use_count(), 1);  // the generator holds no other reference
+  for (std::size_t i = 1; i < kept->size(); ++i) EXPECT_LE((*kept)[i - 1].timeAppear, (*kept)[i].timeAppear);
+  EXPECT_NEAR(bpm, 132.0f, 0.01f);  // Q:1/4=132 in the tune
+  // Notes closer than the song pipeline's gap are delivered as they are: thinning is not ours.
+  bool close = false;
+  for (std::size_t i = 1; i < kept->size(); ++i) close |= (*kept)[i].timeAppear - (*kept)[i - 1].timeAppear < 0.8f;
+  EXPECT_TRUE(close);
+}
+
+TEST(NoteGeneration, UnreadableOrSilentFilesGoToTheErrorCallbackOnly) {
+  MidiWriter silent(1, 96);
+  silent.AddTrack().Tempo(0, 400000).Text(0, 0x03, "empty").EndOfTrack(960);
+  const std::vector<std::pair<Bytes, std::string>> cases = {
+      {Bytes{'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd'}, "not a MIDI file"},
+      {silent.Bytes(), "the file has no notes"},
+  };
+  for (const auto& [bytes, message] : cases) {
+    int completions = 0;
+    std::vector<std::string> errors;
+    NoteGeneration::GetNotes(
+        bytes, NoteTab::Easy, [&](std::shared_ptr<NoteList>, float) { ++completions; },
+        [&](const std::string& m) { errors.push_back(m); });
+    EXPECT_EQ(completions, 0);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find(message), std::string::npos) << errors[0];
+  }
+}
+
+TEST(NoteGeneration, DamageThatWasWorkedAroundIsLoggedAndTheNotesStillCome) {
+  MidiWriter w(1, 96);
+  w.AddTrack().NoteOn(0, 0, 60, 90).NoteOn(96, 0, 62, 90).NoteOn(96, 0, 64, 90).EndOfTrack();
+  Bytes bytes = w.Bytes();
+  bytes.resize(bytes.size() - 5);  // cuts the last note
+  engine::LogCapture log;
+  std::shared_ptr<NoteList> notes;
+  NoteGeneration::GetNotes(bytes, NoteTab::Easy, [&](std::shared_ptr<NoteList> n, float) { notes = n; }, {});
+  ASSERT_TRUE(notes);
+  EXPECT_EQ(Times(*notes), (std::vector<float>{0.0f, 0.5f}));
+  EXPECT_TRUE(log.Contains(engine::LogLevel::Warning, "note file: track 1 is cut short at byte 29"));
+}
+
+TEST(ContentNoteGenerator, TabsFollowTheMetreAndHarderTabsHoldTheEasierNotes) {
+  // 4/4 at 96 ticks per quarter: onsets on a bar line, a beat, an eighth, a sixteenth and a triplet.
+  const std::vector<std::uint32_t> ticks = {0, 96, 144, 168, 224, 384, 387, 416};
+  MidiWriter w(1, 96);
+  MidiTrackWriter& t = w.AddTrack();
+  t.TimeSignature(0, 4, 2);
+  std::uint32_t now = 0;
+  for (std::uint32_t tick : ticks) {
+    t.NoteOn(tick - now, 0, 72, 90).NoteOff(2, 0, 72);
+    now = tick + 2;
+  }
+  t.EndOfTrack();
+  const Bytes bytes = w.Bytes();
+  struct Case {
+    NoteTab tab;
+    std::vector<float> times;
+  };
+  // 387 is within a 64th note (6 ticks) of the bar line at 384: played a little late, still on it.
+  const std::vector<Case> cases = {
+      {NoteTab::SupperEasy, {0.0f, 2.0f}},
+      {NoteTab::Easy, {0.0f, 0.5f, 2.0f}},
+      {NoteTab::Medium, {0.0f, 0.5f, 0.75f, 2.0f}},
+      {NoteTab::Hard, {0.0f, 0.5f, 0.75f, 0.875f, 2.0f}},
+      {NoteTab::Expert, {0.0f, 0.5f, 0.75f, 0.875f, 224 / 192.0f, 2.0f, 387 / 192.0f, 416 / 192.0f}},
+  };
+  for (const Case& c : cases) {
+    const auto r = Generate(bytes, c.tab);
+    ASSERT_TRUE(r.error.empty()) << r.error;
+    std::vector<float> got = Times(*r.notes);
+    // 387 lands on the bar too, so the low tabs hold it as well.
+    std::vector<float> expected = c.times;
+    if (c.tab != NoteTab::Expert) {
+      expected.push_back(387 / 192.0f);
+      std::sort(expected.begin(), expected.end());
+    }
+    EXPECT_EQ(got, expected) << NoteTabName(c.tab);
+  }
+}
+
+TEST(ContentNoteGenerator, AnEmptyTabFallsBackToTheNextHarderOne) {
+  // A loosely played line at ticks 37, 147, 212, 270: none near a beat, 147 near an eighth.
+  MidiWriter w(1, 96);
+  MidiTrackWriter& t = w.AddTrack();
+  for (std::uint32_t d : {37u, 100u, 55u, 48u}) t.NoteOn(d, 0, 65, 90).NoteOff(10, 0, 65);
+  t.EndOfTrack();
+  const auto easy = Generate(w.Bytes(), NoteTab::Easy);
+  const auto medium = Generate(w.Bytes(), NoteTab::Medium);
+  const auto expert = Generate(w.Bytes(), NoteTab::Expert);
+  ASSERT_TRUE(easy.error.empty());
+  EXPECT_EQ(Times(*easy.notes), Times(*medium.notes));
+  EXPECT_EQ(Times(*easy.notes), (std::vector<float>{147 / 192.0f}));
+  EXPECT_EQ(expert.notes->size(), 4u);
+
+  MidiWriter off(1, 96);
+  off.AddTrack().NoteOn(37, 0, 65, 90).NoteOn(70, 0, 67, 90).EndOfTrack();  // 37 and 107: off every grid
+  const auto r = Generate(off.Bytes(), NoteTab::SupperEasy);
+  ASSERT_TRUE(r.error.empty());
+  EXPECT_EQ(r.notes->size(), 2u);
+}
+
+TEST(ContentNoteGenerator, TheLeadVoiceIsTheHighestBusyMelodicLine) {
+  // format0.mid (csvmidi): melody on channel 0 (a chord first), bass on 1, drums on 9, in 3/4.
+  const auto r = Generate(ReadFixture("format0.mid"), NoteTab::Expert);
+  ASSERT_TRUE(r.error.empty()) << r.error;
+  std::vector<int> pitches;
+  for (const NoteData& n : *r.notes) pitches.push_back(n.nodeID);
+  EXPECT_EQ(pitches, (std::vector<int>{76, 77, 79, 81}));
+  EXPECT_EQ((*r.notes)[0].type, NoteDataType::Multi);
+  EXPECT_EQ((*r.notes)[0].numberNoteID, 2);
+  EXPECT_EQ((*r.notes)[1].type, NoteDataType::Single);
+  EXPECT_FLOAT_EQ((*r.notes)[0].duration, 0.5f);
+  // SupperEasy: bar lines of 3/4 are at 0 and 576 ticks (0 s and 1.5 s).
+  EXPECT_EQ(Times(*Generate(ReadFixture("format0.mid"), NoteTab::SupperEasy).notes), (std::vector<float>{0.0f, 1.5f}));
+}
+
+TEST(ContentNoteGenerator, ANamedLeadTrackWinsOverBusierOrHigherParts) {
+  MidiWriter w(1, 96);
+  w.AddTrack().Tempo(0, 500000).EndOfTrack();
+  MidiTrackWriter& strings = w.AddTrack();
+  strings.Text(0, 0x03, "Strings");
+  for (int i = 0; i < 16; ++i) strings.NoteOn(i ? 48 : 0, 1, 84, 60).NoteOff(0, 1, 84);
+  MidiTrackWriter& vocal = w.AddTrack();
+  vocal.Text(0, 0x03, "Lead Vocal");
+  for (int i = 0; i < 4; ++i) vocal.NoteOn(i ? 96 : 0, 2, 60 + i, 90).NoteOff(90, 2, 60 + i);
+  // An instrument name counts like a track name.
+  MidiWriter named(1, 96);
+  named.AddTrack().Text(0, 0x04, "Melody").NoteOn(0, 0, 50, 90).NoteOn(96, 0, 52, 90).EndOfTrack();
+  named.AddTrack().NoteOn(0, 1, 90, 90).NoteOn(96, 1, 91, 90).NoteOn(96, 1, 92, 90).EndOfTrack();
+  for (const auto& [bytes, first] : {std::pair{w.Bytes(), 60}, std::pair{named.Bytes(), 50}}) {
+    const auto r = Generate(bytes, NoteTab::Expert);
+    ASSERT_TRUE(r.error.empty()) << r.error;
+    EXPECT_EQ((*r.notes)[0].nodeID, first);
+  }
+}
+
+TEST(ContentNoteGenerator, DrumsOnlyFilesStillGiveNotes) {
+  const auto r = Generate(ReadFixture("drums_only.mid"));
+  ASSERT_TRUE(r.error.empty()) << r.error;
+  EXPECT_EQ(Times(*r.notes), (std::vector<float>{0.0f, 0.5f}));
+  EXPECT_EQ((*r.notes)[0].numberNoteID, 2);  // kick and hi-hat together
+}
+
+TEST(ContentNoteGenerator, AChartTrackNamesTheTabOfEachMarkByItsOctave) {
+  struct TabCase {
+    int note;
+    NoteTab tab;
+  };
+  const std::vector<TabCase> tabs = {{0, NoteTab::SupperEasy}, {47, NoteTab::SupperEasy}, {48, NoteTab::Easy},
+                                     {59, NoteTab::Easy},      {60, NoteTab::Medium},     {71, NoteTab::Medium},
+                                     {72, NoteTab::Hard},      {83, NoteTab::Hard},       {84, NoteTab::Expert},
+                                     {127, NoteTab::Expert}};
+  for (const TabCase& c : tabs) EXPECT_EQ(ContentNoteGenerator::GetNoteTab(static_cast<std::uint8_t>(c.note)), c.tab) << c.note;
+
+  MidiWriter w(1, 96);
+  w.AddTrack().Text(0, 0x03, "Melody").NoteOn(0, 0, 70, 90).NoteOn(96, 0, 72, 90).EndOfTrack();
+  MidiTrackWriter& chart = w.AddTrack();
+  chart.Text(0, 0x03, " Chart ");
+  // Marks at 0 (Easy), 0.25 s (Medium), 0.5 s (SupperEasy and Hard together), 0.75 s (Expert).
+  chart.NoteOn(0, 0, 50, 1).NoteOn(48, 0, 65, 1).NoteOn(48, 0, 40, 1).NoteOn(0, 0, 80, 1).NoteOn(48, 0, 90, 1).EndOfTrack();
+  const Bytes bytes = w.Bytes();
+  EXPECT_EQ(Times(*Generate(bytes, NoteTab::SupperEasy).notes), (std::vector<float>{0.5f}));
+  EXPECT_EQ(Times(*Generate(bytes, NoteTab::Easy).notes), (std::vector<float>{0.0f, 0.5f}));
+  EXPECT_EQ(Times(*Generate(bytes, NoteTab::Medium).notes), (std::vector<float>{0.0f, 0.25f, 0.5f}));
+  EXPECT_EQ(Times(*Generate(bytes, NoteTab::Expert).notes), (std::vector<float>{0.0f, 0.25f, 0.5f, 0.75f}));
+}
+
+TEST(ContentNoteGenerator, BpmIsTheTempoAtTheFirstNoteAndUnreleasedNotesLastToTheTrackEnd) {
+  MidiWriter w(1, 480);
+  w.AddTrack().Tempo(0, 1000000).Tempo(960, 400000).Tempo(960, 600000).EndOfTrack();
+  w.AddTrack().NoteOn(960, 0, 60, 90).NoteOn(480, 0, 62, 90).NoteOff(480, 0, 62).EndOfTrack(480);
+  const auto r = Generate(w.Bytes(), NoteTab::Expert);
+  ASSERT_TRUE(r.error.empty()) << r.error;
+  EXPECT_FLOAT_EQ(r.bpm, 150.0f);  // 400000 µs per quarter from tick 960
+  ASSERT_EQ(r.notes->size(), 2u);
+  EXPECT_FLOAT_EQ((*r.notes)[0].timeAppear, 2.0f);
+  EXPECT_FLOAT_EQ((*r.notes)[1].timeAppear, 2.4f);
+  // Note 60 is never released: it lasts until the track's end at tick 2400.
+  EXPECT_FLOAT_EQ((*r.notes)[0].duration, 0.4f + 0.4f + 0.6f);
+  EXPECT_EQ((*r.notes)[0].type, NoteDataType::Slash);
+  EXPECT_TRUE((*r.notes)[0].isSlash);
+}
+
+TEST(NotesCommand, PrintsTimesJsonAndAllNotesAndFailsOnBadFiles) {
+  const std::string fixtures = std::string(TILTRUN_SOURCE_DIR) + "/tests/fixtures/midi/";
+  std::string out, err;
+  ASSERT_EQ(RunTiltrun(fixtures + "tempo_track2.mid", out, err), 0) << err;
+  EXPECT_EQ(out, "0.000000\n0.500000\n1.000000\n1.250000\n2.250000\n2.694444\n");
+
+  ASSERT_EQ(RunTiltrun(fixtures + "tempo_track2.mid --tab SupperEasy --json", out, err), 0) << err;
+  EXPECT_EQ(out.rfind("{\"tab\":\"SupperEasy\",\"bpm\":120.000000,\"notes\":[\n", 0), 0u) << out;
+  EXPECT_NE(out.find("{\"timeAppear\":2.250000,\"nodeID\":79,\"duration\":0.444444,\"stringIndex\":2,\"noteOrder\":1,"
+                     "\"type\":\"Single\",\"isSlash\":false,\"isShake\":false,\"numberNoteID\":1}"),
+            std::string::npos)
+      << out;
+
+  ASSERT_EQ(RunTiltrun(fixtures + "tempo_track2.mid --all-notes", out, err), 0) << err;
+  EXPECT_EQ(out.substr(0, 45), "0.000000 0 72 96\n0.000000 1 36 80\n0.500000 0 ");
+
+  const std::string bad = std::string(TILTRUN_BINARY_DIR) + "/not_midi.bin";
+  std::ofstream(bad) << "<html>not found</html>";
+  EXPECT_EQ(RunTiltrun(bad, out, err), 1);
+  EXPECT_TRUE(out.empty());
+  EXPECT_NE(err.find("not a MIDI file"), std::string::npos) << err;
+  EXPECT_EQ(RunTiltrun(fixtures + "missing.mid", out, err), 1);
+  EXPECT_EQ(RunTiltrun(fixtures + "tempo_track2.mid --tab Impossible", out, err), 2);
+  EXPECT_NE(err.find("unknown tab"), std::string::npos);
+}

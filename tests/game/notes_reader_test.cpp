@@ -1,0 +1,376 @@
+// The note-file reader on files made by the project's writer, with the odd cases real files have.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "game/content/notes/AllNoteOns.h"
+#include "game/content/notes/BinaryContentFile.h"
+#include "game/content/notes/MidiWriter.h"
+#include "game/content/notes/TempoMap.h"
+
+namespace {
+
+__extension__ typedef unsigned __int128 U128;
+using Bytes = std::vector<std::uint8_t>;
+
+std::vector<double> NoteOnSeconds(const BinaryContentFile& f) {
+  std::vector<double> out;
+  for (const TimedNoteOn& n : AllNoteOns(f)) out.push_back(n.seconds);
+  return out;
+}
+
+std::vector<int> NoteOnPitches(const BinaryContentFile& f) {
+  std::vector<int> out;
+  for (const TimedNoteOn& n : AllNoteOns(f)) out.push_back(n.note);
+  return out;
+}
+
+bool AnyWarningContains(const BinaryContentFile& f, const std::string& part) {
+  for (const std::string& w : f.Warnings()) {
+    if (w.find(part) != std::string::npos) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+TEST(NotesReader, RunningStatusCarriesAcrossMetaAndSysexEvents) {
+  MidiWriter w(0, 96);
+  MidiTrackWriter& t = w.AddTrack(true);
+  const std::uint8_t sysex[] = {0x43, 0x10, 0x4C, 0xF7};
+  t.NoteOn(0, 2, 60, 100).Text(0, 0x06, "verse").NoteOn(48, 2, 60, 0);  // status omitted after the marker
+  t.Sysex(0, sysex).NoteOn(48, 2, 64, 90).Text(0, 0x05, "la").NoteOn(48, 2, 64, 0).EndOfTrack();
+  const Bytes bytes = w.Bytes();
+  // Only the first note-on carries its status byte.
+  int statuses = 0;
+  for (std::uint8_t b : t.Bytes()) statuses += b == 0x92;
+  ASSERT_EQ(statuses, 1);
+
+  const BinaryContentFile f(bytes);
+  ASSERT_TRUE(f.IsValid()) << f.Error();
+  EXPECT_TRUE(f.Warnings().empty());
+  const auto& ev = f.Tracks.at(0).midiEvents;
+  ASSERT_EQ(ev.size(), 8u);
+  EXPECT_EQ(ev[2].midiChannelEvent, MidiChannelEvent::Note_Off);  // velocity 0 reads as a release
+  EXPECT_EQ(ev[2].channel, 2);
+  EXPECT_EQ(ev[2].parameter1, 60);
+  EXPECT_EQ(ev[3].midiChannelEvent, MidiChannelEvent::None);  // the sysex
+  EXPECT_EQ(ev[3].midiMetaEvent, MidiMetaEvent::None);
+  EXPECT_EQ(Bytes(ev[3].Parameters.begin(), ev[3].Parameters.end()), Bytes(std::begin(sysex), std::end(sysex)));
+  EXPECT_EQ(ev[4].midiChannelEvent, MidiChannelEvent::Note_On);
+  EXPECT_EQ(ev[4].parameter1, 64);
+  EXPECT_EQ(ev[4].parameter2, 90);
+  EXPECT_EQ(ev[4].deltaTimeFromStart, 96u);
+  EXPECT_EQ(f.Tracks[0].notesPlayed, 2u);
+  EXPECT_EQ(f.Tracks[0].markerText, "verse");
+  EXPECT_EQ(f.Tracks[0].lyricText, "la");
+}
+
+TEST(NotesReader, SysexEscapesAndEveryMetaKindAreSkippedByTheirLength) {
+  struct MetaCase {
+    std::uint8_t type;
+    Bytes data;
+    MidiMetaEvent kind;
+  };
+  const std::vector<MetaCase> cases = {
+      {0x00, {0, 7}, MidiMetaEvent::Sequence_Number},
+      {0x01, {'h', 'i'}, MidiMetaEvent::Text_Event},
+      {0x02, {'c'}, MidiMetaEvent::Copyright_Notice},
+      {0x03, {'L', 'e', 'a', 'd'}, MidiMetaEvent::Sequence_Or_Track_Name},
+      {0x03, {'S', 'e', 'c', 'o', 'n', 'd'}, MidiMetaEvent::Sequence_Or_Track_Name},
+      {0x04, {'F'}, MidiMetaEvent::Instrument_Name},
+      {0x05, {'l', 'a'}, MidiMetaEvent::Lyric_Text},
+      {0x06, {'A'}, MidiMetaEvent::Marker_Text},
+      {0x07, {'q'}, MidiMetaEvent::Cue_Point},
+      {0x20, {0}, MidiMetaEvent::Midi_Channel_Prefix_Assignment},
+      {0x51, {0x07, 0xA1, 0x20}, MidiMetaEvent::Tempo},
+      {0x51, {0x03, 0x0D, 0x40, 0x00}, MidiMetaEvent::Tempo},  // odd length: not taken as a tempo
+      {0x51, {}, MidiMetaEvent::Tempo},
+      {0x54, {0x60, 0, 0, 0, 0}, MidiMetaEvent::Smpte_Offset},
+      {0x58, {6, 3, 24, 8}, MidiMetaEvent::Time_Signature},
+      {0x59, {0xFD, 0}, MidiMetaEvent::Key_Signature},
+      {0x7F, {0x00, 0x00, 0x41, 1, 2, 3}, MidiMetaEvent::Sequencer_Specific_Event},
+      {0x21, {0}, MidiMetaEvent::Unknown},
+      {0x09, {'d', 'e', 'v'}, MidiMetaEvent::Unknown},
+      {0x4B, Bytes(200, 0x7F), MidiMetaEvent::Unknown},  // long enough for a two-byte length
+      {0x8F, {1, 2}, MidiMetaEvent::Unknown},
+  };
+  MidiWriter w(1, 480);
+  MidiTrackWriter& t = w.AddTrack();
+  for (const MetaCase& c : cases) t.Meta(0, c.type, c.data);
+  const std::uint8_t start[] = {0x43, 0x12, 0x00};
+  const std::uint8_t rest[] = {0x43, 0x12, 0x00, 0x07, 0xF7};
+  t.Sysex(0, start).Sysex(10, rest, /*escape=*/true);
+  const std::uint8_t realtime[] = {0xF8};  // a clock byte that strays into a file
+  t.Delta(0).Raw(realtime);
+  t.NoteOn(20, 0, 67, 80).NoteOff(480, 0, 67).EndOfTrack();
+
+  const BinaryContentFile f(w.Bytes());
+  ASSERT_TRUE(f.IsValid()) << f.Error();
+  const BinaryContentTrack& track = f.Tracks.at(0);
+  ASSERT_EQ(track.midiEvents.size(), cases.size() + 6);
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(i);
+    const BinaryContentEvent& e = track.midiEvents[i];
+    EXPECT_EQ(e.midiMetaEvent, cases[i].kind);
+    EXPECT_FALSE(e.isChannelEvent());
+    EXPECT_EQ(e.parameter1, cases[i].type);
+    EXPECT_EQ(Bytes(e.Parameters.begin(), e.Parameters.end()), cases[i].data);
+  }
+  const auto& escape = track.midiEvents[cases.size() + 1];
+  EXPECT_EQ(escape.status, 0xF7);
+  EXPECT_EQ(escape.deltaTimeFromStart, 10u);
+  EXPECT_EQ(track.midiEvents[cases.size() + 2].midiChannelEvent, MidiChannelEvent::Unknown);
+  const auto& note = track.midiEvents[cases.size() + 3];
+  EXPECT_EQ(note.midiChannelEvent, MidiChannelEvent::Note_On);
+  EXPECT_EQ(note.parameter1, 67);
+  EXPECT_EQ(note.deltaTimeFromStart, 30u);
+  EXPECT_EQ(track.trackName, "Lead");  // the first name wins
+  ASSERT_EQ(f.TempoChanges().size(), 1u);  // only the well-formed tempo
+  EXPECT_EQ(f.TempoChanges()[0].microsecondsPerQuarter, 500000u);
+  ASSERT_EQ(f.TimeSignatures().size(), 1u);
+  EXPECT_EQ(f.TimeSignatures()[0].numerator, 6);
+  EXPECT_EQ(f.TimeSignatures()[0].denominatorPower, 3);
+}
+
+TEST(NotesReader, ChannelMessagesProgramsAndDataBytesWithTheTopBitSet) {
+  MidiWriter w(0, 96);
+  MidiTrackWriter& t = w.AddTrack(false);
+  t.Program(0, 0, 40).Program(0, 9, 16).Program(0, 0, 40).Program(0, 1, 33);
+  t.Channel(0, 0xB0, 7, 100).Channel(0, 0xE0, 0, 64).Channel(0, 0xA0, 60, 10).Channel(0, 0xD0, 20);
+  const std::uint8_t broken[] = {0x00, 0x90, 0xBC, 0xC0};  // note 0x3C, velocity 0x40, top bits set
+  t.Raw(broken).NoteOn(0, 0, 62, 70).EndOfTrack();
+  const BinaryContentFile f(w.Bytes());
+  ASSERT_TRUE(f.IsValid()) << f.Error();
+  const BinaryContentTrack& track = f.Tracks.at(0);
+  EXPECT_EQ(track.programs, (Bytes{40, 33}));
+  EXPECT_EQ(track.drumPrograms, (Bytes{16}));
+  const std::vector<MidiChannelEvent> kinds = {
+      MidiChannelEvent::Program_Change, MidiChannelEvent::Program_Change,   MidiChannelEvent::Program_Change,
+      MidiChannelEvent::Program_Change, MidiChannelEvent::Controller,       MidiChannelEvent::Pitch_Bend,
+      MidiChannelEvent::Note_Aftertouch, MidiChannelEvent::Channel_Aftertouch, MidiChannelEvent::Note_On,
+      MidiChannelEvent::Note_On};
+  ASSERT_EQ(track.midiEvents.size(), kinds.size() + 1);
+  for (std::size_t i = 0; i < kinds.size(); ++i) EXPECT_EQ(track.midiEvents[i].midiChannelEvent, kinds[i]) << i;
+  EXPECT_EQ(track.midiEvents[5].parameter2, 64);  // pitch bend centre, high half
+  EXPECT_EQ(track.midiEvents[8].parameter1, 0x3C);
+  EXPECT_EQ(track.midiEvents[8].parameter2, 0x40);
+  EXPECT_EQ(track.midiEvents[9].parameter1, 62);  // reading stays in step after the bad bytes
+  EXPECT_TRUE(AnyWarningContains(f, "top bit set"));
+}
+
+TEST(NotesReader, HeaderFieldsOfEachFormatAndTiming) {
+  struct Case {
+    int format;
+    std::uint16_t division;
+    MidiFormat expected;
+    MidiTimeFormat time;
+    int ticks;
+    int fps;
+  };
+  const Case cases[] = {
+      {0, 96, MidiFormat::SingleTrack, MidiTimeFormat::TicksPerBeat, 96, 0},
+      {1, 480, MidiFormat::MultiTrack, MidiTimeFormat::TicksPerBeat, 480, 0},
+      {2, 32767, MidiFormat::MultiSong, MidiTimeFormat::TicksPerBeat, 32767, 0},
+      {1, MidiWriter::SmpteDivision(25, 40), MidiFormat::MultiTrack, MidiTimeFormat::FamesPerSecond, 40, 25},
+      {1, MidiWriter::SmpteDivision(29, 80), MidiFormat::MultiTrack, MidiTimeFormat::FamesPerSecond, 80, 29},
+  };
+  for (const Case& c : cases) {
+    MidiWriter w(c.format, c.division);
+    w.AddTrack().NoteOn(0, 0, 60, 1).EndOfTrack();
+    const BinaryContentFile f(w.Bytes());
+    ASSERT_TRUE(f.IsValid()) << f.Error();
+    EXPECT_EQ(f.MidiHeader.MidiFormat, c.expected);
+    EXPECT_EQ(f.MidiHeader.TimeFormat, c.time);
+    EXPECT_EQ(f.MidiHeader.deltaTicksPerQuarterNote, c.ticks);
+    EXPECT_EQ(f.MidiHeader.framesPerSecond, c.fps);
+    EXPECT_EQ(f.MidiHeader.trackCount, 1);
+  }
+  BinaryContentHeader h;
+  EXPECT_TRUE(h.setMidiFormat(2));
+  EXPECT_EQ(h.MidiFormat, MidiFormat::MultiSong);
+  EXPECT_FALSE(h.setMidiFormat(3));
+  EXPECT_EQ(h.MidiFormat, MidiFormat::MultiSong);
+}
+
+TEST(NotesReader, SmpteTimingCountsTicksAsFramesAndIgnoresTempo) {
+  // 29 stands for 29.97 frames per second: 2997 ticks of 1/100 frame last 0.999999 s.
+  MidiWriter w(1, MidiWriter::SmpteDivision(29, 100));
+  w.AddTrack().Tempo(0, 250000).NoteOn(2997, 0, 60, 90).NoteOn(3000 * 100, 0, 62, 90).EndOfTrack();
+  const BinaryContentFile f(w.Bytes());
+  ASSERT_TRUE(f.IsValid()) << f.Error();
+  const std::vector<double> s = NoteOnSeconds(f);
+  ASSERT_EQ(s.size(), 2u);
+  EXPECT_DOUBLE_EQ(s[0], 0.999999);
+  EXPECT_DOUBLE_EQ(s[1], 0.999999 + 3000.0 * 1001 / 30000);
+  EXPECT_EQ(f.Tracks[0].midiEvents[1].sampleTime, 44099u);  // 0.999999 s at 44100 Hz, rounded down
+}
+
+TEST(NotesReader, OneTempoMapForAllTracksInFormat1AndOnePerTrackInFormat2) {
+  for (int format : {1, 2}) {
+    SCOPED_TRACE(format);
+    MidiWriter w(format, 100);
+    w.AddTrack().NoteOn(0, 0, 60, 90).NoteOn(100, 0, 62, 90).NoteOn(100, 0, 64, 90).EndOfTrack();
+    w.AddTrack().Tempo(150, 1000000).NoteOn(50, 1, 40, 90).EndOfTrack();  // the change sits in track 2
+    const BinaryContentFile f(w.Bytes());
+    ASSERT_TRUE(f.IsValid()) << f.Error();
+    std::vector<double> expected;
+    if (format == 1) {
+      // 120 bpm until tick 150, then 60 bpm: ticks 0, 100, 200(x2) -> 0, 0.5, 0.75 + 0.5.
+      expected = {0.0, 0.5, 1.25, 1.25};
+    } else {
+      // Track 1 never changes tempo; track 2 is at 60 bpm from its tick 150.
+      expected = {0.0, 0.5, 1.0, 0.75 + 0.5};
+    }
+    EXPECT_EQ(NoteOnSeconds(f), expected);
+  }
+}
+
+TEST(NotesReader, TimesStayExactThroughThousandsOfTempoChanges) {
+  // Tempi that share no factor with the division make any floating-point running sum drift.
+  MidiWriter w(1, 7);
+  MidiTrackWriter& t = w.AddTrack();
+  U128 exact = 0;  // µs * 7
+  std::uint32_t tempo = 500000;
+  std::uint32_t seed = 12345;
+  for (int i = 0; i < 5000; ++i) {
+    seed = seed * 1103515245u + 12345u;
+    const std::uint32_t delta = 1 + (seed >> 8) % 13;
+    t.NoteOn(delta, 0, 60 + i % 12, 80);
+    exact += static_cast<U128>(delta) * tempo;
+    tempo = 200001 + (seed >> 4) % 900007;
+    t.Tempo(0, tempo);
+  }
+  t.EndOfTrack();
+  const BinaryContentFile f(w.Bytes());
+  ASSERT_TRUE(f.IsValid()) << f.Error();
+  const TempoMap map = TempoMap::ForTrack(f, 0);
+  EXPECT_EQ(map.UnitsAt(f.Tracks[0].totalTime), static_cast<std::uint64_t>(exact));
+  const std::vector<double> s = NoteOnSeconds(f);
+  ASSERT_EQ(s.size(), 5000u);
+  const double whole = static_cast<double>(static_cast<std::uint64_t>(exact / 7000000));
+  const double rest = static_cast<double>(static_cast<std::uint64_t>(exact % 7000000)) / 7000000.0;
+  EXPECT_EQ(s.back(), whole + rest);
+}
+
+TEST(NotesReader, ForeignChunksRiffWrapperAndTrailingBytes) {
+  MidiWriter w(1, 96);
+  const std::uint8_t junk[] = {1, 2, 3, 4, 5};
+  w.AddChunk("XFIH", junk);
+  w.AddTrack().NoteOn(0, 0, 60, 90).EndOfTrack();
+  w.AddTrack().NoteOn(96, 0, 64, 90);  // no end of track
+  Bytes smf = w.Bytes();
+  smf.insert(smf.end(), {0, 0, 0, 0, 0, 0xFF});  // trailing padding
+  for (const Bytes& bytes : {smf, MidiWriter::WrapRmid(smf)}) {
+    const BinaryContentFile f(bytes);
+    ASSERT_TRUE(f.IsValid()) << f.Error();
+    EXPECT_TRUE(f.Warnings().empty()) << f.Warnings().front();
+    EXPECT_EQ(NoteOnPitches(f), (std::vector<int>{60, 64}));
+    EXPECT_EQ(NoteOnSeconds(f), (std::vector<double>{0.0, 0.5}));
+  }
+}
+
+TEST(NotesReader, ATrackCutShortKeepsWhatWasReadAndSaysWhere) {
+  MidiWriter w(1, 96);
+  w.AddTrack().NoteOn(0, 0, 60, 90).NoteOn(96, 0, 62, 90).NoteOn(96, 0, 64, 90).EndOfTrack();
+  const Bytes whole = w.Bytes();
+  // Header 14 bytes, track header 8; events: 00 90 3C 5A | 60 3E 5A | 60 40 5A | 00 FF 2F 00.
+  Bytes cut(whole.begin(), whole.begin() + 14 + 8 + 4 + 3 + 2);  // inside the third note
+  const BinaryContentFile f(cut);
+  ASSERT_TRUE(f.IsValid()) << f.Error();
+  EXPECT_EQ(NoteOnPitches(f), (std::vector<int>{60, 62}));
+  EXPECT_TRUE(AnyWarningContains(f, "track 1 at byte 14 states 14 bytes, the file holds 9"));
+  EXPECT_TRUE(AnyWarningContains(f, "track 1 is cut short at byte 29"));
+}
+
+TEST(NotesReader, HundredsOfTracksMergeInTimeOrder) {
+  MidiWriter w(1, 96);
+  for (int i = 0; i < 300; ++i) {
+    // Track i plays at tick (299 - i) / 2: pairs of tracks share a tick.
+    w.AddTrack().NoteOn(static_cast<std::uint32_t>((299 - i) / 2), 0, i % 128, 90).NoteOff(10, 0, i % 128).EndOfTrack();
+  }
+  BinaryContentFile f(w.Bytes());
+  ASSERT_TRUE(f.IsValid()) << f.Error();
+  ASSERT_EQ(f.Tracks.size(), 300u);
+  f.CombineTracks();
+  const auto& merged = f.CombinedTrack.midiEvents;
+  ASSERT_EQ(merged.size(), 900u);
+  EXPECT_EQ(f.CombinedTrack.notesPlayed, 300u);
+  std::uint64_t previous = 0;
+  for (const BinaryContentEvent& e : merged) {
+    ASSERT_GE(e.deltaTimeFromStart, previous);
+    EXPECT_EQ(e.deltaTime, e.deltaTimeFromStart - previous);
+    previous = e.deltaTimeFromStart;
+  }
+  // At tick 0 tracks 298 and 299 both start: the earlier track comes first.
+  EXPECT_EQ(merged[0].parameter1, 298 % 128);
+  EXPECT_EQ(merged[1].parameter1, 299 % 128);
+
+  const auto ons = f.getAllMidiEventsofType(MidiChannelEvent::Note_On, MidiMetaEvent::None, false);
+  ASSERT_EQ(ons.size(), 300u);
+  EXPECT_EQ(ons.front().parameter1, 298 % 128);
+  const auto original = f.getAllMidiEventsofType(MidiChannelEvent::Note_On, MidiMetaEvent::None, true);
+  ASSERT_EQ(original.size(), 300u);
+  EXPECT_EQ(original.front().parameter1, 0);  // track order
+  EXPECT_EQ(f.getAllMidiEventsofType(MidiChannelEvent::None, MidiMetaEvent::End_of_Track, true).size(), 300u);
+}
+
+TEST(NotesReader, WarningsAreBounded) {
+  MidiWriter w(1, 96);
+  const std::uint8_t bad[] = {0x00, 0x90, 0xBC, 0xC0};
+  for (int i = 0; i < 100; ++i) w.AddTrack().Raw(bad).EndOfTrack();
+  const BinaryContentFile f(w.Bytes());
+  ASSERT_TRUE(f.IsValid());
+  ASSERT_EQ(f.Warnings().size(), BinaryContentFile::kMaxWarnings + 1);
+  EXPECT_EQ(f.Warnings().back(), "and 84 more problems");
+}
+
+TEST(NotesReader, UnreadableFilesSayWhatAndWhere) {
+  auto header = [](Bytes h) {
+    Bytes b = {'M', 'T', 'h', 'd'};
+    b.insert(b.end(), h.begin(), h.end());
+    return b;
+  };
+  const Bytes track = {'M', 'T', 'r', 'k', 0, 0, 0, 4, 0, 0xFF, 0x2F, 0};
+  auto withTrack = [&](Bytes b) {
+    b.insert(b.end(), track.begin(), track.end());
+    return b;
+  };
+  struct Case {
+    Bytes bytes;
+    std::string error;
+  };
+  const std::vector<Case> cases = {
+      {{}, "not a MIDI file: it is empty"},
+      {{'I', 'D', '3', 4, 0, 0, 0, 0, 0, 0}, "not a MIDI file: no 'MThd' header chunk (the file starts with 'ID3?')"},
+      {{'R', 'I', 'F', 'F', 4, 0, 0, 0, 'W', 'A', 'V', 'E'}, "not a MIDI file: a RIFF file of type 'WAVE'"},
+      {{'R', 'I', 'F', 'F', 4, 0, 0, 0, 'R', 'M', 'I', 'D', 'L', 'I', 'S', 'T', 0, 0, 0, 0},
+       "not a MIDI file: an RMID file without a data chunk"},
+      {header({0, 0}), "the header chunk is cut short at byte 4"},
+      {header({0, 0, 0, 4, 0, 1, 0, 1}), "the header chunk at byte 0 is 4 bytes long, 6 expected"},
+      {header({0, 0, 0, 6, 0, 1, 0}), "the header chunk is cut short at byte 11"},
+      {withTrack(header({0, 0, 0, 6, 0, 3, 0, 1, 0, 96})), "unknown MIDI format 3 at byte 8"},
+      {withTrack(header({0, 0, 0, 6, 0, 1, 0, 1, 0, 0})), "the header gives 0 ticks per quarter note at byte 12"},
+      {withTrack(header({0, 0, 0, 6, 0, 1, 0, 1, 0xE7, 0})),
+       "the header gives SMPTE timing with 0 ticks per frame at byte 12"},
+      {header({0, 0, 0, 6, 0, 1, 0, 2, 0, 96}), "the file holds no track chunk (its header announces 2)"},
+      {header({0, 0, 0, 6, 0, 1, 0, 0, 0, 96, 'M', 'T', 'r', 'k', 0, 0}),
+       "the file holds no track chunk (its header announces 0)"},
+  };
+  for (const Case& c : cases) {
+    const BinaryContentFile f(c.bytes);
+    EXPECT_FALSE(f.IsValid());
+    EXPECT_EQ(f.Error(), c.error);
+    EXPECT_TRUE(f.Tracks.empty());
+  }
+  // A header that announces no track still gets its tracks read.
+  const BinaryContentFile zero(withTrack(header({0, 0, 0, 6, 0, 1, 0, 0, 0, 96})));
+  EXPECT_TRUE(zero.IsValid()) << zero.Error();
+  EXPECT_EQ(zero.Tracks.size(), 1u);
+  EXPECT_TRUE(AnyWarningContains(zero, "the header announces 0 tracks, the file holds 1"));
+
+  const BinaryContentFile huge(Bytes(BinaryContentFile::kMaxFileBytes + 1, 0));
+  EXPECT_EQ(huge.Error(), "the file is too large: 67108865 bytes, a note file may have at most 64 MiB");
+}
