@@ -4,6 +4,8 @@
 #include "engine/core/Time.h"
 #include "engine/host/FrameLoop.h"
 #include "engine/input/Input.h"
+#include "engine/physics/Physics.h"
+#include "engine/tween/Tween.h"
 
 namespace engine {
 
@@ -28,7 +30,10 @@ void ScriptedPointer::Release() {
   pressed_ = false;
 }
 
-HeadlessHost::HeadlessHost() = default;
+HeadlessHost::HeadlessHost() {
+  InstallPhysicsSystem();
+  InstallTweenSystem();
+}
 HeadlessHost::~HeadlessHost() = default;
 
 void HeadlessHost::At(int64_t frame, std::function<void()> action) { scheduled_.emplace(frame, std::move(action)); }
