@@ -1,0 +1,3 @@
+#include "game/content/DataMgr.h"
+
+void DataMgr::Init() { initialised = true; }

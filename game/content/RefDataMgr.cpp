@@ -1,0 +1,3 @@
+#include "game/content/RefDataMgr.h"
+
+engine::Routine RefDataMgr::Init() { co_return; }

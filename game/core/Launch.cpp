@@ -1,0 +1,71 @@
+#include "game/core/Launch.h"
+
+#include "engine/core/Application.h"
+#include "engine/core/ComponentRegistry.h"
+#include "engine/core/Time.h"
+#include "engine/input/Input.h"
+#include "game/content/DataMgr.h"
+#include "game/content/RefDataMgr.h"
+#include "game/core/CoDelegator.h"
+#include "game/core/ControlCtrl.h"
+#include "game/core/GameStateCtrl.h"
+#include "game/core/TimeCtrl.h"
+#include "game/run/GameManager.h"
+
+TILTRUN_COMPONENT(Launch);
+
+namespace {
+bool PrimaryPointerDown() {
+  if (engine::Input::GetMouseButtonDown(0)) return true;
+  return engine::Input::touchCount() > 0 && engine::Input::GetTouch(0).phase == engine::TouchPhase::Began;
+}
+}  // namespace
+
+void Launch::Awake() {
+  if (!CheckInstance()) return;
+  if (!gameObject()->GetComponent<CoDelegator>()) gameObject()->AddComponent<CoDelegator>();
+  engine::Object::DontDestroyOnLoad(gameObject());
+  engine::Application::SetTargetFrameRate(60);
+}
+
+void Launch::Start() { CoDelegator::Coroutine(InitClient(), "InitClient"); }
+
+engine::Routine Launch::InitClient() {
+  DataMgr::Instance().Init();
+  RefDataMgr::Instance();
+  engine::Coroutine tables = CoDelegator::Coroutine(RefDataMgr::Instance().Init(), "RefDataMgr.Init");
+  co_await tables;
+  InitLogic();
+  GameStateCtrl::Instance()->OnMainUI();
+}
+
+void Launch::InitLogic() {
+  init = true;
+  Send::RegisterMsg(SendType::InitScene, {this, &Launch::InitScene});
+  Send::RegisterMsg(SendType::ContinueGamePlay, {this, &Launch::InitScene});
+}
+
+void Launch::InitScene(const ObjArray&) {
+  isLose = false;
+  isWin = false;
+}
+
+void Launch::Update() {
+  if (lastStepFrame_ != engine::Time::frameCount() && PrimaryPointerDown()) tapPending_ = true;
+}
+
+void Launch::FixedUpdate() {
+  bool firstStepOfFrame = lastStepFrame_ != engine::Time::frameCount();
+  lastStepFrame_ = engine::Time::frameCount();
+  bool tap = tapPending_ || (firstStepOfFrame && PrimaryPointerDown());
+  tapPending_ = false;
+  if (tap && GameStateCtrl::Instance()->gamePhase == GamePhase::Ready) GameManager::Instance()->PlayGame();
+  TimeCtrl::Instance()->OnUpdate();
+  ControlCtrl::Instance()->OnUpdate();
+}
+
+void Launch::OnDestroy() {
+  if (!init) return;
+  Send::UnregisterMsg(SendType::InitScene, {this, &Launch::InitScene});
+  Send::UnregisterMsg(SendType::ContinueGamePlay, {this, &Launch::InitScene});
+}

@@ -1,0 +1,8 @@
+#include "game/ui/UIMain.h"
+
+#include "engine/core/ComponentRegistry.h"
+#include "game/ui/WindowMgr.h"
+
+TILTRUN_COMPONENT(UIMain);
+
+void UIMain::OnOpen() { WindowMgr::Instance().uiType = UIType::Main; }

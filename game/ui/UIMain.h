@@ -1,0 +1,8 @@
+#pragma once
+// The song list window. (The list itself comes with the windows of the game.)
+#include "game/ui/BaseWindow.h"
+
+class UIMain : public BaseWindowWrapper<UIMain> {
+ public:
+  void OnOpen() override;
+};

@@ -1,0 +1,39 @@
+#pragma once
+// Holds every created window by name and the names of the open ones.
+#include <map>
+#include <string>
+#include <vector>
+
+#include "engine/core/Object.h"
+#include "game/core/Singleton.h"
+#include "game/core/TypeName.h"
+#include "game/ui/BaseWindow.h"
+#include "game/ui/UIType.h"
+
+class WindowMgr : public Singleton<WindowMgr> {
+ public:
+  // A name whose template failed maps to no window.
+  std::map<std::string, engine::ObjRef<BaseWindow>> allList;
+  std::vector<std::string> openList;
+  UIType uiType = UIType::Main;
+
+  template <class T>
+  void OpenWindow() {
+    OpenWindow(TypeNameOf<T>());
+  }
+  template <class T>
+  void CloseWindow() {
+    CloseWindow(TypeNameOf<T>());
+  }
+  void OpenWindow(const std::string& name);
+  void CloseWindow(const std::string& name);
+  void CloseGroupWindow(int group);
+  BaseWindow* GetWindow(const std::string& name);
+  bool IsOpen(const std::string& name) const;
+  void Init() {}
+  void Clear() {}
+
+ private:
+  BaseWindow* InstantiateWin(const std::string& name);
+  void WinSetParent(BaseWindow* window);
+};

@@ -1,0 +1,31 @@
+#pragma once
+// A clean engine with the game's own resources and the first scene loaded.
+#include "engine/core/Scene.h"
+#include "game/core/Send.h"
+#include "game/ui/WindowMgr.h"
+#include "tests/support/EngineFixture.h"
+
+namespace testsupport {
+
+class GameTest : public EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    engine::Application::SetResourcesPath(std::string(TILTRUN_SOURCE_DIR) + "/assets/Resources");
+    ResetGame();
+    engine::SceneManager::SetBuildScenes({"Scenes/Menu", "Scenes/Run"});
+    ASSERT_TRUE(engine::SceneManager::LoadSceneNow(0));
+  }
+  void TearDown() override {
+    EngineTest::TearDown();
+    ResetGame();
+  }
+  static void ResetGame() {
+    // Plain singletons live for the process; tests start them afresh.
+    WindowMgr::Instance().allList.clear();
+    WindowMgr::Instance().openList.clear();
+    Send::Instance().broadcastTable.clear();
+  }
+};
+
+}  // namespace testsupport
