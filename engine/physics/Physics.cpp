@@ -80,8 +80,10 @@ void Notify(Collider* self, Collider* other) {
   if (Rigidbody* rb = self->attachedRigidbody(); rb && rb->gameObject() != go) rb->gameObject()->GetComponents(listeners);
   std::vector<ObjRef<Behaviour>> refs(listeners.begin(), listeners.end());
   ObjRef<Collider> otherRef(other);
+  ObjRef<Collider> selfRef(self);
   for (auto& r : refs) {
-    if (!r || !otherRef) continue;
+    // A handler earlier in the report may have switched either side off: then it is over.
+    if (!r || !otherRef || !selfRef || !other->isActiveAndEnabled() || !self->isActiveAndEnabled()) return;
     if (r->isActiveAndEnabled()) r->OnTriggerEnter(other);
   }
 }
