@@ -4,12 +4,16 @@
 #include "engine/audio/NullAudioDevice.h"
 #include "engine/core/Time.h"
 #include "engine/net/WebRequest.h"
+#include "engine/physics/Physics.h"
+#include "engine/tween/Tween.h"
 
 namespace engine {
 
 void InstallEngineSystems() {
   // Web requests advance before anything of the frame runs, so completions are seen this frame.
   FrameLoop::AddSystem(FrameStage::FrameStart, "net", [] { WebRequest::PumpAll(); });
+  InstallPhysicsSystem();
+  InstallTweenSystem();
 }
 
 void InstallHeadlessAudio() {

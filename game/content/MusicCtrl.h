@@ -15,6 +15,14 @@ class MusicCtrl : public SingletonMonoBehavior<MusicCtrl> {
 
   void Awake() override;
   float GetLength() const { return songLength; }
+  // Where the song source stands, seconds.
+  float time = 0.0f;
   void PlaySong() { playing = true; }
   void Stop() { playing = false; }
+  void SetTime(float seconds) { time = seconds; }
+  // Plays on from `seconds` (after a revive).
+  void PlayContinueSong(float seconds) {
+    time = seconds;
+    playing = true;
+  }
 };

@@ -2,11 +2,82 @@
 
 #include "engine/core/ComponentRegistry.h"
 #include "game/content/MusicCtrl.h"
+#include "game/core/GameStateCtrl.h"
+#include "game/core/TimeCtrl.h"
+#include "game/run/GameConfig.h"
+#include "game/run/PathFollower.h"
+#include "game/run/SceneFog.h"
 #include "game/ui/UIIngame.h"
+#include "game/ui/WindowMgr.h"
 
 TILTRUN_COMPONENT(GameManager);
 
+void GameManager::Fields(engine::FieldVisitor& v) {
+  SingletonMonoBehavior::Fields(v);
+  v("_player", _player);
+}
+
+// The run scene's controller comes with its vehicle; one made on demand elsewhere (a tap polled
+// outside the run scene) has no run to set up.
+void GameManager::Start() {
+  if (!_player) return;
+  ResetGame();
+  GameReady();
+}
+
+void GameManager::ResetGame() {
+  GameStateCtrl::Instance()->gamePhase = GamePhase::None;
+  SceneFog::fog = true;
+  if (_player) {
+    if (_player->_effWin) _player->_effWin->SetActive(false);
+    _player->countLose = 0;
+    _player->RemoveObs();
+  }
+  TimeCtrl::Instance()->curTimeMusic = 0;
+  TimeCtrl::Instance()->indexSong = 0;
+}
+
+void GameManager::GameReady() {
+  GameStateCtrl::Instance()->gamePhase = GamePhase::Ready;
+  WindowMgr& wm = WindowMgr::Instance();
+  wm.CloseWindow("UIMain");
+  wm.CloseWindow("UIWin");
+  wm.CloseWindow("UIRevive");
+  wm.CloseWindow("UILoading");
+  wm.OpenWindow("UIIngame");
+  if (UIIngame* ui = UIIngame::Instance()) {
+    ui->ActiveTut();
+    ui->MoveBar(0);
+  }
+  if (_player) _player->CheckPointStart(MusicCtrl::Instance()->GetLength());
+}
+
 void GameManager::PlayGame() {
   if (UIIngame* ui = UIIngame::Instance()) ui->HideTut();
+  MusicCtrl::Instance()->SetTime(0);
   MusicCtrl::Instance()->PlaySong();
+  if (_player) _player->speed = GameConfig::SPEED;
+}
+
+void GameManager::Revive() {
+  GameStateCtrl::Instance()->gamePhase = GamePhase::Revive;
+  WindowMgr::Instance().OpenWindow("UIRevive");
+}
+
+void GameManager::Continue() {
+  GameStateCtrl::Instance()->gamePhase = GamePhase::Phase1;
+  MusicCtrl::Instance()->PlayContinueSong(TimeCtrl::Instance()->curTimeMusic);
+  if (_player) {
+    _player->CarFall();
+    _player->CheckSpeed();
+  }
+}
+
+void GameManager::GameOver() {
+  if (_player) _player->RemoveObs();
+  GameStateCtrl::Instance()->gamePhase = GamePhase::GameOver;
+  WindowMgr::Instance().uiType = UIType::Win;
+  SceneFog::fog = false;
+  WindowMgr::Instance().CloseWindow("UIRevive");
+  WindowMgr::Instance().OpenWindow("UIWin");
 }

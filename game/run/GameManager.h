@@ -1,8 +1,23 @@
 #pragma once
-// Drives one run of one song. (Placement, crashes and the finish arrive with the run.)
+// Drives one run of one song: reset, placement, first tap, revive offer, continue, game over.
+// Keeps no state of its own beyond the vehicle it drives.
+#include "engine/core/FieldVisitor.h"
 #include "game/core/SingletonMonoBehavior.h"
+
+class PathFollower;
 
 class GameManager : public SingletonMonoBehavior<GameManager> {
  public:
+  engine::ObjRef<PathFollower> _player;
+
+  void Start() override;
+  void Fields(engine::FieldVisitor& v) override;
+
+  void ResetGame();
+  void GameReady();
   void PlayGame();
+  void Revive();
+  void Continue();
+  void GameOver();
+  void OnIngame() {}
 };

@@ -1,0 +1,77 @@
+// Headless frame cost of the run scene (behaviours, physics, tweens, culling) with the bot
+// playing, and obstacle placement time per 1000 notes.
+//   build/run_frame_bench [--notes N]
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "engine/core/Application.h"
+#include "engine/core/Random.h"
+#include "engine/core/Scene.h"
+#include "engine/host/HeadlessHost.h"
+#include "game/core/GameStateCtrl.h"
+#include "game/core/Launch.h"
+#include "game/core/TimeCtrl.h"
+#include "game/run/GameManager.h"
+#include "game/run/PathFollower.h"
+#include "game/run/RunBot.h"
+#include "game/ui/WindowMgr.h"
+
+using Clock = std::chrono::steady_clock;
+
+int main(int argc, char** argv) {
+  int count = 375;  // a 5-minute song at 0.8 s between notes
+  for (int i = 1; i + 1 < argc; ++i)
+    if (!std::strcmp(argv[i], "--notes")) count = std::atoi(argv[i + 1]);
+  engine::Application::SetResourcesPath(std::string(TILTRUN_SOURCE_DIR) + "/assets/Resources");
+  engine::Random::InitState(5);
+  engine::SceneManager::SetBuildScenes({"Scenes/Menu", "Scenes/Run"});
+  if (!engine::SceneManager::LoadSceneNow(0)) return 1;
+  engine::HeadlessHost host;
+  host.RunUntil([] { return Launch::HasInstance() && Launch::Instance()->init; }, 60);
+
+  // The obstacles of a 5-minute song laid on the 120-second road: notes 0.32 s apart.
+  const float length = 120.0f;
+  auto notes = std::make_shared<NoteList>();
+  for (int i = 0; i < count; ++i) {
+    NoteData n;
+    n.timeAppear = 0.3f + (length - 0.6f) * static_cast<float>(i) / static_cast<float>(count - 1);
+    notes->push_back(n);
+  }
+  StartRun(length, notes);
+  host.RunUntil([] { return GameManager::HasInstance() && GameManager::Instance()->_player &&
+                            GameManager::Instance()->_player->_times.size() == 5; }, 10);
+  PathFollower* player = GameManager::Instance()->_player.get();
+
+  // Placement: the same placement again, timed.
+  const int reps = 20;
+  auto p0 = Clock::now();
+  for (int r = 0; r < reps; ++r) {
+    player->RemoveObs();
+    player->CheckPointStart(length);
+    host.RunFrames(0);
+  }
+  double placeMs = std::chrono::duration<double, std::milli>(Clock::now() - p0).count() / reps;
+  size_t placed = player->_listObs.size();
+  host.RunFrames(1);  // deferred destroys of the earlier placements
+
+  RunBot bot(host.pointer(), BotMode::pass);
+  host.EveryFrame([&bot] { bot.Step(); });
+  std::vector<double> us;
+  us.reserve(8000);
+  for (int f = 0; f < 60 * 130 && !WindowMgr::Instance().IsOpen("UIWin"); ++f) {
+    auto t0 = Clock::now();
+    host.RunFrames(1);
+    us.push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
+  }
+  std::sort(us.begin(), us.end());
+  auto pct = [&](double p) { return us[std::min(us.size() - 1, static_cast<size_t>(p * static_cast<double>(us.size())))]; };
+  std::printf("{\"frames\":%zu,\"obstacles\":%zu,\"frame_median_us\":%.1f,\"frame_p99_us\":%.1f,\"frame_max_us\":%.1f,"
+              "\"placement_ms_per_1000_notes\":%.3f,\"crashes\":%d,\"finished\":%s}\n",
+              us.size(), placed, pct(0.5), pct(0.99), us.back(), placeMs * 1000.0 / static_cast<double>(count),
+              player->countLose, player->isFinish ? "true" : "false");
+  return 0;
+}

@@ -1,0 +1,44 @@
+#pragma once
+// A road as a chain of cubic Bézier pieces in the object's local space. Distances are along the
+// curve (arc length); queries take an end-of-path rule for distances beyond the ends. Editing
+// the points (SetPoints, or NotifyPathModified after changing `points`) rebuilds the table and
+// tells every listener.
+#include <functional>
+#include <vector>
+
+#include "engine/core/Component.h"
+#include "engine/core/Math.h"
+#include "engine/path/BezierMath.h"
+
+namespace engine {
+
+class BezierPath : public Behaviour {
+ public:
+  std::vector<Vec3> points;
+  bool isClosed = false;
+
+  float length() const;
+  Vec3 GetPointAtDistance(float d, EndOfPathInstruction mode = EndOfPathInstruction::Loop) const;
+  Vec3 GetDirectionAtDistance(float d, EndOfPathInstruction mode = EndOfPathInstruction::Loop) const;
+  Quat GetRotationAtDistance(float d, EndOfPathInstruction mode = EndOfPathInstruction::Loop) const;
+  // Distance along the path of the point nearest to a world position.
+  float GetClosestDistanceAlongPath(const Vec3& worldPoint) const;
+
+  void SetPoints(std::vector<Vec3> pts);
+  void NotifyPathModified();
+  // Edit notification; returns an id for removal.
+  int AddPathUpdatedListener(std::function<void()> fn);
+  void RemovePathUpdatedListener(int id);
+
+  void Fields(FieldVisitor& v) override;
+
+ private:
+  const ArcTable& Table() const;
+  PathSample Sample(float d, EndOfPathInstruction mode) const;
+  mutable ArcTable table_;
+  mutable bool dirty_ = true;
+  std::vector<std::pair<int, std::function<void()>>> listeners_;
+  int nextId_ = 1;
+};
+
+}  // namespace engine

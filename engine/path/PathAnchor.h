@@ -1,0 +1,21 @@
+#pragma once
+// Stands its object at a distance along a path when it wakes, turned along the road, moved by
+// `offset` in the road's own frame (x to the right, y up, z ahead). Lets scene files put trigger
+// volumes, coins and markers at exact road distances whatever the road's shape.
+#include "engine/core/Component.h"
+#include "engine/core/FieldVisitor.h"
+#include "engine/path/BezierPath.h"
+
+namespace engine {
+
+class PathAnchor : public Behaviour {
+ public:
+  ObjRef<BezierPath> path;
+  float distance = 0.0f;
+  Vec3 offset{0, 0, 0};
+  void Awake() override;
+  void Place();
+  void Fields(FieldVisitor& v) override;
+};
+
+}  // namespace engine

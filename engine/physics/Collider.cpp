@@ -1,0 +1,27 @@
+#include "engine/physics/Collider.h"
+
+#include "engine/core/ComponentRegistry.h"
+#include "engine/core/FieldVisitor.h"
+#include "engine/core/GameObject.h"
+#include "engine/physics/Physics.h"
+#include "engine/physics/Rigidbody.h"
+
+namespace engine {
+
+TILTRUN_COMPONENT(Collider);
+TILTRUN_COMPONENT(BoxCollider);
+
+Rigidbody* Collider::attachedRigidbody() const { return gameObject() ? gameObject()->GetComponentInParent<Rigidbody>() : nullptr; }
+
+void Collider::OnEnable() { Physics::Add(this); }
+void Collider::OnDisable() { Physics::Remove(this); }
+void Collider::OnDestroy() { Physics::Remove(this); }
+
+void Collider::Fields(FieldVisitor& v) {
+  Behaviour::Fields(v);
+  v("center", center);
+  v("size", size);
+  v("isTrigger", isTrigger);
+}
+
+}  // namespace engine

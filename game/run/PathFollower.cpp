@@ -1,0 +1,320 @@
+#include "game/run/PathFollower.h"
+
+#include "engine/core/ComponentRegistry.h"
+#include "engine/core/Random.h"
+#include "engine/core/Time.h"
+#include "engine/input/Input.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/Rigidbody.h"
+#include "engine/tween/Tweens.h"
+#include "game/content/MusicCtrl.h"
+#include "game/core/GameStateCtrl.h"
+#include "game/core/ObjectPool.h"
+#include "game/core/TimeCtrl.h"
+#include "game/run/GameConfig.h"
+#include "game/run/GameManager.h"
+#include "game/run/ResourceManager.h"
+#include "game/run/RunMath.h"
+#include "game/run/Vibration.h"
+
+using namespace engine;
+
+TILTRUN_COMPONENT(PathFollower);
+
+namespace {
+Transform* MainCamera() {
+  GameObject* go = GameObject::FindWithTag("MainCamera");
+  return go ? go->transform() : nullptr;
+}
+}  // namespace
+
+void PathFollower::Fields(FieldVisitor& v) {
+  Behaviour::Fields(v);
+  v("pathCreator", pathCreator);
+  v("roadMeshCreator", roadMeshCreator);
+  v("endOfPathInstruction", endOfPathInstruction);
+  v("speed", speed);
+  v("parentObstacle", parentObstacle);
+  v("_rotateLeft", _rotateLeft);
+  v("_rotateRight", _rotateRight);
+  v("smoothControl", smoothControl);
+  v("limitAngle", limitAngle);
+  v("pathEffCollision", pathEffCollision);
+  v("posCamRotate", posCamRotate);
+  v("_effWin", _effWin);
+}
+
+Transform* PathFollower::pieceHolder() const { return roadMeshCreator ? roadMeshCreator->holder.get() : nullptr; }
+
+void PathFollower::Start() {
+  if (pathCreator) pathListener_ = pathCreator->AddPathUpdatedListener([this] { OnPathChanged(); });
+  if (Transform* cam = MainCamera()) {
+    posCam = cam->localPosition();
+    rotCam = cam->localEulerAngles();
+  }
+}
+
+void PathFollower::OnDestroy() {
+  if (pathCreator && pathListener_) pathCreator->RemovePathUpdatedListener(pathListener_);
+}
+
+void PathFollower::SnapToRoad() {
+  transform()->SetPosition(pathCreator->GetPointAtDistance(distanceTravelled, endOfPathInstruction));
+  transform()->SetRotation(pathCreator->GetRotationAtDistance(distanceTravelled, endOfPathInstruction));
+}
+
+// --- placement ---------------------------------------------------------------------------------
+
+void PathFollower::CheckPointStart(float lengthTimeSong) {
+  Transform* holder = pieceHolder();
+  if (holder) holder->gameObject()->SetActive(true);
+  speed = 0;
+  isFinish = false;
+  float L = pathCreator ? pathCreator->length() : 0.0f;
+  float start = StartDistance(L, lengthTimeSong);
+  distanceTravelled = distanceReal = start;
+  if (pathCreator) SnapToRoad();
+  _roads = BuildRoads(start, L);
+  _times = CumulativeTimes(_roads);
+  CarFall();
+  InitObs();
+  if (holder)
+    for (int i = 0; i < holder->childCount(); ++i) holder->GetChild(i)->gameObject()->SetActive(PieceOnAtStart(i, start));
+  for (size_t j = 0; j < _listObs.size(); ++j)
+    if (_listObs[j]._objObs) _listObs[j]._objObs->SetActive(j < 15);
+}
+
+int PathFollower::RandomObsOld() { return ::RandomObsOld(); }
+int PathFollower::RandomObsNew() { return ::RandomObsNew(static_cast<int>(ResourceManager::Instance()->_obstacles.size())); }
+
+void PathFollower::InitObs() {
+  const NoteList& notes = *TimeCtrl::Instance()->noteDatas;
+  const auto& names = ResourceManager::Instance()->_obstacles;
+  int n = static_cast<int>(names.size());
+  if (n == 0 || notes.size() < 3 || !pathCreator) return;
+  for (size_t i = 1; i + 1 < notes.size(); ++i) {
+    float t = notes[i].timeAppear;
+    int k = SectionAt(_times, t);
+    int c = 0;  // past the end of the road: the distance stays the previous note's
+    if (k >= 0) {
+      distanceNextObs = DistanceInSection(_roads, _times, k, t);
+      c = TemplateForSection(k, n);
+    }
+    if (InCameraCutBand(distanceNextObs)) c = Random::Range(0, 2);
+    GameObject* go = ObjectPool::Instance ? ObjectPool::Instance->GetObj("Obstacle/" + names[static_cast<size_t>(c)]) : nullptr;
+    if (go) {
+      go->transform()->SetPosition(pathCreator->GetPointAtDistance(distanceNextObs, endOfPathInstruction));
+      go->transform()->SetRotation(pathCreator->GetRotationAtDistance(distanceNextObs, endOfPathInstruction));
+      go->SetActive(false);
+      if (parentObstacle) go->transform()->SetParent(parentObstacle.get(), true);
+    }
+    _listObs.push_back({distanceNextObs, go});
+  }
+}
+
+void PathFollower::OptimizeObs() {
+  for (auto& o : _listObs)
+    if (o._objObs) o._objObs->SetActive(ObsInWindow(o._dst, distanceTravelled));
+}
+
+void PathFollower::OptimizeRay() {
+  Transform* holder = pieceHolder();
+  if (!holder) return;
+  RayWindow w = OptimizeRayWindow(distanceTravelled, distanceReal);
+  for (int i = w.first; i < holder->childCount(); ++i)
+    holder->GetChild(i)->gameObject()->SetActive(w.lo <= i && i <= w.hi);
+}
+
+void PathFollower::RemoveObs() {
+  if (parentObstacle) {
+    for (Transform* child : parentObstacle->children()) Object::Destroy(child->gameObject());
+  } else {
+    // Without a holder the obstacles would outlive the run under the pool.
+    for (auto& o : _listObs)
+      if (o._objObs) Object::Destroy(o._objObs.get());
+  }
+  _listObs.clear();
+}
+
+// --- motion and tilt ---------------------------------------------------------------------------
+
+void PathFollower::Update() {
+  if (GameStateCtrl::Instance()->IsNotInGame() || !pathCreator) return;
+  float dt = Time::deltaTime();
+  if (!isFinish) {
+    distanceTravelled += speed * dt;
+    SnapToRoad();
+  }
+  if (GameStateCtrl::Instance()->gamePhase == GamePhase::Phase1) Control();
+  Win();
+  countTime += dt;
+  if (countTime > 5.0f) {
+    countTime = 0;
+    OptimizeRay();
+    OptimizeObs();
+  }
+}
+
+void PathFollower::Control() {
+  Vec3 pos = Input::mousePosition();
+  if (Input::GetMouseButtonDown(0)) {
+    posClick = pos;
+  } else if (Input::GetMouseButton(0)) {
+    delta = pos - posClick;
+    posClick = pos;
+  } else if (Input::GetMouseButtonUp(0)) {
+    delta = Vec3(0);
+    rotate = Vec3(0);
+    typeDrag = TypeDrag::none;
+    CarFall();
+  }
+  if (delta == Vec3(0) || !_rotateLeft || !_rotateRight) return;
+  float Lz = _rotateLeft->localEulerAngles().z;
+  float Rz = _rotateRight->localEulerAngles().z;
+  TiltStep s = SteerStep(rotate.z, delta.x, Time::deltaTime(), smoothControl, limitAngle, Lz, Rz);
+  rotate.z = s.rotateZ;
+  if (s.pivot == TypeDrag::left) {
+    typeDrag = TypeDrag::left;
+    _rotateRight->SetLocalEulerAngles({0, 0, 0});
+    _rotateLeft->SetLocalEulerAngles({0, 0, rotate.z});
+  } else if (s.pivot == TypeDrag::right) {
+    typeDrag = TypeDrag::right;
+    _rotateLeft->SetLocalEulerAngles({0, 0, 0});
+    _rotateRight->SetLocalEulerAngles({0, 0, rotate.z});
+  }
+}
+
+void PathFollower::CarFall() {
+  auto fall = [this](Transform* pivot, TweenPtr* slot) {
+    if (!pivot) return;
+    TweenPtr tw = Tweens::LocalRotate(pivot, {0, 0, 0}, 1000.0f)->SetSpeedBased()->SetEase(Ease::Linear);
+    std::weak_ptr<Tween> weak = tw;
+    tw->OnComplete([slot, weak] {
+      if (auto t = weak.lock(); t && *slot == t) slot->reset();
+    });
+    *slot = tw;
+  };
+  fall(_rotateLeft.get(), &twFallLeft);
+  fall(_rotateRight.get(), &twFallRight);
+}
+
+void PathFollower::CheckSpeed() { speed = isSpeedFast ? GameConfig::SPEED_FAST : GameConfig::SPEED; }
+
+void PathFollower::OnPathChanged() {
+  if (pathCreator) distanceTravelled = pathCreator->GetClosestDistanceAlongPath(transform()->position());
+}
+
+// --- collisions --------------------------------------------------------------------------------
+
+void PathFollower::OnTriggerEnter(Collider* other) {
+  if (GameStateCtrl::Instance()->gamePhase != GamePhase::Phase1 || !other) return;
+  GameObject* go = other->gameObject();
+  if (go->CompareTag("Coin")) {
+    Vibration::Light();
+    if (GameObject* eff = ObjectPool::Instance ? ObjectPool::Instance->GetObj(pathEffCoin) : nullptr) {
+      Transform* t = go->transform();
+      Vec3 at = (t->childCount() > 0 ? t->GetChild(0)->position() : t->position()) + Vec3(0, 0.5f, 1);
+      eff->transform()->SetPosition(at);
+      eff->SetActive(true);
+      StartCoroutine(HideEff(eff), "HideEff");
+    }
+    go->SetActive(false);
+  } else if (go->CompareTag("AI")) {
+    Vibration::Light();
+    Rigidbody* rb = other->attachedRigidbody();
+    Transform* car = rb ? rb->transform() : go->transform();
+    if (rb) {
+      Vec3 target = car->position() + Vec3(static_cast<float>(Random::Range(-3, 3)), 0, 0) + car->forward() * 120.0f;
+      ObjRef<GameObject> carGo(rb->gameObject());
+      Tweens::Jump(rb, target, 25.0f, 1, 1.0f)->OnComplete([carGo] {
+        if (carGo) carGo->SetActive(false);
+      });
+    }
+    if (GameObject* eff = ObjectPool::Instance ? ObjectPool::Instance->GetObj(pathEffCollision) : nullptr) {
+      eff->transform()->SetPosition(car->position() + Vec3(0, 1, 0));
+      eff->SetActive(true);
+      StartCoroutine(HideEff(eff), "HideEff");
+    }
+  } else if (go->CompareTag("Obs")) {
+    Vibration::Heavy();
+    go->SetActive(false);
+    Dead();
+  } else if (go->CompareTag("Xoan")) {
+    CamNoFollow();
+  } else if (go->CompareTag("ObjUp")) {
+    isSpeedFast = true;
+    speed = GameConfig::SPEED_FAST;
+  } else if (go->CompareTag("ObjDown")) {
+    isSpeedFast = false;
+    speed = GameConfig::SPEED;
+  }
+}
+
+void PathFollower::Dead() {
+  speed = 0;
+  CarFall();
+  MusicCtrl::Instance()->Stop();
+  int before = countLose++;
+  if (before >= 1) {
+    GameManager::Instance()->GameOver();
+    return;
+  }
+  int k = CrashClearLast(TimeCtrl::Instance()->indexSong);
+  std::vector<Obs> kept;
+  for (size_t j = 0; j < _listObs.size(); ++j) {
+    Obs& o = _listObs[j];
+    if (static_cast<int>(j) <= k) {
+      if (o._objObs) Object::Destroy(o._objObs.get());
+    } else {
+      if (o._objObs) o._objObs->SetActive(true);
+      kept.push_back(o);
+    }
+  }
+  _listObs.swap(kept);
+  GameManager::Instance()->Revive();
+}
+
+Routine PathFollower::HideEff(ObjRef<GameObject> obj) {
+  co_await WaitForSeconds(2.0f);
+  if (obj) Object::Destroy(obj.get());
+}
+
+void PathFollower::CamNoFollow() {
+  Transform* cam = MainCamera();
+  if (!cam || !posCamRotate) return;
+  cam->SetParent(nullptr, true);
+  Tweens::Move(cam, posCamRotate->position(), 0.5f);
+  Tweens::Rotate(cam, posCamRotate->localEulerAngles(), 0.5f);
+  StartCoroutine(IECamFollow(), "IECamFollow");
+}
+
+Routine PathFollower::IECamFollow() {
+  co_await WaitForSeconds(2.0f);
+  CamFollow();
+}
+
+void PathFollower::CamFollow() {
+  // The camera may have been switched off meanwhile: look it up among all objects.
+  Transform* cam = MainCamera();
+  if (!cam) return;
+  cam->SetParent(transform(), true);
+  Tweens::LocalMove(cam, posCam, 0.5f);
+  Tweens::LocalRotate(cam, rotCam, 0.5f);
+}
+
+// --- finish ------------------------------------------------------------------------------------
+
+void PathFollower::Win() {
+  if (!pathCreator || isFinish || distanceTravelled < pathCreator->length()) return;
+  GameStateCtrl::Instance()->gamePhase = GamePhase::GameOver;
+  MoveWin();
+  CarFall();
+  isFinish = true;
+}
+
+void PathFollower::MoveWin() {
+  Tweens::Move(transform(), transform()->position() + Vec3(-20, 0, 0), 2.0f)->OnComplete([] {
+    GameManager::Instance()->GameOver();
+  });
+  if (_effWin) _effWin->SetActive(true);
+}

@@ -1,0 +1,92 @@
+#pragma once
+// The vehicle: it follows the road by distance, places the obstacles of a song, reads the
+// pointer to tilt its body about a left or a right pivot, reacts to what its trigger volumes
+// meet, crashes, and glides off at the end of the road.
+#include <string>
+#include <vector>
+
+#include "engine/core/Component.h"
+#include "engine/core/FieldVisitor.h"
+#include "engine/core/Math.h"
+#include "engine/path/BezierPath.h"
+#include "engine/path/RoadPiecePlacer.h"
+#include "engine/routine/Routine.h"
+#include "engine/tween/Tween.h"
+#include "game/run/RunTypes.h"
+
+class PathFollower : public engine::Behaviour {
+ public:
+  static inline std::string pathEffCoin = "Effect/effcoin";
+
+  // The road, the tool that laid its pieces (only its holder is used) and the end-of-path rule.
+  engine::ObjRef<engine::BezierPath> pathCreator;
+  engine::ObjRef<engine::RoadPiecePlacer> roadMeshCreator;
+  engine::EndOfPathInstruction endOfPathInstruction = engine::EndOfPathInstruction::Stop;
+
+  float speed = 5.0f;
+  float distanceTravelled = 0.0f;
+  float distanceReal = 0.0f;
+  bool isFinish = false;
+  bool isSpeedFast = false;
+  std::vector<Road> _roads;
+  std::vector<float> _times;
+
+  // Obstacles.
+  std::vector<Obs> _listObs;
+  float distanceNextObs = 0.0f;
+  engine::ObjRef<engine::Transform> parentObstacle;
+
+  // Tilt.
+  engine::ObjRef<engine::Transform> _rotateLeft;
+  engine::ObjRef<engine::Transform> _rotateRight;
+  TypeDrag typeDrag = TypeDrag::none;
+  engine::Vec3 posClick{0, 0, 0};
+  engine::Vec3 delta{0, 0, 0};
+  float smoothControl = 2.0f;
+  float limitAngle = 60.0f;
+  engine::Vec3 rotate{0, 0, 0};
+  engine::TweenPtr twFallLeft;
+  engine::TweenPtr twFallRight;
+  float countTime = 0.0f;
+
+  // Collisions and camera.
+  int countLose = 0;
+  std::string pathEffCollision = "Effect/effcollision";
+  engine::ObjRef<engine::Transform> posCamRotate;
+  engine::Vec3 posCam{0, 0, 0};
+  engine::Vec3 rotCam{0, 0, 0};
+  engine::ObjRef<engine::GameObject> _effWin;
+
+  void Start() override;
+  void Update() override;
+  void OnDestroy() override;
+  void OnTriggerEnter(engine::Collider* other) override;
+  void Fields(engine::FieldVisitor& v) override;
+
+  void CheckPointStart(float lengthTimeSong);
+  void InitObs();
+  int RandomObsOld();
+  int RandomObsNew();
+  void OptimizeObs();
+  void OptimizeRay();
+  void RemoveObs();
+  void Control();
+  void CarFall();
+  void CheckSpeed();
+  void OnPathChanged();
+  void Dead();
+  engine::Routine HideEff(engine::ObjRef<engine::GameObject> obj);
+  void CamNoFollow();
+  engine::Routine IECamFollow();
+  void CamFollow();
+  void Win();
+  void MoveWin();
+
+  // The road's piece holder (null without a placer).
+  engine::Transform* pieceHolder() const;
+  // Moves the vehicle to its road distance.
+  void SnapToRoad();
+
+ private:
+  int pathListener_ = 0;
+};

@@ -1,0 +1,50 @@
+#pragma once
+// The arithmetic of a run, free of objects: start distance and speed sections, song time to road
+// distance, obstacle choice, culling windows, crash clean-up range, steering, stars.
+#include <vector>
+
+#include "game/run/RunTypes.h"
+
+// Start distance for a road of length L and a song of T seconds (single precision, in order).
+float StartDistance(float L, float T);
+// The five sections from `start` to the end of a road of length L.
+std::vector<Road> BuildRoads(float start, float L);
+// Running sums of the sections' times.
+std::vector<float> CumulativeTimes(const std::vector<Road>& roads);
+// Section that song time t falls in (t <= T0 is section 0), or -1 past the last.
+int SectionAt(const std::vector<float>& times, float t);
+// Road distance at song time t within section k (k from SectionAt, not -1).
+float DistanceInSection(const std::vector<Road>& roads, const std::vector<float>& times, int k, float t);
+
+// Template positions drawn from the engine's random source (N = number of templates).
+int RandomObsOld();
+int RandomObsNew(int n);
+// Template for a note in section k before the camera-cut rule.
+int TemplateForSection(int k, int n);
+// The stretch around the camera-cut spot where only basic obstacles stand.
+bool InCameraCutBand(float distance);
+
+// Halves to the even neighbour.
+int RoundHalfEven(float v);
+// Road-piece i at the start of a placement.
+bool PieceOnAtStart(int i, float start);
+// Pieces from `first` on are switched on exactly in [lo, hi] during the run.
+struct RayWindow {
+  int first, lo, hi;
+};
+RayWindow OptimizeRayWindow(float distanceTravelled, float distanceReal);
+// Obstacles are on from 10 units behind to 250 ahead.
+bool ObsInWindow(float dst, float distanceTravelled);
+// Obstacle list positions up to this one are cleared at the first crash.
+inline int CrashClearLast(int indexSong) { return indexSong + 3; }
+
+// One frame of tilt control for a horizontal pointer move.
+struct TiltStep {
+  TypeDrag pivot = TypeDrag::none;  // none: no pivot is touched this frame
+  float rotateZ = 0.0f;             // the tilt state after the frame
+};
+// rotateZ: current state; deltaX: pointer move in pixels; Lz, Rz: pivot angles read in [0, 360).
+TiltStep SteerStep(float rotateZ, float deltaX, float dt, float smoothControl, float limitAngle, float Lz, float Rz);
+
+// Stars of a run that reached `time` seconds into a song of `length` seconds.
+int StarsFor(float time, float length);

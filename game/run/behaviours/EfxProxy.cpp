@@ -1,0 +1,29 @@
+#include "game/run/behaviours/EfxProxy.h"
+
+#include "game/core/ObjectPool.h"
+#include "game/run/behaviours/EfxEvent.h"
+
+EfxProxy::EfxProxy(engine::GameObject* obj) : go(obj) {
+  if (obj) efxEvent = obj->GetComponent<EfxEvent>();
+  if (efxEvent) efxEvent->own = this;
+}
+
+EfxProxy::~EfxProxy() {
+  if (efxEvent && efxEvent->own == this) efxEvent->own = nullptr;
+}
+
+void EfxProxy::Ondestroy() {
+  if (go && ObjectPool::Instance) ObjectPool::Instance->Reclaim(go.get());
+}
+
+namespace {
+void PlaceAndShow(engine::GameObject* obj, engine::Vec3 position) {
+  if (!obj) return;
+  obj->transform()->SetPosition(position);
+  obj->SetActive(true);
+}
+}  // namespace
+
+DieEfxProxy::DieEfxProxy(engine::GameObject* obj, engine::Vec3 position) : EfxProxy(obj) { PlaceAndShow(obj, position); }
+BallEfxProxy::BallEfxProxy(engine::GameObject* obj, engine::Vec3 position) : EfxProxy(obj) { PlaceAndShow(obj, position); }
+WinEfx::WinEfx(engine::GameObject* obj, engine::Vec3 position) : EfxProxy(obj) { PlaceAndShow(obj, position); }

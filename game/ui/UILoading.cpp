@@ -1,0 +1,5 @@
+#include "game/ui/UILoading.h"
+
+#include "engine/core/ComponentRegistry.h"
+
+TILTRUN_COMPONENT(UILoading);

@@ -1,0 +1,68 @@
+#pragma once
+// The run scene with a song of given length and notes, placed and waiting for the first tap.
+#include <memory>
+#include <vector>
+
+#include "engine/host/HeadlessHost.h"
+#include "game/content/notes/NoteData.h"
+#include "game/core/GameStateCtrl.h"
+#include "game/core/Launch.h"
+#include "game/run/GameManager.h"
+#include "game/run/PathFollower.h"
+#include "game/run/RunBot.h"
+#include "engine/tween/Tween.h"
+#include "tests/support/GameFixture.h"
+
+namespace testsupport {
+
+inline std::shared_ptr<NoteList> NotesAt(const std::vector<float>& times) {
+  auto list = std::make_shared<NoteList>();
+  for (size_t i = 0; i < times.size(); ++i) {
+    NoteData n;
+    n.timeAppear = times[i];
+    n.noteOrder = static_cast<int>(i);
+    list->push_back(n);
+  }
+  return list;
+}
+
+// Notes from `from` to `to` seconds, `gap` apart.
+inline std::shared_ptr<NoteList> EvenNotes(float from, float to, float gap) {
+  std::vector<float> t;
+  for (float x = from; x <= to; x += gap) t.push_back(x);
+  return NotesAt(t);
+}
+
+class RunTest : public GameTest {
+ protected:
+  void SetUp() override {
+    GameTest::SetUp();
+    engine::TweenSystem::KillAll();
+    ASSERT_TRUE(host.RunUntil([] { return Launch::HasInstance() && Launch::Instance()->init; }, 30));
+  }
+  void TearDown() override {
+    engine::TweenSystem::KillAll();
+    GameTest::TearDown();
+  }
+  // Loads the run scene for a song and runs until it is placed.
+  void Start(float length, std::shared_ptr<NoteList> notes) {
+    StartRun(length, std::move(notes));
+    ASSERT_TRUE(host.RunUntil([] { return GameStateCtrl::Instance()->gamePhase == GamePhase::Ready && GameManager::HasInstance() &&
+                                          GameManager::Instance()->_player &&
+                                          GameManager::Instance()->_player->_times.size() == 5; },
+                              10));
+    player = GameManager::Instance()->_player.get();
+  }
+  // The first tap.
+  void Tap() {
+    host.pointer().Press({540, 900});
+    host.RunFrames(2);
+    host.pointer().Release();
+    host.RunFrames(1);
+  }
+  GamePhase phase() const { return GameStateCtrl::Instance()->gamePhase; }
+  engine::HeadlessHost host;
+  PathFollower* player = nullptr;
+};
+
+}  // namespace testsupport

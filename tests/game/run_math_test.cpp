@@ -1,0 +1,140 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+
+#include "engine/core/Random.h"
+#include "game/run/GameConfig.h"
+#include "game/run/RunMath.h"
+
+namespace {
+
+TEST(RunMathTest, WorkedExampleRoad4000Song120) {
+  float start = StartDistance(4000, 120);
+  EXPECT_FLOAT_EQ(start, 925.0f);
+  auto roads = BuildRoads(start, 4000);
+  auto times = CumulativeTimes(roads);
+  const float want[] = {41, 2.825f, 42.6f, 2.175f, 31.4f};
+  const float cum[] = {41, 43.825f, 86.425f, 88.6f, 120};
+  const TypeSpeed kinds[] = {TypeSpeed::nomarl, TypeSpeed::fast, TypeSpeed::nomarl, TypeSpeed::fast, TypeSpeed::nomarl};
+  ASSERT_EQ(roads.size(), 5u);
+  for (int k = 0; k < 5; ++k) {
+    EXPECT_NEAR(roads[k]._time, want[k], 1e-4f) << k;
+    EXPECT_NEAR(times[k], cum[k], 1e-3f) << k;
+    EXPECT_EQ(roads[k].typeSpeed, kinds[k]);
+  }
+  EXPECT_FLOAT_EQ(roads[1]._dst, GameConfig::DIS_UP1);
+  EXPECT_FLOAT_EQ(roads[4]._dst, GameConfig::DIS_DOWN2);
+  // Song time to distance across the sections.
+  EXPECT_FLOAT_EQ(DistanceInSection(roads, times, SectionAt(times, 10), 10), 925 + 250);
+  EXPECT_NEAR(DistanceInSection(roads, times, SectionAt(times, 42), 42), 1950 + 40, 1e-3f);
+  EXPECT_NEAR(DistanceInSection(roads, times, SectionAt(times, 119), 119), 4000 - 25, 1e-2f);
+  EXPECT_EQ(SectionAt(times, 120.5f), -1);
+  // Exactly at T0 (as computed in single precision): still the first section; just after: the fast one.
+  EXPECT_EQ(SectionAt(times, times[0]), 0);
+  EXPECT_EQ(SectionAt(times, std::nextafter(times[0], 100.0f)), 1);
+  // A replay of the same song gives the same placement.
+  EXPECT_FLOAT_EQ(StartDistance(4000, 120), start);
+}
+
+TEST(RunMathTest, ShortSongStartsPastTheFirstSpeedUp) {
+  float start = StartDistance(4000, 60);
+  EXPECT_FLOAT_EQ(start, 2425.0f);
+  auto roads = BuildRoads(start, 4000);
+  EXPECT_FLOAT_EQ(roads[0]._time, -19.0f);
+  // Starting beyond the first section, only the second fast section is driven fast.
+  float drive = (GameConfig::DIS_UP2 - start) / 25 + (GameConfig::DIS_DOWN2 - GameConfig::DIS_UP2) / 40 +
+                (4000 - GameConfig::DIS_DOWN2) / 25;
+  EXPECT_NEAR(drive, 61.695f, 1e-3f);
+}
+
+TEST(RunMathTest, WindowsAndRounding) {
+  EXPECT_EQ(RoundHalfEven(2.5f), 2);
+  EXPECT_EQ(RoundHalfEven(3.5f), 4);
+  EXPECT_EQ(RoundHalfEven(-0.5f), 0);
+  // Start window: nothing behind 2·start − 10, the piece at exactly 2·start + 500 is on.
+  EXPECT_FALSE(PieceOnAtStart(1840, 925));
+  EXPECT_TRUE(PieceOnAtStart(1841, 925));
+  EXPECT_TRUE(PieceOnAtStart(2350, 925));
+  EXPECT_FALSE(PieceOnAtStart(2351, 925));
+  RayWindow w = OptimizeRayWindow(1000.25f, 925);  // 2000.5 rounds to 2000
+  EXPECT_EQ(w.first, 1800);
+  EXPECT_EQ(w.lo, 1900);
+  EXPECT_EQ(w.hi, 2500);
+  EXPECT_EQ(OptimizeRayWindow(5, 10).first, 0);  // never below the first piece
+  EXPECT_TRUE(ObsInWindow(990, 1000));
+  EXPECT_FALSE(ObsInWindow(989.9f, 1000));
+  EXPECT_TRUE(ObsInWindow(1250, 1000));
+  EXPECT_FALSE(ObsInWindow(1250.1f, 1000));
+  EXPECT_TRUE(InCameraCutBand(2798));
+  EXPECT_TRUE(InCameraCutBand(2928));
+  EXPECT_FALSE(InCameraCutBand(2797.9f));
+  EXPECT_FALSE(InCameraCutBand(2928.1f));
+  EXPECT_EQ(CrashClearLast(10), 13);
+}
+
+TEST(RunMathTest, TemplateDrawsFollowTheirWeights) {
+  engine::Random::InitState(7);
+  std::map<int, int> oldSet, newSet;
+  const int kDraws = 60000;
+  for (int i = 0; i < kDraws; ++i) {
+    ++oldSet[RandomObsOld()];
+    ++newSet[RandomObsNew(12)];
+  }
+  for (auto& [c, n] : oldSet) {
+    EXPECT_TRUE(c >= 0 && c < 8) << c;
+    EXPECT_NEAR(static_cast<double>(n) / kDraws, c < 2 ? 0.15 : 0.70 / 6, 0.01) << c;
+  }
+  for (auto& [c, n] : newSet) {
+    EXPECT_TRUE(c < 2 || (c >= 8 && c <= 10)) << c;
+    EXPECT_NEAR(static_cast<double>(n) / kDraws, c < 2 ? 0.25 : 0.50 / 3, 0.01) << c;
+  }
+  EXPECT_EQ(TemplateForSection(1, 12), 11);
+  EXPECT_EQ(TemplateForSection(3, 12), 11);
+}
+
+TEST(RunMathTest, SteeringWorkedExampleClampAndCrossing) {
+  const float dt = 1.0f / 60.0f;
+  float rz = 0, Lz = 0, Rz = 0;
+  auto frame = [&](float dx) {
+    TiltStep s = SteerStep(rz, dx, dt, 2, 60, Lz, Rz);
+    rz = s.rotateZ;
+    if (s.pivot == TypeDrag::left) {
+      Rz = 0;
+      Lz = engine::Repeat360(rz);
+    } else if (s.pivot == TypeDrag::right) {
+      Lz = 0;
+      Rz = engine::Repeat360(rz);
+    }
+    return s.pivot;
+  };
+  // 30 px left per frame: one degree per frame on the left pivot.
+  for (int i = 1; i <= 10; ++i) {
+    EXPECT_EQ(frame(-30), TypeDrag::left);
+    EXPECT_NEAR(rz, static_cast<float>(i), 1e-4f);
+  }
+  for (int i = 0; i < 100; ++i) frame(-30);
+  EXPECT_FLOAT_EQ(rz, 60.0f);  // clamped; the surplus is not stored
+  EXPECT_EQ(frame(30), TypeDrag::left);
+  EXPECT_NEAR(rz, 59.0f, 1e-4f);
+  for (int i = 0; i < 100 && Lz != 0; ++i) frame(30);
+  EXPECT_EQ(rz, 0.0f);  // back to exactly level on the same pivot
+  EXPECT_EQ(frame(30), TypeDrag::right);
+  EXPECT_NEAR(rz, -1.0f, 1e-4f);
+  EXPECT_NEAR(Rz, 359.0f, 1e-3f);
+  // A vertical move (no x) touches nothing.
+  EXPECT_EQ(SteerStep(rz, 0, dt, 2, 60, Lz, Rz).pivot, TypeDrag::none);
+  // Both pivots tipped (a return still running): no pivot is chosen.
+  EXPECT_EQ(SteerStep(10, -30, dt, 2, 60, 5, 3).pivot, TypeDrag::none);
+}
+
+TEST(RunMathTest, StarsFromProgress) {
+  EXPECT_EQ(StarsFor(29, 100), 0);
+  EXPECT_EQ(StarsFor(30, 100), 1);
+  EXPECT_EQ(StarsFor(60, 100), 2);
+  EXPECT_EQ(StarsFor(90, 100), 3);
+  EXPECT_EQ(StarsFor(100.02f, 100), 3);
+  EXPECT_EQ(StarsFor(5, 0), 0);
+}
+
+}  // namespace

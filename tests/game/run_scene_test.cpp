@@ -1,0 +1,225 @@
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "engine/core/Random.h"
+#include "engine/physics/Collider.h"
+#include "game/content/MusicCtrl.h"
+#include "game/core/TimeCtrl.h"
+#include "game/run/GameConfig.h"
+#include "game/run/ResourceManager.h"
+#include "game/run/RunMath.h"
+#include "game/ui/UIIngame.h"
+#include "game/ui/UIRevive.h"
+#include "game/ui/WindowMgr.h"
+#include "tests/game/RunFixture.h"
+
+using namespace engine;
+using testsupport::EvenNotes;
+using testsupport::NotesAt;
+
+namespace {
+
+class RunSceneTest : public testsupport::RunTest {};
+
+TEST_F(RunSceneTest, PlacementFollowsTheNotesAndTheStretchRules) {
+  Start(120, EvenNotes(0.5f, 119.5f, 0.8f));
+  float L = player->pathCreator->length();
+  ASSERT_GT(L, GameConfig::DIS_DOWN2 + 300);
+  EXPECT_FLOAT_EQ(player->distanceReal, StartDistance(L, 120));
+  const NoteList& notes = *TimeCtrl::Instance()->noteDatas;
+  ASSERT_EQ(player->_listObs.size(), notes.size() - 2);  // first and last notes get none
+  const auto& names = ResourceManager::Instance()->_obstacles;
+  ASSERT_GE(names.size(), 12u);
+  for (size_t j = 0; j < player->_listObs.size(); ++j) {
+    const Obs& o = player->_listObs[j];
+    float t = notes[j + 1].timeAppear;
+    int k = SectionAt(player->_times, t);
+    ASSERT_GE(k, 0);
+    EXPECT_NEAR(o._dst, DistanceInSection(player->_roads, player->_times, k, t), 1e-3f);
+    std::string name = o._objObs->name;
+    if (InCameraCutBand(o._dst)) {
+      EXPECT_TRUE(name == "Obstacle/block_left" || name == "Obstacle/block_right") << o._dst;
+    } else if (k == 1 || k == 3) {
+      EXPECT_EQ(name, "Obstacle/" + names.back());
+    }
+    if (j > 0) {
+      // 0.8 s apart: 20 units at normal speed, 32 between two notes of the same fast section.
+      bool sameFast = (k == 1 || k == 3) && SectionAt(player->_times, notes[j].timeAppear) == k;
+      EXPECT_GE(o._dst - player->_listObs[j - 1]._dst, sameFast ? 32.0f - 1e-2f : 20.0f - 1e-2f);
+    }
+    EXPECT_EQ(o._objObs->activeSelf(), j < 15);
+    EXPECT_EQ(o._objObs->transform()->parent(), player->parentObstacle.get());
+  }
+  EXPECT_EQ(player->speed, 0.0f);
+}
+
+TEST_F(RunSceneTest, TwoNotesGiveNoObstaclesAndReplayPlacesAnew) {
+  Start(120, NotesAt({1, 2}));
+  EXPECT_TRUE(player->_listObs.empty());
+  EXPECT_EQ(player->parentObstacle->childCount(), 0);
+  MusicCtrl::Instance()->noteDatas = EvenNotes(1, 100, 1);
+  TimeCtrl::Instance()->noteDatas = MusicCtrl::Instance()->noteDatas;
+  player->countLose = 1;
+  GameManager::Instance()->ResetGame();
+  GameManager::Instance()->GameReady();
+  EXPECT_EQ(player->countLose, 0);
+  EXPECT_EQ(player->_listObs.size(), 98u);
+  EXPECT_EQ(phase(), GamePhase::Ready);
+  EXPECT_TRUE(UIIngame::Instance()->tutShown);
+}
+
+TEST_F(RunSceneTest, FirstCrashClearsAroundItAndOffersTheReviveSecondEndsTheRun) {
+  Start(120, EvenNotes(0.5f, 119.5f, 0.8f));
+  Tap();
+  ASSERT_EQ(phase(), GamePhase::Phase1);
+  size_t before = player->_listObs.size();
+  std::vector<ObjRef<GameObject>> objs;
+  for (auto& o : player->_listObs) objs.push_back(o._objObs);
+  TimeCtrl::Instance()->indexSong = 10;
+  player->Dead();
+  EXPECT_EQ(player->countLose, 1);
+  EXPECT_EQ(player->speed, 0.0f);
+  EXPECT_FALSE(MusicCtrl::Instance()->playing);
+  EXPECT_EQ(phase(), GamePhase::Revive);
+  EXPECT_TRUE(WindowMgr::Instance().IsOpen("UIRevive"));
+  EXPECT_EQ(player->_listObs.size(), before - 14);
+  EXPECT_EQ(player->_listObs.front()._objObs, objs[14]);
+  for (size_t j = 14; j < objs.size(); ++j) EXPECT_TRUE(objs[j]->activeSelf());
+  host.RunFrames(1);
+  for (size_t j = 0; j < 14; ++j) EXPECT_FALSE(objs[j]) << j;
+  // Accepting continues at the timeline's time.
+  TimeCtrl::Instance()->curTimeMusic = 12.5f;
+  UIRevive::Instance()->OnRewarded();
+  EXPECT_EQ(phase(), GamePhase::Phase1);
+  EXPECT_FLOAT_EQ(MusicCtrl::Instance()->time, 12.5f);
+  EXPECT_EQ(player->speed, GameConfig::SPEED);
+  player->Dead();
+  EXPECT_EQ(phase(), GamePhase::GameOver);
+  EXPECT_TRUE(WindowMgr::Instance().IsOpen("UIWin"));
+  EXPECT_FALSE(WindowMgr::Instance().IsOpen("UIRevive"));
+  EXPECT_EQ(WindowMgr::Instance().uiType, UIType::Win);
+  EXPECT_TRUE(player->_listObs.empty());
+}
+
+TEST_F(RunSceneTest, ReviveInsideAFastSectionContinuesFast) {
+  Start(120, NotesAt({1, 2}));
+  Tap();
+  player->distanceTravelled = GameConfig::DIS_UP1 - 3;
+  host.RunFrames(30);  // drives over the speed-up volume
+  EXPECT_TRUE(player->isSpeedFast);
+  EXPECT_EQ(player->speed, GameConfig::SPEED_FAST);
+  player->Dead();
+  UIRevive::Instance()->OnRewarded();
+  EXPECT_EQ(player->speed, 40.0f);
+  host.RunFrames(15);
+  EXPECT_EQ(player->speed, 40.0f);
+}
+
+TEST_F(RunSceneTest, FinishOnceThenResultWindowTwoSecondsLater) {
+  Start(120, NotesAt({1, 2}));
+  Tap();
+  float L = player->pathCreator->length();
+  player->distanceTravelled = L - 0.1f;
+  host.RunFrames(1);
+  EXPECT_TRUE(player->isFinish);
+  EXPECT_EQ(phase(), GamePhase::GameOver);
+  EXPECT_TRUE(player->_effWin->activeSelf());
+  Vec3 at = player->pathCreator->GetPointAtDistance(L, EndOfPathInstruction::Stop);
+  host.RunFrames(118);
+  EXPECT_FALSE(WindowMgr::Instance().IsOpen("UIWin"));
+  host.RunFrames(1);
+  EXPECT_TRUE(WindowMgr::Instance().IsOpen("UIWin"));
+  EXPECT_NEAR(player->transform()->position().x, at.x - 20, 1e-3f);
+  EXPECT_NEAR(player->transform()->position().z, at.z, 1e-3f);
+}
+
+TEST_F(RunSceneTest, CameraCutReturnsToItsOffsetAfterTwoAndAHalfSeconds) {
+  Start(120, NotesAt({1, 2}));
+  Tap();
+  Transform* cam = GameObject::FindWithTag("MainCamera")->transform();
+  Vec3 offset = player->posCam;
+  player->CamNoFollow();
+  EXPECT_EQ(cam->parent(), nullptr);
+  host.RunFrames(60);
+  EXPECT_EQ(cam->parent(), nullptr);
+  EXPECT_NEAR(glm::length(cam->position() - player->posCamRotate->position()), 0.0f, 1e-3f);
+  host.RunFrames(90);  // 2.5 s after the cut
+  EXPECT_EQ(cam->parent(), player->transform());
+  EXPECT_NEAR(glm::length(cam->localPosition() - offset), 0.0f, 1e-4f);
+}
+
+TEST_F(RunSceneTest, CoinGivesAnEffectGoneTwoSecondsLaterAndStaysTaken) {
+  Start(120, NotesAt({1, 2}));
+  GameObject* coin = GameObject::Find("Coin3");
+  ASSERT_NE(coin, nullptr);
+  player->OnTriggerEnter(coin->GetComponent<Collider>());  // before the first tap: ignored
+  EXPECT_TRUE(coin->activeSelf());
+  Tap();
+  player->OnTriggerEnter(coin->GetComponent<Collider>());
+  EXPECT_FALSE(coin->activeSelf());
+  GameObject* eff = GameObject::Find("Effect/effcoin");
+  ASSERT_NE(eff, nullptr);
+  ObjRef<GameObject> ref(eff);
+  host.RunFrames(119);
+  EXPECT_TRUE(ref);
+  host.RunFrames(2);
+  EXPECT_FALSE(ref);
+  EXPECT_FALSE(coin->activeSelf());
+}
+
+// Whole runs with the bot on a 120-second song.
+struct BotRun {
+  int crashes;
+  int revives;
+  bool finished;
+  float timeline;
+  GamePhase phase;
+};
+
+class BotRunTest : public testsupport::RunTest {
+ protected:
+  BotRun Play(BotMode mode) {
+    Random::InitState(42);
+    RunBot bot(host.pointer(), mode);
+    auto notes = std::make_shared<NoteList>();
+    float t = 0.6f;
+    for (int i = 0; t < 119.5f; ++i) {
+      NoteData n;
+      n.timeAppear = t;
+      notes->push_back(n);
+      t += 0.8f + 0.4f * static_cast<float>(i % 3);
+    }
+    Start(120, notes);
+    host.EveryFrame([&bot] { bot.Step(); });
+    host.RunUntil([] { return WindowMgr::Instance().IsOpen("UIWin"); }, 60 * 200);
+    return {player->countLose, bot.revives, player->isFinish, TimeCtrl::Instance()->curTimeMusic, phase()};
+  }
+};
+
+TEST_F(BotRunTest, PassesEveryObstacleAndEndsWithTheSong) {
+  BotRun r = Play(BotMode::pass);
+  EXPECT_EQ(r.crashes, 0);
+  EXPECT_TRUE(r.finished);
+  EXPECT_NEAR(r.timeline, 120.0f, 0.02f + 1e-4f);
+  EXPECT_EQ(StarsFor(r.timeline, 120), 3);
+}
+
+TEST_F(BotRunTest, CrashOnceRevivesAndFinishes) {
+  BotRun r = Play(BotMode::crashOnce);
+  EXPECT_EQ(r.crashes, 1);
+  EXPECT_EQ(r.revives, 1);
+  EXPECT_TRUE(r.finished);
+  EXPECT_NEAR(r.timeline, 120.0f, 0.02f + 1e-4f);
+}
+
+TEST_F(BotRunTest, CrashTwiceEndsInGameOver) {
+  BotRun r = Play(BotMode::crashTwice);
+  EXPECT_EQ(r.crashes, 2);
+  EXPECT_EQ(r.revives, 1);
+  EXPECT_FALSE(r.finished);
+  EXPECT_EQ(r.phase, GamePhase::GameOver);
+  EXPECT_LT(r.timeline, 60.0f);
+}
+
+}  // namespace
