@@ -35,7 +35,9 @@ struct Mesh {
   Vec3 boundsMax{0, 0, 0};
 
   // Renderer side: uploaded buffers (0 until first drawn).
-  mutable unsigned gpuVao = 0, gpuVbo = 0, gpuIbo = 0;
+  mutable unsigned gpuVao = 0, gpuVbo = 0, gpuIbo = 0, gpuGeneration = 0;
+  unsigned version = 0;  // bump after editing vertices of an uploaded mesh
+  mutable unsigned gpuVersion = 0;
 
   void RecalculateBounds();
   // Appends another mesh transformed by `m` (builds compound shapes).
