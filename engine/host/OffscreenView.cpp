@@ -32,7 +32,7 @@ void OffscreenView::Close() {
 
 void OffscreenView::RenderNow() { window_.DrawFrame(); }
 
-Image OffscreenView::Capture() const { return const_cast<GlWindow&>(window_).renderer().ReadPixels(); }
+Pixels OffscreenView::Capture() const { return const_cast<GlWindow&>(window_).renderer().ReadPixels(); }
 
 bool OffscreenView::SaveScreenshot(const std::string& path, std::string* error) const {
   if (!window_.isOpen()) {

@@ -24,7 +24,7 @@ class OffscreenView {
   // Draws the current state now (without running a frame).
   void RenderNow();
   // The last frame drawn.
-  Image Capture() const;
+  Pixels Capture() const;
   bool SaveScreenshot(const std::string& path, std::string* error) const;
   const RenderStats& stats() { return window_.renderer().stats(); }
 

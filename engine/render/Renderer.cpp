@@ -224,7 +224,7 @@ struct PairHash {
 
 }  // namespace
 
-bool WritePng(const Image& image, const std::string& path, std::string* error) {
+bool WritePng(const Pixels& image, const std::string& path, std::string* error) {
   if (image.width <= 0 || image.height <= 0) {
     if (error) *error = "no image to write";
     return false;
@@ -611,8 +611,8 @@ void Renderer::Present(int windowWidth, int windowHeight) {
   glBindFramebuffer(GL_FRAMEBUFFER, d.fbo);
 }
 
-Image Renderer::ReadPixels() const {
-  Image img;
+Pixels Renderer::ReadPixels() const {
+  Pixels img;
   img.width = width_;
   img.height = height_;
   std::vector<uint8_t> up(static_cast<size_t>(width_) * height_ * 4);

@@ -26,7 +26,7 @@ struct RenderStats {
 };
 
 // Pixels read back from the frame, rows top to bottom, RGBA8.
-struct Image {
+struct Pixels {
   int width = 0;
   int height = 0;
   std::vector<uint8_t> rgba;
@@ -34,7 +34,7 @@ struct Image {
   const uint8_t* At(int x, int y) const { return &rgba[(static_cast<size_t>(height - 1 - y) * width + x) * 4]; }
 };
 
-bool WritePng(const Image& image, const std::string& path, std::string* error);
+bool WritePng(const Pixels& image, const std::string& path, std::string* error);
 
 class Renderer {
  public:
@@ -53,7 +53,7 @@ class Renderer {
   void Draw2D(const DrawList2D& list);
   // Copies the frame to the window's back buffer (the caller swaps).
   void Present(int windowWidth, int windowHeight);
-  Image ReadPixels() const;
+  Pixels ReadPixels() const;
 
   const RenderStats& stats() const { return stats_; }
   int width() const { return width_; }

@@ -26,7 +26,7 @@ namespace {
 struct Rgb {
   int r, g, b;
 };
-Rgb Px(const Image& img, int x, int y) {
+Rgb Px(const Pixels& img, int x, int y) {
   const uint8_t* p = img.At(x, y);
   return {p[0], p[1], p[2]};
 }
@@ -83,7 +83,7 @@ TEST_F(RenderShot, LitBoxOnClearColourAndScreenSizeFollowsTheView) {
   EXPECT_EQ(Screen::height(), 480);
   Box({0, 0, 0}, Mat({1, 0, 0, 1}), Vec3(2));
   view.RenderNow();
-  Image img = view.Capture();
+  Pixels img = view.Capture();
   ASSERT_EQ(img.width, 270);
   ASSERT_EQ(img.height, 480);
   EXPECT_TRUE(Near(Px(img, 135, 240), {255, 0, 0}));  // the face towards the camera, fully lit
