@@ -27,6 +27,7 @@ class OffscreenView {
   Pixels Capture() const;
   bool SaveScreenshot(const std::string& path, std::string* error) const;
   const RenderStats& stats() { return window_.renderer().stats(); }
+  Renderer& renderer() { return window_.renderer(); }
 
  private:
   GlWindow window_;

@@ -611,6 +611,8 @@ void Renderer::Present(int windowWidth, int windowHeight) {
   glBindFramebuffer(GL_FRAMEBUFFER, d.fbo);
 }
 
+void Renderer::Finish() { glFinish(); }
+
 Pixels Renderer::ReadPixels() const {
   Pixels img;
   img.width = width_;

@@ -54,6 +54,8 @@ class Renderer {
   // Copies the frame to the window's back buffer (the caller swaps).
   void Present(int windowWidth, int windowHeight);
   Pixels ReadPixels() const;
+  // Waits until the GPU has finished the frame (timing).
+  void Finish();
 
   const RenderStats& stats() const { return stats_; }
   int width() const { return width_; }
