@@ -11,7 +11,15 @@ struct Texture {
   int width = 0;
   int height = 0;
   std::vector<uint8_t> rgba;
-  mutable unsigned gpuId = 0;  // set by the renderer
+  // Bumped by whoever changes `rgba` after the first upload (the font atlas grows), so the
+  // renderer uploads it again.
+  unsigned version = 0;
+  // Renderer side: the GL texture, the version uploaded and the GL context it lives in.
+  mutable unsigned gpuId = 0;
+  mutable unsigned gpuVersion = 0;
+  mutable unsigned gpuGeneration = 0;
+  // Sampled with nearest-neighbour filtering (pixel art) instead of linear.
+  bool pointFilter = false;
 };
 
 }  // namespace engine

@@ -1,0 +1,195 @@
+#include "engine/host/SdlHost.h"
+
+#include <SDL2/SDL.h>
+
+#include <algorithm>
+#include <map>
+
+#include "engine/core/Application.h"
+#include "engine/core/Log.h"
+#include "engine/core/Time.h"
+#include "engine/core/World.h"
+#include "engine/host/FrameLoop.h"
+#include "engine/host/GlWindow.h"
+#include "engine/input/Input.h"
+
+namespace engine {
+
+namespace {
+
+constexpr const char* kSystem = "render.window";
+bool gQuit = false;
+RenderStats gStats;
+
+// Maps SDL's finger ids to small ones (0 is the first finger down) and turns the first finger
+// into mouse button 0 as well.
+class PointerFeed {
+ public:
+  void Handle(const SDL_Event& e, GlWindow& win) {
+    int dw = 0, dh = 0, ww = 0, wh = 0;
+    win.DrawableSize(&dw, &dh);
+    win.WindowSize(&ww, &wh);
+    float sx = ww > 0 ? static_cast<float>(dw) / ww : 1.0f, sy = wh > 0 ? static_cast<float>(dh) / wh : 1.0f;
+    auto fromWindow = [&](int x, int y) { return Vec2(x * sx, dh - y * sy); };
+    switch (e.type) {
+      case SDL_MOUSEMOTION: {
+        if (e.motion.which == SDL_TOUCH_MOUSEID) break;
+        Vec2 p = fromWindow(e.motion.x, e.motion.y);
+        Input::FeedMouseMove(p);
+        if (mouseFinger_) Input::FeedTouch(0, TouchPhase::Moved, p);
+        break;
+      }
+      case SDL_MOUSEBUTTONDOWN:
+      case SDL_MOUSEBUTTONUP: {
+        if (e.button.which == SDL_TOUCH_MOUSEID) break;
+        int b = e.button.button == SDL_BUTTON_LEFT ? 0 : e.button.button == SDL_BUTTON_RIGHT ? 1 : 2;
+        bool down = e.type == SDL_MOUSEBUTTONDOWN;
+        Vec2 p = fromWindow(e.button.x, e.button.y);
+        Input::FeedMouseMove(p);
+        Input::FeedMouseButton(b, down);
+        // The left button plays the first finger when no real finger is down.
+        if (b == 0 && fingers_.empty()) {
+          if (down && !mouseFinger_) Input::FeedTouch(0, TouchPhase::Began, p);
+          if (!down && mouseFinger_) Input::FeedTouch(0, TouchPhase::Ended, p);
+          mouseFinger_ = down;
+        }
+        break;
+      }
+      case SDL_FINGERDOWN:
+      case SDL_FINGERMOTION:
+      case SDL_FINGERUP: {
+        Vec2 p(e.tfinger.x * dw, (1.0f - e.tfinger.y) * dh);
+        SDL_FingerID id = e.tfinger.fingerId;
+        if (e.type == SDL_FINGERDOWN) {
+          if (mouseFinger_) break;  // the mouse holds finger 0
+          int small = 0;
+          while (std::any_of(fingers_.begin(), fingers_.end(), [&](auto& kv) { return kv.second == small; })) ++small;
+          fingers_[id] = small;
+          Input::FeedTouch(small, TouchPhase::Began, p);
+          if (small == 0) {
+            Input::FeedMouseMove(p);
+            Input::FeedMouseButton(0, true);
+          }
+          break;
+        }
+        auto it = fingers_.find(id);
+        if (it == fingers_.end()) break;
+        int small = it->second;
+        bool up = e.type == SDL_FINGERUP;
+        Input::FeedTouch(small, up ? TouchPhase::Ended : TouchPhase::Moved, p);
+        if (small == 0) {
+          Input::FeedMouseMove(p);
+          if (up) Input::FeedMouseButton(0, false);
+        }
+        if (up) fingers_.erase(it);
+        break;
+      }
+      default: break;
+    }
+  }
+
+ private:
+  std::map<SDL_FingerID, int> fingers_;
+  bool mouseFinger_ = false;
+};
+
+// Focus and minimising become application pause and resume, once per change.
+class PauseState {
+ public:
+  void Handle(const SDL_Event& e) {
+    if (e.type != SDL_WINDOWEVENT) return;
+    switch (e.window.event) {
+      case SDL_WINDOWEVENT_FOCUS_LOST: focused_ = false; break;
+      case SDL_WINDOWEVENT_FOCUS_GAINED: focused_ = true; break;
+      case SDL_WINDOWEVENT_MINIMIZED: minimised_ = true; break;
+      case SDL_WINDOWEVENT_RESTORED:
+      case SDL_WINDOWEVENT_MAXIMIZED: minimised_ = false; break;
+      default: return;
+    }
+    bool paused = !focused_ || minimised_;
+    if (paused != paused_) {
+      paused_ = paused;
+      World::Get().SendApplicationPause(paused);
+    }
+  }
+  bool paused() const { return paused_; }
+
+ private:
+  bool focused_ = true, minimised_ = false, paused_ = false;
+};
+
+}  // namespace
+
+void SdlHost::RequestQuit() { gQuit = true; }
+const RenderStats& SdlHost::lastFrameStats() { return gStats; }
+
+int SdlHost::Run(const SdlHostOptions& o) {
+  gQuit = false;
+  GlWindow win;
+  GlWindowOptions wo;
+  wo.width = o.width;
+  wo.height = o.height;
+  wo.title = o.title;
+  wo.visible = true;
+  std::string err;
+  if (!win.Open(wo, &err)) {
+    Log::Error("cannot open the game window: " + err);
+    return 1;
+  }
+  Log::Info("window " + std::to_string(o.width) + "x" + std::to_string(o.height) + " on SDL video driver " +
+            win.videoDriver());
+  FrameLoop::AddSystem(FrameStage::Render, kSystem, [&win] { win.DrawFrame(); });
+
+  bool screenshot = !o.screenshotPath.empty();
+  bool fixed = o.fixedStep || screenshot;
+  PointerFeed pointer;
+  PauseState pause;
+  const Uint64 freq = SDL_GetPerformanceFrequency();
+  Uint64 last = SDL_GetPerformanceCounter();
+  int result = 0;
+  int64_t frame = 0;
+  while (!gQuit) {
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+      if (e.type == SDL_QUIT) gQuit = true;
+      pointer.Handle(e, win);
+      pause.Handle(e);
+    }
+    if (gQuit) break;
+    if (o.beforeFrame) o.beforeFrame();
+
+    int fps = Application::targetFrameRate() > 0 ? Application::targetFrameRate() : 60;
+    int64_t step = Time::kTicksPerSecond / fps;
+    Uint64 now = SDL_GetPerformanceCounter();
+    if (!fixed) {
+      // Sleep off what is left of this frame's share of a second, then measure the real step.
+      double elapsed = static_cast<double>(now - last) / static_cast<double>(freq);
+      double want = 1.0 / fps;
+      if (elapsed < want) SDL_Delay(static_cast<Uint32>((want - elapsed) * 1000.0));
+      now = SDL_GetPerformanceCounter();
+      double dt = static_cast<double>(now - last) / static_cast<double>(freq);
+      // A stall (dragging the window, a debugger) is not replayed as one huge step.
+      step = std::clamp<int64_t>(Time::SecondsToTicks(dt), 1, Time::kTicksPerSecond / 10);
+    }
+    last = now;
+    FrameLoop::Step(step);
+    ++frame;
+    gStats = win.renderer().stats();
+    if (screenshot && frame >= o.screenshotFrame) {
+      if (!WritePng(win.renderer().ReadPixels(), o.screenshotPath, &err)) {
+        Log::Error("screenshot not written: " + err);
+        result = 1;
+      } else {
+        Log::Info("screenshot of frame " + std::to_string(frame) + " written to " + o.screenshotPath);
+      }
+      break;
+    }
+    win.Present();
+    if (o.maxFrames > 0 && frame >= o.maxFrames) break;
+  }
+  FrameLoop::RemoveSystem(kSystem);
+  win.Close();
+  return result;
+}
+
+}  // namespace engine

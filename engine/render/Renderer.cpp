@@ -1,0 +1,632 @@
+#include "engine/render/Renderer.h"
+
+#include <epoxy/gl.h>
+#include <stb/stb_image_write.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <unordered_map>
+
+#include "engine/core/GameObject.h"
+#include "engine/render/Camera.h"
+#include "engine/render/Light.h"
+#include "engine/render/Material.h"
+#include "engine/render/Mesh.h"
+#include "engine/render/MeshFilter.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/render/ParticleSystem.h"
+#include "engine/render/RenderSettings.h"
+
+namespace engine {
+
+namespace {
+
+// Each Init gets a new generation: GL names kept on shared meshes and textures from an earlier
+// context are stale and get uploaded again.
+unsigned gGeneration = 0;
+
+const char* kMeshVs = R"(#version 330 core
+layout(location = 0) in vec3 aPos;
+layout(location = 1) in vec3 aNormal;
+layout(location = 2) in vec2 aUv;
+layout(location = 3) in mat4 aModel;
+uniform mat4 uViewProj;
+uniform mat4 uView;
+out vec3 vNormal;
+out vec2 vUv;
+out float vDist;
+void main() {
+  vec4 world = aModel * vec4(aPos, 1.0);
+  gl_Position = uViewProj * world;
+  // Inverse-transpose of a rotation-and-scale matrix without forming it: divide by scale squared.
+  mat3 m = mat3(aModel);
+  vec3 s2 = vec3(dot(m[0], m[0]), dot(m[1], m[1]), dot(m[2], m[2]));
+  vNormal = m * (aNormal / max(s2, vec3(1e-8)));
+  vUv = aUv;
+  vDist = length((uView * world).xyz);
+}
+)";
+
+const char* kMeshFs = R"(#version 330 core
+in vec3 vNormal;
+in vec2 vUv;
+in float vDist;
+uniform vec4 uColor;
+uniform vec3 uEmission;
+uniform sampler2D uTex;
+uniform bool uUseTex;
+uniform bool uUnlit;
+uniform vec3 uLightDir;
+uniform vec3 uLightColor;
+uniform vec3 uAmbient;
+uniform bool uFog;
+uniform vec3 uFogColor;
+uniform float uFogStart;
+uniform float uFogEnd;
+out vec4 outColor;
+void main() {
+  vec4 base = uColor;
+  if (uUseTex) base *= texture(uTex, vUv);
+  vec3 rgb = base.rgb;
+  if (!uUnlit) {
+    float ndl = max(dot(normalize(vNormal), -uLightDir), 0.0);
+    rgb = base.rgb * (uAmbient + uLightColor * ndl);
+  }
+  rgb += uEmission;
+  if (uFog) {
+    float f = uFogEnd > uFogStart ? clamp((uFogEnd - vDist) / (uFogEnd - uFogStart), 0.0, 1.0)
+                                  : (vDist < uFogEnd ? 1.0 : 0.0);
+    rgb = mix(uFogColor, rgb, f);
+  }
+  outColor = vec4(rgb, base.a);
+}
+)";
+
+const char* kParticleVs = R"(#version 330 core
+layout(location = 0) in vec4 aPosSize;
+layout(location = 1) in vec4 aColor;
+uniform mat4 uView;
+uniform mat4 uProj;
+out vec2 vCorner;
+out vec4 vColor;
+out float vDist;
+void main() {
+  vec2 corners[4] = vec2[4](vec2(-0.5, -0.5), vec2(0.5, -0.5), vec2(0.5, 0.5), vec2(-0.5, 0.5));
+  vec2 c = corners[gl_VertexID];
+  vec4 eye = uView * vec4(aPosSize.xyz, 1.0);
+  eye.xy += c * aPosSize.w;
+  gl_Position = uProj * eye;
+  vCorner = c + 0.5;
+  vColor = aColor;
+  vDist = length(eye.xyz);
+}
+)";
+
+const char* kParticleFs = R"(#version 330 core
+in vec2 vCorner;
+in vec4 vColor;
+in float vDist;
+uniform sampler2D uTex;
+uniform bool uUseTex;
+uniform bool uFog;
+uniform vec3 uFogColor;
+uniform float uFogStart;
+uniform float uFogEnd;
+out vec4 outColor;
+void main() {
+  vec4 c = vColor;
+  if (uUseTex) c *= texture(uTex, vCorner);
+  else c.a *= clamp(1.0 - length(vCorner - 0.5) * 2.0, 0.0, 1.0) * 1.6;
+  if (uFog) {
+    float f = uFogEnd > uFogStart ? clamp((uFogEnd - vDist) / (uFogEnd - uFogStart), 0.0, 1.0) : 1.0;
+    c.rgb = mix(uFogColor, c.rgb, f);
+  }
+  if (c.a <= 0.003) discard;
+  outColor = c;
+}
+)";
+
+const char* k2dVs = R"(#version 330 core
+layout(location = 0) in vec2 aPos;
+layout(location = 1) in vec2 aUv;
+layout(location = 2) in vec4 aColor;
+uniform vec2 uScreen;
+out vec2 vUv;
+out vec4 vColor;
+void main() {
+  gl_Position = vec4(aPos / uScreen * 2.0 - 1.0, 0.0, 1.0);
+  vUv = aUv;
+  vColor = aColor;
+}
+)";
+
+const char* k2dFs = R"(#version 330 core
+in vec2 vUv;
+in vec4 vColor;
+uniform sampler2D uTex;
+out vec4 outColor;
+void main() { outColor = texture(uTex, vUv) * vColor; }
+)";
+
+GLuint Compile(GLenum type, const char* src, std::string* error) {
+  GLuint s = glCreateShader(type);
+  glShaderSource(s, 1, &src, nullptr);
+  glCompileShader(s);
+  GLint ok = 0;
+  glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+  if (!ok) {
+    char log[2048];
+    glGetShaderInfoLog(s, sizeof log, nullptr, log);
+    *error = std::string("shader does not compile: ") + log;
+    glDeleteShader(s);
+    return 0;
+  }
+  return s;
+}
+
+GLuint Link(const char* vs, const char* fs, std::string* error) {
+  GLuint v = Compile(GL_VERTEX_SHADER, vs, error);
+  if (!v) return 0;
+  GLuint f = Compile(GL_FRAGMENT_SHADER, fs, error);
+  if (!f) {
+    glDeleteShader(v);
+    return 0;
+  }
+  GLuint p = glCreateProgram();
+  glAttachShader(p, v);
+  glAttachShader(p, f);
+  glLinkProgram(p);
+  glDeleteShader(v);
+  glDeleteShader(f);
+  GLint ok = 0;
+  glGetProgramiv(p, GL_LINK_STATUS, &ok);
+  if (!ok) {
+    char log[2048];
+    glGetProgramInfoLog(p, sizeof log, nullptr, log);
+    *error = std::string("shaders do not link: ") + log;
+    glDeleteProgram(p);
+    return 0;
+  }
+  return p;
+}
+
+struct Frustum {
+  Vec4 planes[6];
+  void From(const Mat4& m) {
+    Mat4 t = glm::transpose(m);
+    planes[0] = t[3] + t[0];
+    planes[1] = t[3] - t[0];
+    planes[2] = t[3] + t[1];
+    planes[3] = t[3] - t[1];
+    planes[4] = t[3] + t[2];
+    planes[5] = t[3] - t[2];
+    for (auto& p : planes) p /= glm::length(Vec3(p));
+  }
+  bool Sees(const Vec3& c, float r) const {
+    for (auto& p : planes)
+      if (glm::dot(Vec3(p), c) + p.w < -r) return false;
+    return true;
+  }
+};
+
+struct Batch {
+  const Mesh* mesh = nullptr;
+  const Material* material = nullptr;
+  std::vector<Mat4> instances;
+};
+
+struct PairHash {
+  size_t operator()(const std::pair<const void*, const void*>& p) const {
+    return std::hash<const void*>()(p.first) * 31u ^ std::hash<const void*>()(p.second);
+  }
+};
+
+}  // namespace
+
+bool WritePng(const Pixels& image, const std::string& path, std::string* error) {
+  if (image.width <= 0 || image.height <= 0) {
+    if (error) *error = "no image to write";
+    return false;
+  }
+  if (!stbi_write_png(path.c_str(), image.width, image.height, 4, image.rgba.data(), image.width * 4)) {
+    if (error) *error = "cannot write " + path;
+    return false;
+  }
+  return true;
+}
+
+struct Renderer::Impl {
+  GLuint meshProg = 0, particleProg = 0, uiProg = 0;
+  GLuint instanceVbo = 0;
+  GLuint particleVao = 0, particleVbo = 0;
+  GLuint uiVao = 0, uiVbo = 0, uiIbo = 0;
+  GLuint whiteTex = 0;
+  GLuint fbo = 0, colorRb = 0, depthRb = 0;
+  int fbW = 0, fbH = 0;
+  std::vector<Batch> batches;
+  std::unordered_map<std::pair<const void*, const void*>, size_t, PairHash> batchIndex;
+  std::vector<float> particleData;
+  Material defaultMaterial;
+
+  struct MeshUniforms {
+    GLint viewProj, view, color, emission, tex, useTex, unlit, lightDir, lightColor, ambient, fog, fogColor,
+        fogStart, fogEnd;
+  } mu{};
+  struct ParticleUniforms {
+    GLint view, proj, tex, useTex, fog, fogColor, fogStart, fogEnd;
+  } pu{};
+  GLint uiScreen = -1, uiTex = -1;
+
+  ~Impl() {
+    // The context may be gone by now; names from it are simply forgotten.
+  }
+
+  void UploadMesh(const Mesh& m) {
+    bool same = m.gpuGeneration == gGeneration;
+    if (same && m.gpuVao && m.gpuVersion == m.version) return;
+    if (same && m.gpuVao) {
+      glDeleteVertexArrays(1, &m.gpuVao);
+      glDeleteBuffers(1, &m.gpuVbo);
+      glDeleteBuffers(1, &m.gpuIbo);
+    }
+    glGenVertexArrays(1, &m.gpuVao);
+    glBindVertexArray(m.gpuVao);
+    glGenBuffers(1, &m.gpuVbo);
+    glBindBuffer(GL_ARRAY_BUFFER, m.gpuVbo);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m.vertices.size() * sizeof(Vertex)), m.vertices.data(),
+                 GL_STATIC_DRAW);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(offsetof(Vertex, position)));
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(offsetof(Vertex, normal)));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(offsetof(Vertex, uv)));
+    glGenBuffers(1, &m.gpuIbo);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.gpuIbo);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(m.indices.size() * sizeof(uint32_t)),
+                 m.indices.data(), GL_STATIC_DRAW);
+    glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
+    for (int i = 0; i < 4; ++i) {
+      glEnableVertexAttribArray(3 + i);
+      glVertexAttribPointer(3 + i, 4, GL_FLOAT, GL_FALSE, sizeof(Mat4), reinterpret_cast<void*>(sizeof(Vec4) * i));
+      glVertexAttribDivisor(3 + i, 1);
+    }
+    glBindVertexArray(0);
+    m.gpuGeneration = gGeneration;
+    m.gpuVersion = m.version;
+  }
+
+  GLuint TextureId(const Texture* t) {
+    if (!t || t->width <= 0 || t->height <= 0 ||
+        t->rgba.size() < static_cast<size_t>(t->width) * static_cast<size_t>(t->height) * 4)
+      return whiteTex;
+    bool same = t->gpuGeneration == gGeneration;
+    if (same && t->gpuId && t->gpuVersion == t->version) return t->gpuId;
+    if (!same || !t->gpuId) glGenTextures(1, &t->gpuId);
+    glBindTexture(GL_TEXTURE_2D, t->gpuId);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, t->width, t->height, 0, GL_RGBA, GL_UNSIGNED_BYTE, t->rgba.data());
+    GLint filter = t->pointFilter ? GL_NEAREST : GL_LINEAR;
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    t->gpuGeneration = gGeneration;
+    t->gpuVersion = t->version;
+    return t->gpuId;
+  }
+
+  void SetFog(GLint on, GLint color, GLint start, GLint end) {
+    glUniform1i(on, RenderSettings::fog ? 1 : 0);
+    glUniform3f(color, RenderSettings::fogColor.r, RenderSettings::fogColor.g, RenderSettings::fogColor.b);
+    glUniform1f(start, RenderSettings::fogStartDistance);
+    glUniform1f(end, RenderSettings::fogEndDistance);
+  }
+};
+
+Renderer::Renderer() : impl_(std::make_unique<Impl>()) {}
+Renderer::~Renderer() = default;
+
+bool Renderer::Init(std::string* error) {
+  std::string err;
+  Impl& d = *impl_;
+  d.meshProg = Link(kMeshVs, kMeshFs, &err);
+  if (d.meshProg) d.particleProg = Link(kParticleVs, kParticleFs, &err);
+  if (d.particleProg) d.uiProg = Link(k2dVs, k2dFs, &err);
+  if (!d.uiProg) {
+    if (error) *error = err;
+    return false;
+  }
+  ++gGeneration;
+  auto U = [](GLuint p, const char* n) { return glGetUniformLocation(p, n); };
+  d.mu = {U(d.meshProg, "uViewProj"), U(d.meshProg, "uView"),      U(d.meshProg, "uColor"),
+          U(d.meshProg, "uEmission"), U(d.meshProg, "uTex"),       U(d.meshProg, "uUseTex"),
+          U(d.meshProg, "uUnlit"),    U(d.meshProg, "uLightDir"),  U(d.meshProg, "uLightColor"),
+          U(d.meshProg, "uAmbient"),  U(d.meshProg, "uFog"),       U(d.meshProg, "uFogColor"),
+          U(d.meshProg, "uFogStart"), U(d.meshProg, "uFogEnd")};
+  d.pu = {U(d.particleProg, "uView"), U(d.particleProg, "uProj"),     U(d.particleProg, "uTex"),
+          U(d.particleProg, "uUseTex"), U(d.particleProg, "uFog"),    U(d.particleProg, "uFogColor"),
+          U(d.particleProg, "uFogStart"), U(d.particleProg, "uFogEnd")};
+  d.uiScreen = U(d.uiProg, "uScreen");
+  d.uiTex = U(d.uiProg, "uTex");
+
+  glGenBuffers(1, &d.instanceVbo);
+
+  glGenVertexArrays(1, &d.particleVao);
+  glBindVertexArray(d.particleVao);
+  glGenBuffers(1, &d.particleVbo);
+  glBindBuffer(GL_ARRAY_BUFFER, d.particleVbo);
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 4, GL_FLOAT, GL_FALSE, 8 * sizeof(float), nullptr);
+  glVertexAttribDivisor(0, 1);
+  glEnableVertexAttribArray(1);
+  glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, 8 * sizeof(float), reinterpret_cast<void*>(4 * sizeof(float)));
+  glVertexAttribDivisor(1, 1);
+
+  glGenVertexArrays(1, &d.uiVao);
+  glBindVertexArray(d.uiVao);
+  glGenBuffers(1, &d.uiVbo);
+  glBindBuffer(GL_ARRAY_BUFFER, d.uiVbo);
+  glGenBuffers(1, &d.uiIbo);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, d.uiIbo);
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex2D), reinterpret_cast<void*>(offsetof(Vertex2D, position)));
+  glEnableVertexAttribArray(1);
+  glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex2D), reinterpret_cast<void*>(offsetof(Vertex2D, uv)));
+  glEnableVertexAttribArray(2);
+  glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(Vertex2D), reinterpret_cast<void*>(offsetof(Vertex2D, color)));
+  glBindVertexArray(0);
+
+  glGenTextures(1, &d.whiteTex);
+  glBindTexture(GL_TEXTURE_2D, d.whiteTex);
+  const uint8_t white[4] = {255, 255, 255, 255};
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+
+  d.defaultMaterial.name = "Default";
+  d.defaultMaterial.color = {0.8f, 0.8f, 0.8f, 1};
+  ready_ = true;
+  return true;
+}
+
+void Renderer::BeginFrame(int width, int height) {
+  Impl& d = *impl_;
+  width_ = std::max(1, width);
+  height_ = std::max(1, height);
+  stats_ = {};
+  if (!d.fbo || d.fbW != width_ || d.fbH != height_) {
+    if (!d.fbo) {
+      glGenFramebuffers(1, &d.fbo);
+      glGenRenderbuffers(1, &d.colorRb);
+      glGenRenderbuffers(1, &d.depthRb);
+    }
+    glBindRenderbuffer(GL_RENDERBUFFER, d.colorRb);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width_, height_);
+    glBindRenderbuffer(GL_RENDERBUFFER, d.depthRb);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, width_, height_);
+    glBindFramebuffer(GL_FRAMEBUFFER, d.fbo);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, d.colorRb);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, d.depthRb);
+    d.fbW = width_;
+    d.fbH = height_;
+  }
+  glBindFramebuffer(GL_FRAMEBUFFER, d.fbo);
+  glViewport(0, 0, width_, height_);
+  glDisable(GL_SCISSOR_TEST);
+  glDepthMask(GL_TRUE);
+  glClearColor(0, 0, 0, 1);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+}
+
+void Renderer::RenderScene() {
+  Impl& d = *impl_;
+  float aspect = static_cast<float>(width_) / static_cast<float>(height_);
+  Light* light = Light::main();
+  Vec3 lightDir = light ? glm::normalize(light->direction()) : Vec3(0, -1, 0);
+  Vec3 lightColor = light ? Vec3(light->color) * light->intensity : Vec3(0);
+  Vec3 ambient = Vec3(RenderSettings::ambientLight);
+
+  for (Camera* cam : Camera::AllCameras()) {
+    if (cam->clearFlags == CameraClearFlags::SolidColor) {
+      const Color& bg = cam->backgroundColor;
+      glClearColor(bg.r, bg.g, bg.b, 1);
+      glDepthMask(GL_TRUE);
+      glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    } else if (cam->clearFlags == CameraClearFlags::DepthOnly) {
+      glDepthMask(GL_TRUE);
+      glClear(GL_DEPTH_BUFFER_BIT);
+    }
+    Mat4 view = cam->ViewMatrix();
+    Mat4 proj = cam->ProjectionMatrix(aspect);
+    Mat4 viewProj = proj * view;
+    Frustum fr;
+    fr.From(viewProj);
+    // With fog on, what lies past the fog's end is the fog colour anyway.
+    float farVisible = cam->farClipPlane;
+    if (RenderSettings::fog && RenderSettings::fogEndDistance > 0)
+      farVisible = std::min(farVisible, RenderSettings::fogEndDistance);
+    Vec3 eye = cam->transform()->position();
+
+    // Gather instances by (mesh, material).
+    for (auto& b : d.batches) b.instances.clear();
+    for (MeshRenderer* r : MeshRenderer::Active()) {
+      MeshFilter* f = r->filter();
+      const Mesh* mesh = f ? f->sharedMesh() : nullptr;
+      if (!mesh || mesh->indices.empty()) continue;
+      const Material* mat = r->sharedMaterial() ? r->sharedMaterial() : &d.defaultMaterial;
+      const Mat4& m = r->transform()->localToWorldMatrix();
+      Vec3 localCentre = (mesh->boundsMin + mesh->boundsMax) * 0.5f;
+      float localRadius = glm::length(mesh->boundsMax - mesh->boundsMin) * 0.5f;
+      float scale = std::max({glm::length(Vec3(m[0])), glm::length(Vec3(m[1])), glm::length(Vec3(m[2]))});
+      Vec3 centre = Vec3(m * Vec4(localCentre, 1));
+      float radius = localRadius * scale;
+      if (!fr.Sees(centre, radius) || glm::length(centre - eye) - radius > farVisible) {
+        ++stats_.culled;
+        continue;
+      }
+      auto key = std::make_pair(static_cast<const void*>(mesh), static_cast<const void*>(mat));
+      auto it = d.batchIndex.find(key);
+      if (it == d.batchIndex.end() || d.batches[it->second].mesh != mesh || d.batches[it->second].material != mat) {
+        d.batches.push_back({mesh, mat, {}});
+        it = d.batchIndex.insert_or_assign(key, d.batches.size() - 1).first;
+      }
+      d.batches[it->second].instances.push_back(m);
+    }
+
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LESS);
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
+    // Meshes wind their outside faces clockwise as seen on screen.
+    glFrontFace(GL_CW);
+    glUseProgram(d.meshProg);
+    glUniformMatrix4fv(d.mu.viewProj, 1, GL_FALSE, &viewProj[0][0]);
+    glUniformMatrix4fv(d.mu.view, 1, GL_FALSE, &view[0][0]);
+    glUniform3fv(d.mu.lightDir, 1, &lightDir[0]);
+    glUniform3fv(d.mu.lightColor, 1, &lightColor[0]);
+    glUniform3fv(d.mu.ambient, 1, &ambient[0]);
+    glUniform1i(d.mu.tex, 0);
+    d.SetFog(d.mu.fog, d.mu.fogColor, d.mu.fogStart, d.mu.fogEnd);
+    glActiveTexture(GL_TEXTURE0);
+    for (int pass = 0; pass < 2; ++pass) {
+      bool transparent = pass == 1;
+      if (transparent) {
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        glDepthMask(GL_FALSE);
+      } else {
+        glDisable(GL_BLEND);
+        glDepthMask(GL_TRUE);
+      }
+      for (auto& b : d.batches) {
+        if (b.instances.empty() || b.material->transparent != transparent) continue;
+        d.UploadMesh(*b.mesh);
+        const Material& mat = *b.material;
+        glUniform4fv(d.mu.color, 1, &mat.color[0]);
+        glUniform3f(d.mu.emission, mat.emission.r, mat.emission.g, mat.emission.b);
+        glUniform1i(d.mu.unlit, mat.unlit ? 1 : 0);
+        glUniform1i(d.mu.useTex, mat.texture ? 1 : 0);
+        glBindTexture(GL_TEXTURE_2D, d.TextureId(mat.texture.get()));
+        glBindBuffer(GL_ARRAY_BUFFER, d.instanceVbo);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(b.instances.size() * sizeof(Mat4)), b.instances.data(),
+                     GL_STREAM_DRAW);
+        glBindVertexArray(b.mesh->gpuVao);
+        glDrawElementsInstanced(GL_TRIANGLES, static_cast<GLsizei>(b.mesh->indices.size()), GL_UNSIGNED_INT, nullptr,
+                                static_cast<GLsizei>(b.instances.size()));
+        ++stats_.drawCalls;
+        ++stats_.batches;
+        stats_.instances += static_cast<int>(b.instances.size());
+      }
+    }
+    // Batches that stayed empty this frame are dropped so the table follows the scene.
+    std::erase_if(d.batches, [](const Batch& b) { return b.instances.empty(); });
+    d.batchIndex.clear();
+    for (size_t i = 0; i < d.batches.size(); ++i)
+      d.batchIndex[{d.batches[i].mesh, d.batches[i].material}] = i;
+
+    // Particles: camera-facing quads, blended, not writing depth.
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glDepthMask(GL_FALSE);
+    glUseProgram(d.particleProg);
+    glUniformMatrix4fv(d.pu.view, 1, GL_FALSE, &view[0][0]);
+    glUniformMatrix4fv(d.pu.proj, 1, GL_FALSE, &proj[0][0]);
+    glUniform1i(d.pu.tex, 0);
+    d.SetFog(d.pu.fog, d.pu.fogColor, d.pu.fogStart, d.pu.fogEnd);
+    glBindVertexArray(d.particleVao);
+    for (ParticleSystem* ps : ParticleSystem::Active()) {
+      if (ps->particles().empty()) continue;
+      d.particleData.clear();
+      bool local = ps->simulationSpace == ParticleSystemSimulationSpace::Local;
+      const Mat4& m = ps->transform()->localToWorldMatrix();
+      for (const Particle& p : ps->particles()) {
+        Vec3 pos = local ? Vec3(m * Vec4(p.position, 1)) : p.position;
+        d.particleData.insert(d.particleData.end(), {pos.x, pos.y, pos.z, p.size, p.color.r, p.color.g, p.color.b, p.color.a});
+      }
+      const Material* mat = ps->material.get();
+      glUniform1i(d.pu.useTex, mat && mat->texture ? 1 : 0);
+      glBindTexture(GL_TEXTURE_2D, d.TextureId(mat ? mat->texture.get() : nullptr));
+      glBindBuffer(GL_ARRAY_BUFFER, d.particleVbo);
+      glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(d.particleData.size() * sizeof(float)),
+                   d.particleData.data(), GL_STREAM_DRAW);
+      glDrawArraysInstanced(GL_TRIANGLE_FAN, 0, 4, static_cast<GLsizei>(ps->particles().size()));
+      ++stats_.drawCalls;
+      stats_.particles += ps->particleCount();
+    }
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+  }
+  glBindVertexArray(0);
+}
+
+void Renderer::Draw2D(const DrawList2D& list) {
+  Impl& d = *impl_;
+  if (list.commands.empty()) return;
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_CULL_FACE);
+  glEnable(GL_BLEND);
+  // Premultiplied-free straight alpha; keep the frame's alpha opaque for screenshots.
+  glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);
+  glUseProgram(d.uiProg);
+  glUniform2f(d.uiScreen, static_cast<float>(width_), static_cast<float>(height_));
+  glUniform1i(d.uiTex, 0);
+  glActiveTexture(GL_TEXTURE0);
+  glBindVertexArray(d.uiVao);
+  glBindBuffer(GL_ARRAY_BUFFER, d.uiVbo);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(list.vertices.size() * sizeof(Vertex2D)), list.vertices.data(),
+               GL_STREAM_DRAW);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, d.uiIbo);
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(list.indices.size() * sizeof(uint32_t)),
+               list.indices.data(), GL_STREAM_DRAW);
+  for (const DrawCommand2D& c : list.commands) {
+    if (c.indexCount == 0) continue;
+    if (c.clip) {
+      glEnable(GL_SCISSOR_TEST);
+      glScissor(static_cast<GLint>(std::floor(c.clipRect.x)), static_cast<GLint>(std::floor(c.clipRect.y)),
+                static_cast<GLsizei>(std::ceil(c.clipRect.z)), static_cast<GLsizei>(std::ceil(c.clipRect.w)));
+    } else {
+      glDisable(GL_SCISSOR_TEST);
+    }
+    glBindTexture(GL_TEXTURE_2D, d.TextureId(c.texture));
+    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(c.indexCount), GL_UNSIGNED_INT,
+                   reinterpret_cast<void*>(static_cast<uintptr_t>(c.firstIndex) * sizeof(uint32_t)));
+    ++stats_.drawCalls;
+  }
+  glDisable(GL_SCISSOR_TEST);
+  glDisable(GL_BLEND);
+  glBindVertexArray(0);
+}
+
+void Renderer::Present(int windowWidth, int windowHeight) {
+  Impl& d = *impl_;
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, d.fbo);
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+  glViewport(0, 0, windowWidth, windowHeight);
+  glClearColor(0, 0, 0, 1);
+  glClear(GL_COLOR_BUFFER_BIT);
+  glBlitFramebuffer(0, 0, width_, height_, 0, 0, windowWidth, windowHeight, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+  glBindFramebuffer(GL_FRAMEBUFFER, d.fbo);
+}
+
+void Renderer::Finish() { glFinish(); }
+
+Pixels Renderer::ReadPixels() const {
+  Pixels img;
+  img.width = width_;
+  img.height = height_;
+  std::vector<uint8_t> up(static_cast<size_t>(width_) * height_ * 4);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, impl_->fbo);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(0, 0, width_, height_, GL_RGBA, GL_UNSIGNED_BYTE, up.data());
+  // GL reads bottom up; images are stored top down.
+  img.rgba.resize(up.size());
+  size_t row = static_cast<size_t>(width_) * 4;
+  for (int y = 0; y < height_; ++y)
+    std::memcpy(&img.rgba[static_cast<size_t>(y) * row], &up[static_cast<size_t>(height_ - 1 - y) * row], row);
+  return img;
+}
+
+}  // namespace engine

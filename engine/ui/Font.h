@@ -1,0 +1,62 @@
+#pragma once
+// Glyphs for UI text, rasterised with stb_truetype into one shared atlas texture. The main face
+// is DejaVu Sans; characters it lacks (Chinese labels) come from a CJK fallback face. Both are
+// read from the system's font folders at first use; a missing face is logged once and its
+// characters are skipped.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/core/Math.h"
+#include "engine/render/Texture.h"
+
+namespace engine {
+
+struct Glyph {
+  bool valid = false;
+  float advance = 0;     // pixels
+  Vec2 offset{0, 0};     // bitmap's top left from the pen on the baseline, pixels, y up
+  Vec2 size{0, 0};       // bitmap size, pixels
+  Vec4 uv{0, 0, 0, 0};   // u0, v0 (top), u1, v1 (bottom)
+};
+
+class Font {
+ public:
+  // The shared UI font (DejaVu Sans with the CJK fallback).
+  static Font& Default();
+  // Font files tried in order; the first readable of each list is used.
+  static std::vector<std::string> PrimaryFiles();
+  static std::vector<std::string> FallbackFiles();
+
+  const Glyph& GetGlyph(uint32_t codepoint, int pixelSize);
+  float Ascent(int pixelSize) const;   // above the baseline
+  float Descent(int pixelSize) const;  // below the baseline (positive)
+  float LineHeight(int pixelSize) const;
+  float Kerning(uint32_t a, uint32_t b, int pixelSize) const;
+  bool HasGlyph(uint32_t codepoint) const;
+
+  std::shared_ptr<Texture> atlas() const { return atlas_; }
+  bool loaded() const;
+
+  Font();
+  ~Font();
+
+ private:
+  struct Face;
+  bool Load();
+  Face* FaceFor(uint32_t codepoint) const;
+  bool Place(int w, int h, int* x, int* y);
+
+  std::vector<std::unique_ptr<Face>> faces_;
+  bool tried_ = false;
+  std::shared_ptr<Texture> atlas_;
+  int shelfX_ = 1, shelfY_ = 1, shelfH_ = 0;
+  std::unordered_map<uint64_t, Glyph> glyphs_;
+};
+
+// Decodes UTF-8; invalid bytes become U+FFFD.
+std::vector<uint32_t> DecodeUtf8(const std::string& s);
+
+}  // namespace engine

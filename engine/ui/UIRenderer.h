@@ -1,0 +1,13 @@
+#pragma once
+// Turns every enabled canvas into triangles for the renderer, bottom canvas first.
+#include "engine/render/DrawList2D.h"
+
+namespace engine {
+
+class UIRenderer {
+ public:
+  // Lays the canvases out for the current Screen size and appends their drawing to `out`.
+  static void Build(DrawList2D& out);
+};
+
+}  // namespace engine

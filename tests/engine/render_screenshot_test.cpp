@@ -1,0 +1,220 @@
+// Drawing through the real GL renderer on SDL's offscreen driver (no display needed), probed at
+// known pixels.
+#include <gtest/gtest.h>
+#include <stb/stb_image.h>
+
+#include <filesystem>
+
+#include "engine/core/GameObject.h"
+#include "engine/host/HeadlessHost.h"
+#include "engine/host/OffscreenView.h"
+#include "engine/host/SdlHost.h"
+#include "engine/core/Time.h"
+#include "engine/render/Camera.h"
+#include "engine/render/Light.h"
+#include "engine/render/MeshFilter.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/render/ParticleSystem.h"
+#include "engine/render/RenderSettings.h"
+#include "engine/render/Screen.h"
+#include "tests/support/EngineFixture.h"
+
+using namespace engine;
+
+namespace {
+
+struct Rgb {
+  int r, g, b;
+};
+Rgb Px(const Pixels& img, int x, int y) {
+  const uint8_t* p = img.At(x, y);
+  return {p[0], p[1], p[2]};
+}
+::testing::AssertionResult Near(Rgb got, Rgb want, int tol = 12) {
+  if (std::abs(got.r - want.r) <= tol && std::abs(got.g - want.g) <= tol && std::abs(got.b - want.b) <= tol)
+    return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "got (" << got.r << "," << got.g << "," << got.b << ") want (" << want.r
+                                       << "," << want.g << "," << want.b << ")";
+}
+
+class RenderShot : public testsupport::EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    RenderSettings::Reset();
+    std::string err;
+    ASSERT_TRUE(view.Open(270, 480, &err)) << err;
+    GameObject* camObj = GameObject::Create("Main Camera");
+    camObj->tag = "MainCamera";
+    cam = camObj->AddComponent<Camera>();
+    cam->backgroundColor = {0, 0, 1, 1};
+    camObj->transform()->SetPosition({0, 0, -10});
+    GameObject* sun = GameObject::Create("Sun");
+    sun->AddComponent<Light>()->color = {1, 1, 1, 1};
+    // Straight along the camera's view: faces towards the camera are fully lit.
+    sun->transform()->SetEulerAngles({0, 0, 0});
+    RenderSettings::ambientLight = {0, 0, 0, 1};
+  }
+  void TearDown() override {
+    view.Close();
+    Screen::Reset();
+    EngineTest::TearDown();
+  }
+  MeshRenderer* Box(Vec3 pos, std::shared_ptr<Material> mat, Vec3 scale = Vec3(1)) {
+    GameObject* go = GameObject::Create("Box");
+    go->AddComponent<MeshFilter>()->SetMesh(Mesh::Builtin("Cube"), "Cube");
+    auto* r = go->AddComponent<MeshRenderer>();
+    r->SetMaterial(std::move(mat));
+    go->transform()->SetPosition(pos);
+    go->transform()->SetLocalScale(scale);
+    return r;
+  }
+  static std::shared_ptr<Material> Mat(Color c) {
+    auto m = std::make_shared<Material>();
+    m->color = c;
+    return m;
+  }
+  OffscreenView view;
+  Camera* cam = nullptr;
+};
+
+TEST_F(RenderShot, LitBoxOnClearColourAndScreenSizeFollowsTheView) {
+  EXPECT_EQ(Screen::width(), 270);
+  EXPECT_EQ(Screen::height(), 480);
+  Box({0, 0, 0}, Mat({1, 0, 0, 1}), Vec3(2));
+  view.RenderNow();
+  Pixels img = view.Capture();
+  ASSERT_EQ(img.width, 270);
+  ASSERT_EQ(img.height, 480);
+  EXPECT_TRUE(Near(Px(img, 135, 240), {255, 0, 0}));  // the face towards the camera, fully lit
+  EXPECT_TRUE(Near(Px(img, 5, 5), {0, 0, 255}));       // the clear colour around it
+  EXPECT_TRUE(Near(Px(img, 135, 470), {0, 0, 255}));
+  // The box is where the camera projects it.
+  Vec3 corner = cam->WorldToScreenPoint({0.9f, 0.9f, -1});
+  EXPECT_TRUE(Near(Px(img, static_cast<int>(corner.x) - 1, static_cast<int>(corner.y) - 1), {255, 0, 0}));
+  Vec3 outside = cam->WorldToScreenPoint({1.2f, 1.2f, -1});
+  EXPECT_TRUE(Near(Px(img, static_cast<int>(outside.x) + 1, static_cast<int>(outside.y) + 1), {0, 0, 255}));
+}
+
+TEST_F(RenderShot, LightingShadesFacesTurnedAwayAndAmbientLifts) {
+  // A light from above: the front face gets only the ambient light.
+  GameObject::Find("Sun")->transform()->SetEulerAngles({90, 0, 0});
+  RenderSettings::ambientLight = {0.25f, 0.25f, 0.25f, 1};
+  Box({0, 0, 0}, Mat({1, 1, 1, 1}), Vec3(2));
+  view.RenderNow();
+  EXPECT_TRUE(Near(Px(view.Capture(), 135, 240), {64, 64, 64}, 4));
+}
+
+TEST_F(RenderShot, FogTurnsFarObjectsIntoTheFogColourAndCanBeSwitchedOff) {
+  RenderSettings::fog = true;
+  RenderSettings::fogColor = {0, 1, 0, 1};
+  RenderSettings::fogStartDistance = 5;
+  RenderSettings::fogEndDistance = 15;
+  Box({0, 0, 0}, Mat({1, 0, 0, 1}), Vec3(2));  // front face 9 units away: 60 % red, 40 % fog
+  view.RenderNow();
+  EXPECT_TRUE(Near(Px(view.Capture(), 135, 240), {153, 102, 0}, 6));
+  RenderSettings::fog = false;
+  view.RenderNow();
+  EXPECT_TRUE(Near(Px(view.Capture(), 135, 240), {255, 0, 0}));
+}
+
+TEST_F(RenderShot, ThousandsOfBoxesCostOneDrawCallPerMeshAndMaterial) {
+  auto red = Mat({1, 0, 0, 1}), white = Mat({1, 1, 1, 1});
+  for (int i = 0; i < 2000; ++i) Box({(i % 40) * 0.6f - 12, -3, (i / 40) * 0.6f}, i % 2 ? red : white, Vec3(0.5f));
+  Box({0, 0, -20}, red);  // behind the camera
+  view.RenderNow();
+  EXPECT_EQ(view.stats().drawCalls, 2);
+  EXPECT_EQ(view.stats().batches, 2);
+  EXPECT_GE(view.stats().culled, 1);
+  EXPECT_EQ(view.stats().instances + view.stats().culled, 2001);
+}
+
+TEST_F(RenderShot, TransparentMaterialsBlendOverWhatIsBehind) {
+  Box({0, 0, 2}, Mat({1, 0, 0, 1}), Vec3(3));
+  auto glass = Mat({0, 1, 0, 0.5f});
+  glass->transparent = true;
+  glass->unlit = true;
+  Box({0, 0, -2}, glass, Vec3(1));
+  view.RenderNow();
+  EXPECT_TRUE(Near(Px(view.Capture(), 135, 240), {128, 128, 0}, 6));
+}
+
+TEST_F(RenderShot, ParticlesDrawAsCameraFacingQuads) {
+  GameObject* go = GameObject::Create("Efx");
+  auto* ps = go->AddComponent<ParticleSystem>();
+  ps->startSpeed = 0;
+  ps->shapeRadius = 0;
+  ps->startSize = 4;
+  ps->startColor = ps->endColor = {1, 1, 0, 1};
+  ps->startLifetime = 5;
+  ps->burstCount = 1;
+  ps->Clear();  // the burst of playing on creation
+  ps->Play();
+  view.RenderNow();
+  EXPECT_EQ(view.stats().particles, 1);
+  Rgb c = Px(view.Capture(), 135, 240);
+  EXPECT_GT(c.r, 200);
+  EXPECT_GT(c.g, 200);
+  EXPECT_LT(c.b, 60);
+}
+
+TEST_F(RenderShot, HeadlessFramesDrawAndScreenshotIsAReadablePng) {
+  Box({0, 0, 0}, Mat({1, 1, 1, 1}), Vec3(2));
+  HeadlessHost host;
+  host.RunFrames(3);  // each frame draws into the view
+  std::string path = dataDir + "/shot.png", err;
+  ASSERT_TRUE(view.SaveScreenshot(path, &err)) << err;
+  int w = 0, h = 0, n = 0;
+  unsigned char* px = stbi_load(path.c_str(), &w, &h, &n, 4);
+  ASSERT_TRUE(px);
+  EXPECT_EQ(w, 270);
+  EXPECT_EQ(h, 480);
+  // Row 240 from the top, column 135: the white box.
+  const unsigned char* centre = px + (240 * 270 + 135) * 4;
+  EXPECT_GT(centre[0], 240);
+  const unsigned char* top = px + (2 * 270 + 2) * 4;  // top-left corner: clear colour
+  EXPECT_LT(top[0], 10);
+  EXPECT_GT(top[2], 240);
+  stbi_image_free(px);
+  EXPECT_FALSE(view.SaveScreenshot("/nonexistent-dir/x.png", &err));
+  EXPECT_FALSE(err.empty());
+}
+
+}  // namespace
+
+namespace {
+
+class WindowHost : public testsupport::EngineTest {};
+
+TEST_F(WindowHost, ScreenshotOfFrameNIsWrittenAfterExactlyNFixedFrames) {
+  GameObject* camObj = GameObject::Create("Cam");
+  camObj->AddComponent<Camera>()->backgroundColor = {1, 0, 1, 1};
+  int before = 0;
+  SdlHostOptions o;
+  o.width = 180;
+  o.height = 320;
+  o.screenshotPath = dataDir + "/window.png";
+  o.screenshotFrame = 5;
+  o.beforeFrame = [&] { ++before; };
+  int64_t startFrame = Time::frameCount();
+  EXPECT_EQ(SdlHost::Run(o), 0);
+  EXPECT_EQ(before, 5);
+  EXPECT_EQ(Time::frameCount() - startFrame, 5);
+  EXPECT_NEAR(Time::time(), 5.0 / 60.0, 1e-6);  // five steps of exactly 1/60 s
+  int w = 0, h = 0, n = 0;
+  unsigned char* px = stbi_load(o.screenshotPath.c_str(), &w, &h, &n, 4);
+  ASSERT_TRUE(px);
+  EXPECT_EQ(w, 180);
+  EXPECT_EQ(h, 320);
+  EXPECT_EQ(px[0], 255);
+  EXPECT_EQ(px[1], 0);
+  EXPECT_EQ(px[2], 255);
+  stbi_image_free(px);
+  EXPECT_EQ(Screen::width(), 180);
+  Screen::Reset();
+
+  o.screenshotPath = "/nonexistent-dir/window.png";
+  EXPECT_EQ(SdlHost::Run(o), 1);
+}
+
+}  // namespace
