@@ -1,5 +1,8 @@
 #include "engine/host/SdlHost.h"
 
+#include "engine/audio/SdlAudioDevice.h"
+#include "engine/host/EngineSystems.h"
+
 #include <SDL2/SDL.h>
 
 #include <algorithm>
@@ -142,6 +145,21 @@ int SdlHost::Run(const SdlHostOptions& o) {
 
   bool screenshot = !o.screenshotPath.empty();
   bool fixed = o.fixedStep || screenshot;
+  InstallEngineSystems();
+  // Frames of fixed length play through the null device so that they stay the frames a headless
+  // run makes; a live window plays through the sound card (or SDL's dummy driver without one).
+  std::unique_ptr<SdlAudioDevice> sound;
+  if (fixed) {
+    InstallHeadlessAudio();
+  } else {
+    std::string audioErr;
+    sound = SdlAudioDevice::Open(&audioErr);
+    if (sound) AudioDevice::SetCurrent(sound.get());
+    else {
+      Log::Warning("no sound: " + audioErr);
+      InstallHeadlessAudio();
+    }
+  }
   PointerFeed pointer;
   PauseState pause;
   const Uint64 freq = SDL_GetPerformanceFrequency();
@@ -188,6 +206,8 @@ int SdlHost::Run(const SdlHostOptions& o) {
     if (o.maxFrames > 0 && frame >= o.maxFrames) break;
   }
   FrameLoop::RemoveSystem(kSystem);
+  if (sound && AudioDevice::Current() == sound.get()) AudioDevice::SetCurrent(nullptr);
+  sound.reset();
   win.Close();
   return result;
 }

@@ -1,0 +1,147 @@
+#include "app/Options.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "engine/core/Application.h"
+#include "engine/core/Log.h"
+#include "engine/core/Random.h"
+#include "engine/core/Scene.h"
+#include "engine/host/HeadlessHost.h"
+#include "engine/host/OffscreenView.h"
+#include "engine/host/SdlHost.h"
+#include "engine/io/FileUtil.h"
+
+void PrintUsage() {
+  std::fprintf(stderr,
+               "usage: tiltrun [--headless] [--data-dir DIR] [--resources DIR] [--frames N] [--seed N]\n"
+               "               [--platform NAME] [--screenshot FILE] [--autoplay[=MODE]]\n"
+               "       tiltrun play --mp3 FILE --mid FILE [options above]\n"
+               "       tiltrun notes FILE.mid [--tab NAME] [--all-notes] [--json]\n"
+               "       tiltrun probe FILE.mp3...\n"
+               "MODE: pass (default), crash-once, crash-twice\n");
+}
+
+namespace {
+bool ParseLong(const char* s, long* out) {
+  char* end = nullptr;
+  long v = std::strtol(s, &end, 10);
+  if (!s[0] || *end) return false;
+  *out = v;
+  return true;
+}
+}  // namespace
+
+bool ParseOptions(int argc, char** argv, int first, Options* opt, bool allowSongFiles) {
+  for (int i = first; i < argc; ++i) {
+    std::string a = argv[i];
+    auto value = [&](const char* flag, std::string* out) {
+      if (i + 1 >= argc) {
+        std::fprintf(stderr, "tiltrun: %s needs a value\n", flag);
+        return false;
+      }
+      *out = argv[++i];
+      return true;
+    };
+    std::string v;
+    if (a == "--headless") {
+      opt->headless = true;
+    } else if (a == "--data-dir") {
+      if (!value("--data-dir", &v)) return false;
+      engine::Application::SetPersistentDataPath(v);
+    } else if (a == "--resources") {
+      if (!value("--resources", &v)) return false;
+      engine::Application::SetResourcesPath(v);
+    } else if (a == "--platform") {
+      if (!value("--platform", &v)) return false;
+      engine::Application::SetPlatform(v);
+    } else if (a == "--screenshot") {
+      if (!value("--screenshot", &opt->screenshot)) return false;
+    } else if (a == "--frames") {
+      if (!value("--frames", &v) || !ParseLong(v.c_str(), &opt->frames) || opt->frames < 0) {
+        std::fprintf(stderr, "tiltrun: --frames needs a whole number\n");
+        return false;
+      }
+    } else if (a == "--seed") {
+      long s = 0;
+      if (!value("--seed", &v) || !ParseLong(v.c_str(), &s)) {
+        std::fprintf(stderr, "tiltrun: --seed needs a whole number\n");
+        return false;
+      }
+      opt->seeded = true;
+      opt->seed = static_cast<unsigned long long>(s);
+    } else if (a == "--autoplay" || a.rfind("--autoplay=", 0) == 0) {
+      opt->autoplaySet = true;
+      opt->autoplay = a == "--autoplay" ? "pass" : a.substr(11);
+      if (opt->autoplay != "pass" && opt->autoplay != "crash-once" && opt->autoplay != "crash-twice") {
+        std::fprintf(stderr, "tiltrun: unknown autoplay mode %s\n", opt->autoplay.c_str());
+        return false;
+      }
+    } else if (allowSongFiles && (a == "--mp3" || a == "--mid")) {
+      if (!value(a.c_str(), a == "--mp3" ? &opt->mp3 : &opt->mid)) return false;
+    } else if (a == "--help" || a == "-h") {
+      PrintUsage();
+      std::exit(0);
+    } else {
+      std::fprintf(stderr, "tiltrun: unknown option %s\n", a.c_str());
+      PrintUsage();
+      return false;
+    }
+  }
+  return true;
+}
+
+bool HaveDisplay() {
+  const char* x = std::getenv("DISPLAY");
+  const char* w = std::getenv("WAYLAND_DISPLAY");
+  return (x && *x) || (w && *w);
+}
+
+bool BootGame(const Options& opt) {
+  std::string err;
+  if (!engine::EnsureDirectory(engine::Application::persistentDataPath(), &err)) {
+    engine::Log::Error(err);
+    return false;
+  }
+  if (opt.seeded) engine::Random::InitState(opt.seed);
+  engine::SceneManager::SetBuildScenes({"Scenes/Menu", "Scenes/Run"});
+  return engine::SceneManager::LoadSceneNow(0);
+}
+
+int RunFrames(const Options& opt, long defaultHeadlessFrames, const std::function<void()>& beforeFrame,
+              const std::function<bool()>& done) {
+  bool window = !opt.headless && (HaveDisplay() || !opt.screenshot.empty());
+  if (window) {
+    engine::SdlHostOptions o;
+    o.screenshotPath = opt.screenshot;
+    if (!opt.screenshot.empty()) o.screenshotFrame = opt.frames > 0 ? opt.frames : 1;
+    else if (opt.frames > 0) o.maxFrames = opt.frames;
+    o.beforeFrame = [&] {
+      if (beforeFrame) beforeFrame();
+      if (done && done()) engine::SdlHost::RequestQuit();
+    };
+    return engine::SdlHost::Run(o);
+  }
+  engine::HeadlessHost host;
+  if (beforeFrame) host.EveryFrame(beforeFrame);
+  long frames = opt.frames >= 0 ? opt.frames : defaultHeadlessFrames;
+  engine::OffscreenView view;
+  if (!opt.screenshot.empty()) {
+    std::string err;
+    if (!view.Open(540, 960, &err)) {
+      engine::Log::Error("screenshot: " + err);
+      return 1;
+    }
+  }
+  if (done) host.RunUntil(done, frames);
+  else host.RunFrames(frames);
+  if (!opt.screenshot.empty()) {
+    std::string err;
+    if (!view.SaveScreenshot(opt.screenshot, &err)) {
+      engine::Log::Error("screenshot not written: " + err);
+      return 1;
+    }
+  }
+  return 0;
+}

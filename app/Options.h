@@ -1,0 +1,27 @@
+#pragma once
+// The command line of tiltrun.
+#include <functional>
+#include <string>
+
+struct Options {
+  bool headless = false;
+  long frames = -1;  // -1: until the window closes (window) or 600 (headless)
+  bool seeded = false;
+  unsigned long long seed = 0;
+  std::string screenshot;
+  std::string autoplay;  // empty: nobody plays; "pass", "crash-once", "crash-twice"
+  bool autoplaySet = false;
+  std::string mp3, mid;  // play
+};
+
+// Parses argv[first..]; false (after printing why) on a bad command line.
+bool ParseOptions(int argc, char** argv, int first, Options* out, bool allowSongFiles);
+void PrintUsage();
+// True when a window can be shown here (an X or Wayland display is set).
+bool HaveDisplay();
+// Sets up the folders and loads the first scene.
+bool BootGame(const Options& opt);
+// Runs frames in a window or headless, as the options say; returns the exit code.
+// `beforeFrame` runs before every frame in either host.
+int RunFrames(const Options& opt, long defaultHeadlessFrames, const std::function<void()>& beforeFrame,
+              const std::function<bool()>& done);
