@@ -69,7 +69,8 @@ gtest_discover_tests(engine_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS engine)
 
 add_executable(game_tests ${game_TEST_SOURCES} ${PROJECT_SOURCE_DIR}/tests/support/TestMain.cpp)
 tiltrun_target_defaults(game_tests)
-target_link_libraries(game_tests PRIVATE ${TILTRUN_GAME_WHOLE} GTest::gtest GTest::gmock)
+# The song tests run a real HTTP server in-process.
+target_link_libraries(game_tests PRIVATE ${TILTRUN_GAME_WHOLE} GTest::gtest GTest::gmock PkgConfig::HTTPLIB)
 gtest_discover_tests(game_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS game)
 
 if(tools_TEST_SOURCES)

@@ -1,10 +1,234 @@
 #include "game/content/MusicCtrl.h"
 
+#include <filesystem>
+
 #include "engine/core/ComponentRegistry.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/core/Transform.h"
+#include "game/content/DataMgr.h"
+#include "game/content/FileHelper.h"
+#include "game/content/LocalSave.h"
+#include "game/content/NoteFilter.h"
+#include "game/content/RefSong.h"
+#include "game/content/SongFileName.h"
+#include "game/content/notes/NoteGeneration.h"
+#include "game/core/CoDelegator.h"
+#include "game/core/TimeCtrl.h"
 
 TILTRUN_COMPONENT(MusicCtrl);
+
+void MusicCtrl::Fields(engine::FieldVisitor& v) {
+  Behaviour::Fields(v);
+  v("musicSoure", musicSoure);
+  v("soundSoure", soundSoure);
+  v("btnClick", btnClick);
+}
 
 void MusicCtrl::Awake() {
   if (!CheckInstance()) return;
   engine::Object::DontDestroyOnLoad(gameObject());
+  EnsureOutput(musicSoure, "musicSoure");
+  EnsureOutput(soundSoure, "soundSoure");
+  if (!btnClick) engine::Log::Error("MusicCtrl: no click sound (btnClick) on the scene object; buttons stay silent");
+  InitConfig();
 }
+
+engine::AudioSource* MusicCtrl::EnsureOutput(engine::ObjRef<engine::AudioSource>& output, const char* name) {
+  if (output) return output.get();
+  engine::Log::Error(std::string("MusicCtrl: the scene gives no ") + name + "; using a new audio output");
+  engine::GameObject* go = engine::GameObject::Create(name);
+  go->transform()->SetParent(transform(), false);
+  output = go->AddComponent<engine::AudioSource>();
+  return output.get();
+}
+
+// ---- switches -----------------------------------------------------------------------------------
+
+bool MusicCtrl::IsMusicOn() const { return LocalSave::GetInt(musicOnKey, 1) == 1; }
+
+void MusicCtrl::SetIsMusicOn(bool on) {
+  LocalSave::SetInt(musicOnKey, on ? 1 : 0);
+  if (musicSoure) musicSoure->SetVolume(on ? 1.0f : 0.0f);
+}
+
+bool MusicCtrl::IsSoundOn() const { return LocalSave::GetInt(soundOnKey, 1) == 1; }
+
+void MusicCtrl::SetIsSoundOn(bool on) {
+  LocalSave::SetInt(soundOnKey, on ? 1 : 0);
+  if (soundSoure) soundSoure->SetVolume(on ? 1.0f : 0.0f);
+}
+
+int MusicCtrl::LastSong() const { return LocalSave::GetInt(lastSongKey, 1); }
+void MusicCtrl::SetLastSong(int index) { LocalSave::SetInt(lastSongKey, index); }
+
+void MusicCtrl::InitConfig() {
+  if (soundSoure) soundSoure->SetVolume(static_cast<float>(LocalSave::GetInt(soundOnKey, 1)));
+  if (musicSoure) musicSoure->SetVolume(static_cast<float>(LocalSave::GetInt(musicOnKey, 1)));
+}
+
+// ---- menu music -----------------------------------------------------------------------------------
+
+void MusicCtrl::InitSong() {
+  AbandonMenuMusic();
+  const int index = LastSong();
+  const std::shared_ptr<RefSong>* row = RefSong::cacheMap.Find(index);
+  if (!row || !*row) {
+    engine::Log::Warning("InitSong: no song " + std::to_string(index) + " in the song table; no menu music");
+    return;
+  }
+  const std::string name = (*row)->Name;
+  if (!CheckSongName(name, "InitSong")) return;
+  const std::string localPath = SongCachePath(name, ".mp3");
+  if (std::filesystem::exists(localPath)) {
+    SuccessSong(name);
+    return;
+  }
+  engine::ObjRef<MusicCtrl> self(this);
+  menuRoutine_ = CoDelegator::Coroutine(FileHelper::GetSong((*row)->Link, localPath,
+                                                            [self, name] {
+                                                              if (self) self->SuccessSong(name);
+                                                            },
+                                                            nullptr),
+                                        "MenuMusic");
+}
+
+void MusicCtrl::SuccessSong(const std::string& songName) {
+  engine::ObjRef<MusicCtrl> self(this);
+  menuRoutine_ = CoDelegator::Coroutine(FileHelper::LoadSong(songName,
+                                                             [self](std::shared_ptr<engine::AudioClip> clip) {
+                                                               if (!self) return;
+                                                               self->songClip = clip;
+                                                               engine::AudioSource* out = self->musicSoure.get();
+                                                               if (!out) return;
+                                                               out->SetClip(clip);
+                                                               out->SetTime(0);
+                                                               out->SetLoop(true);
+                                                               out->Play();
+                                                             },
+                                                             nullptr),
+                                        "MenuMusic");
+}
+
+void MusicCtrl::AbandonMenuMusic() {
+  if (menuRoutine_.valid() && !menuRoutine_.IsDone()) CoDelegator::StopCoroutineEx(menuRoutine_);
+  menuRoutine_ = {};
+}
+
+void MusicCtrl::PlayBtnClickSound() {
+  if (!soundSoure || !btnClick) return;
+  soundSoure->SetClip(btnClick.ptr);
+  soundSoure->Play();
+}
+
+// ---- downloads and loads ----------------------------------------------------------------------------
+
+void MusicCtrl::DownLoadSong(const std::string& link, const std::string& songName, Action onComplete,
+                             Action onError) {
+  songDlState = DlState::Progress;
+  AbandonMenuMusic();
+  if (!CheckSongName(songName, "DownLoadSong")) {
+    if (onError) onError();
+    return;
+  }
+  const std::string localPath = SongCachePath(songName, ".mp3");
+  if (!std::filesystem::exists(localPath)) {
+    CoDelegator::Coroutine(FileHelper::GetSong(link, localPath, std::move(onComplete), std::move(onError)));
+    return;
+  }
+  if (onComplete) onComplete();
+  songDlState = DlState::Success;
+}
+
+void MusicCtrl::DownLoadBin(const std::string& link, const std::string& songName, Action onComplete,
+                            Action onError) {
+  binDlState = DlState::Progress;
+  if (!CheckSongName(songName, "DownLoadBin")) {
+    if (onError) onError();
+    return;
+  }
+  const std::string localPath = SongCachePath(songName, ".bin");
+  if (!std::filesystem::exists(localPath)) {
+    CoDelegator::Coroutine(FileHelper::GetBin(link, localPath, std::move(onComplete), std::move(onError)));
+    return;
+  }
+  if (onComplete) onComplete();
+  binDlState = DlState::Success;
+}
+
+void MusicCtrl::LoadSong(const std::string& songName, ClipAction onLoadsongComplete, Action onError) {
+  songLoadState = DlState::Progress;
+  AbandonMenuMusic();
+  CoDelegator::Coroutine(FileHelper::LoadSong(songName, std::move(onLoadsongComplete), std::move(onError)));
+}
+
+void MusicCtrl::OnLoadSongComplete(std::shared_ptr<engine::AudioClip> audioClip) {
+  songClip = audioClip;
+  songLoadState = DlState::Success;
+  if (!musicSoure) return;
+  musicSoure->SetClip(std::move(audioClip));
+  musicSoure->SetTime(0);
+  musicSoure->SetLoop(false);
+}
+
+void MusicCtrl::LoadBin(const std::string& songName, BytesAction onLoadingComplete, Action onError) {
+  binLoadState = DlState::Progress;
+  CoDelegator::Coroutine(FileHelper::LoadBin(songName, std::move(onLoadingComplete), std::move(onError)));
+}
+
+void MusicCtrl::OnLoadBinComplete(std::span<const std::uint8_t> data) {
+  NoteGeneration::GetNotes(
+      data, NoteTab::Easy,
+      [this](std::shared_ptr<NoteList> notes, float) {
+        noteDatas = notes ? std::move(notes) : std::make_shared<NoteList>();
+      },
+      [](const std::string& message) { engine::Log::Error(message); });
+  binLoadState = DlState::Success;
+  FilterNote();
+  TimeCtrl::Instance()->noteDatas = noteDatas;
+}
+
+void MusicCtrl::FilterNote() { FilterNotes(*noteDatas, kMinNoteGap); }
+
+// ---- playback ---------------------------------------------------------------------------------------
+
+float MusicCtrl::GetLength() const { return songClip ? songClip->length() : 0.0f; }
+
+void MusicCtrl::PlaySong() {
+  if (musicSoure) musicSoure->Play();
+}
+
+void MusicCtrl::Stop() {
+  if (musicSoure) musicSoure->Stop();
+}
+
+void MusicCtrl::PlayContinueSong(float time) {
+  if (!musicSoure) return;
+  musicSoure->SetClip(songClip);
+  musicSoure->SetTime(time);
+  musicSoure->SetLoop(false);
+  musicSoure->Play();
+}
+
+void MusicCtrl::GetDataSongPlayReady() {
+  if (!musicSoure) return;
+  musicSoure->SetClip(songClip);
+  musicSoure->SetTime(0);
+  musicSoure->SetLoop(false);
+}
+
+void MusicCtrl::Reset() { Stop(); }
+
+float MusicCtrl::GetPercent(float value) const { return value / GetLength(); }
+
+float MusicCtrl::LastNotePercent() const {
+  if (noteDatas->empty()) return 0.0f;
+  return noteDatas->back().timeAppear / GetLength();
+}
+
+bool MusicCtrl::IsLastNote(float time) const {
+  if (noteDatas->empty()) return false;
+  return time >= noteDatas->back().timeAppear;
+}
+
+bool MusicCtrl::IsActive(int indexSong) const { return DataMgr::Instance().IsExist(indexSong); }

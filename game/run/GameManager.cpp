@@ -54,7 +54,7 @@ void GameManager::GameReady() {
 
 void GameManager::PlayGame() {
   if (UIIngame* ui = UIIngame::Instance()) ui->HideTut();
-  MusicCtrl::Instance()->SetTime(0);
+  if (engine::AudioSource* music = MusicCtrl::Instance()->musicSoure.get()) music->SetTime(0);
   MusicCtrl::Instance()->PlaySong();
   if (_player) _player->speed = GameConfig::SPEED;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/audio/AudioClip.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Time.h"
 #include "game/content/MusicCtrl.h"
@@ -25,7 +26,9 @@ bool ParseBotMode(const std::string& text, BotMode& mode) {
 
 void StartRun(float songLength, std::shared_ptr<NoteList> notes) {
   MusicCtrl* music = MusicCtrl::Instance();
-  music->songLength = songLength;
+  // A silent clip of the song's length stands in for the song's audio.
+  auto frames = static_cast<size_t>(std::llround(static_cast<double>(songLength) * 8000.0));
+  music->OnLoadSongComplete(engine::AudioClip::FromSamples("silence", 8000, 1, std::vector<int16_t>(frames, 0)));
   music->noteDatas = std::move(notes);
   Send::SendMsg(SendType::InitScene, Send::EmptyObjs());
   SceneManager::LoadScene(1);

@@ -4,5 +4,7 @@
 
 class UIMain : public BaseWindowWrapper<UIMain> {
  public:
+  // Every opening restarts the menu music: the last song played, from the beginning.
+  void OnPreOpen() override;
   void OnOpen() override;
 };

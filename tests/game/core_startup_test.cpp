@@ -15,6 +15,7 @@
 #include "game/ui/UIIngame.h"
 #include "game/ui/WindowMgr.h"
 #include "tests/support/GameFixture.h"
+#include "tests/support/SilentClip.h"
 
 using namespace engine;
 
@@ -72,7 +73,7 @@ class TimelineTest : public testsupport::GameTest {
   void SetUp() override {
     GameTest::SetUp();
     host.RunFrames(3);  // start-up done
-    MusicCtrl::Instance()->songLength = 0.1f;
+    MusicCtrl::Instance()->OnLoadSongComplete(testsupport::SilentClip(0.1));
   }
   void SetNotes(std::vector<float> times) {
     auto list = std::make_shared<NoteList>();
@@ -121,6 +122,8 @@ TEST_F(TimelineTest, StandsStillOutsideTheGameAndWithNoNotesStillRuns) {
 
 TEST_F(TimelineTest, ATapStartsTheRunOnlyInReadyAndOnlyOnce) {
   SetNotes({1.0f});
+  MusicCtrl::Instance()->OnLoadSongComplete(testsupport::SilentClip(30.0));  // still playing when checked
+  EXPECT_FALSE(MusicCtrl::Instance()->musicSoure->isPlaying());
   int phase1 = 0;
   struct Counter {
     int* n;
@@ -145,7 +148,7 @@ TEST_F(TimelineTest, ATapStartsTheRunOnlyInReadyAndOnlyOnce) {
   }
   EXPECT_EQ(phase1, 1);
   EXPECT_EQ(GameStateCtrl::Instance()->gamePhase, GamePhase::Phase1);
-  EXPECT_TRUE(MusicCtrl::Instance()->playing);
+  EXPECT_TRUE(MusicCtrl::Instance()->musicSoure->isPlaying());
   Send::UnregisterMsg(SendType::Phase1, {&counter, &Counter::On});
 }
 

@@ -80,7 +80,7 @@ TEST_F(RunSceneTest, FirstCrashClearsAroundItAndOffersTheReviveSecondEndsTheRun)
   player->Dead();
   EXPECT_EQ(player->countLose, 1);
   EXPECT_EQ(player->speed, 0.0f);
-  EXPECT_FALSE(MusicCtrl::Instance()->playing);
+  EXPECT_FALSE(MusicCtrl::Instance()->musicSoure->isPlaying());
   EXPECT_EQ(phase(), GamePhase::Revive);
   EXPECT_TRUE(WindowMgr::Instance().IsOpen("UIRevive"));
   EXPECT_EQ(player->_listObs.size(), before - 14);
@@ -92,7 +92,8 @@ TEST_F(RunSceneTest, FirstCrashClearsAroundItAndOffersTheReviveSecondEndsTheRun)
   TimeCtrl::Instance()->curTimeMusic = 12.5f;
   UIRevive::Instance()->OnRewarded();
   EXPECT_EQ(phase(), GamePhase::Phase1);
-  EXPECT_FLOAT_EQ(MusicCtrl::Instance()->time, 12.5f);
+  EXPECT_NEAR(MusicCtrl::Instance()->musicSoure->time(), 12.5f, 1e-3f);
+  EXPECT_TRUE(MusicCtrl::Instance()->musicSoure->isPlaying());
   EXPECT_EQ(player->speed, GameConfig::SPEED);
   player->Dead();
   EXPECT_EQ(phase(), GamePhase::GameOver);

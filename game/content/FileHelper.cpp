@@ -1,0 +1,121 @@
+#include "game/content/FileHelper.h"
+
+#include <atomic>
+#include <utility>
+
+#include "engine/audio/AudioClip.h"
+#include "engine/core/Application.h"
+#include "engine/core/Log.h"
+#include "engine/net/LocalUrl.h"
+#include "engine/net/WebRequest.h"
+#include "engine/net/WorkerQueue.h"
+#include "game/content/SongFileName.h"
+
+namespace {
+
+// A clip being opened on the worker. Shared with the job, so a routine stopped while waiting
+// leaves the job a place to put its (then dropped) clip.
+struct ClipOpening {
+  std::atomic<bool> done{false};
+  std::shared_ptr<engine::AudioClip> clip;
+  std::string error;
+};
+
+// One thread for opening song clips, in the order asked. Opening reads and decodes only the
+// first seconds of a song, so a queue of them never holds the next one up for long.
+engine::WorkerQueue& ClipOpener() {
+  static engine::WorkerQueue queue;
+  return queue;
+}
+
+// Kept out of the routine bodies: closures built inside a coroutine are where g++ 12 has
+// mishandled captures.
+std::shared_ptr<ClipOpening> StartOpening(std::string path) {
+  auto opening = std::make_shared<ClipOpening>();
+  ClipOpener().Post([opening, path = std::move(path)] {
+    if (path.empty()) opening->error = "not a local file";
+    else opening->clip = engine::AudioClip::Open(path, &opening->error);
+    opening->done.store(true, std::memory_order_release);
+  });
+  return opening;
+}
+
+engine::WaitUntil OpenedWait(std::shared_ptr<ClipOpening> opening) {
+  return engine::WaitUntil([opening = std::move(opening)] { return opening->done.load(std::memory_order_acquire); });
+}
+
+void Fail(const std::string& operation, const engine::WebRequest& request, const FileHelper::Action& onError) {
+  // A network or disk condition, not a fault of the game: the caller decides what the player sees.
+  engine::Log::Warning(operation + " failed: " + request.url() + ": " + request.error());
+  if (onError) onError();
+}
+
+// Both downloads are the same: the engine's download writes the temporary file and renames it.
+// The request lives in the routine's frame, so stopping the routine aborts the transfer and
+// removes the temporary file.
+engine::Routine Fetch(std::string operation, std::string remotePath, std::string localPath,
+                      FileHelper::Action onComplete, FileHelper::Action onError) {
+  auto request = engine::WebRequest::Download(std::move(remotePath), std::move(localPath));
+  engine::WebRequestWait done = request->Wait();
+  co_await done;
+  if (!request->succeeded()) {
+    Fail(operation, *request, onError);
+    co_return;
+  }
+  request.reset();
+  if (onComplete) onComplete();
+}
+
+}  // namespace
+
+std::string FileHelper::LocalUrl(const std::string& songName, const std::string& extension) {
+  return "file://" + engine::Application::persistentDataPath() + "/" + songName + extension;
+}
+
+engine::Routine FileHelper::GetSong(std::string remotePath, std::string localPath, Action onComplete, Action onError) {
+  return Fetch("GetSong", std::move(remotePath), std::move(localPath), std::move(onComplete), std::move(onError));
+}
+
+engine::Routine FileHelper::GetBin(std::string remotePath, std::string localPath, Action onComplete, Action onError) {
+  return Fetch("GetBin", std::move(remotePath), std::move(localPath), std::move(onComplete), std::move(onError));
+}
+
+engine::Routine FileHelper::LoadBin(std::string songName, BytesAction onComplete, Action onError) {
+  if (!CheckSongName(songName, "LoadBin")) {
+    if (onError) onError();
+    co_return;
+  }
+  auto request = engine::WebRequest::Get(LocalUrl(songName, ".bin"));
+  engine::WebRequestWait done = request->Wait();
+  co_await done;
+  if (!request->succeeded()) {
+    Fail("LoadBin", *request, onError);
+    co_return;
+  }
+  std::vector<std::uint8_t> bytes = request->TakeBytes();
+  request.reset();
+  if (onComplete) onComplete(bytes);
+}
+
+engine::Routine FileHelper::LoadSong(std::string songName, ClipAction onComplete, Action onError) {
+  if (!CheckSongName(songName, "LoadSong")) {
+    if (onError) onError();
+    co_return;
+  }
+  const std::string url = LocalUrl(songName, ".mp3");
+  // The clip opens straight from the cached file on the clip worker: only the frames it needs
+  // to know the exact length and the first seconds are read and decoded before it is handed
+  // over, so a long song is playable as soon as a short one. The rest decodes on the clip's own
+  // thread while it plays.
+  std::shared_ptr<ClipOpening> opening = StartOpening(engine::LocalUrlPath(url));
+  engine::WaitUntil opened = OpenedWait(opening);
+  co_await opened;
+  if (!opening->clip) {
+    engine::Log::Warning("LoadSong failed: " + url + ": " + opening->error);
+    if (onError) onError();
+    co_return;
+  }
+  std::shared_ptr<engine::AudioClip> clip = std::move(opening->clip);
+  opening.reset();
+  if (onComplete) onComplete(std::move(clip));
+}

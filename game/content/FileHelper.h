@@ -1,0 +1,41 @@
+#pragma once
+// Fetches song files into the device cache and loads cached ones back. Each operation is a
+// routine for the caller to start on the shared routine host (CoDelegator); callbacks are
+// optional. Failures are logged as warnings with what went wrong and reported through onError.
+//
+// Downloads stream into a temporary file beside the destination that is renamed into place only
+// once the whole body arrived, so the cache holds complete files or none: a transport error, an
+// HTTP error status, a cut or stalled transfer and a failed write all leave the destination as it
+// was (absent, or the previous complete file) and call onError.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/routine/Routine.h"
+
+namespace engine {
+class AudioClip;
+}
+
+class FileHelper {
+ public:
+  using Action = std::function<void()>;
+  using BytesAction = std::function<void(const std::vector<std::uint8_t>& bytes)>;
+  using ClipAction = std::function<void(std::shared_ptr<engine::AudioClip> clip)>;
+
+  // GET remotePath into localPath (created or replaced), then onComplete.
+  static engine::Routine GetSong(std::string remotePath, std::string localPath, Action onComplete, Action onError);
+  static engine::Routine GetBin(std::string remotePath, std::string localPath, Action onComplete, Action onError);
+
+  // Reads "file://<persistent data folder>/<songName>.bin" and hands over its bytes.
+  static engine::Routine LoadBin(std::string songName, BytesAction onComplete, Action onError);
+  // Opens "file://<persistent data folder>/<songName>.mp3" as an audio clip. The clip is handed
+  // over once its exact length is known and its first seconds are decoded; the rest decodes in
+  // the background while it plays. A missing file or one that is not MPEG audio fails.
+  static engine::Routine LoadSong(std::string songName, ClipAction onComplete, Action onError);
+
+  // The file URL LoadBin and LoadSong read.
+  static std::string LocalUrl(const std::string& songName, const std::string& extension);
+};
