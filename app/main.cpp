@@ -1,6 +1,7 @@
 // tiltrun: the game, and its command-line tools.
 //   tiltrun [--headless] [--data-dir DIR] [--resources DIR] [--frames N] [--seed N]
 //           [--platform NAME] [--screenshot FILE] [--autoplay[=MODE]]
+//   tiltrun play --mp3 FILE --mid FILE [--autoplay[=MODE]] [options above]
 //   tiltrun probe FILE.mp3...
 //   tiltrun notes FILE.mid [--tab NAME] [--all-notes] [--json]
 #include <cstdio>
@@ -8,6 +9,7 @@
 #include <string>
 
 #include "app/Options.h"
+#include "app/PlayCommand.h"
 #include "engine/audio/ProbeCommand.h"
 #include "engine/core/Application.h"
 #include "engine/io/Prefs.h"
@@ -22,6 +24,7 @@ int main(int argc, char** argv) {
   // The packaged assets of a phone build: here, the build's own package folder.
   engine::Application::SetPackagedAssetsPath(TILTRUN_PACKAGE_DIR);
 #endif
+  if (argc > 1 && std::strcmp(argv[1], "play") == 0) return RunPlayCommand(argc - 1, argv + 1);
   Options opt;
   if (!ParseOptions(argc, argv, 1, &opt, false)) return 2;
   if (!BootGame(opt)) return 1;

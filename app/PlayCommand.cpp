@@ -1,0 +1,147 @@
+#include "app/PlayCommand.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "app/Options.h"
+#include "engine/core/Log.h"
+#include "engine/core/Scene.h"
+#include "engine/host/HeadlessHost.h"
+#include "engine/io/Prefs.h"
+#include "game/content/MusicCtrl.h"
+#include "game/content/SongFileName.h"
+#include "game/core/GameStateCtrl.h"
+#include "game/core/Launch.h"
+#include "game/core/Send.h"
+#include "game/core/TimeCtrl.h"
+#include "game/run/GameManager.h"
+#include "game/run/PathFollower.h"
+#include "game/run/RunBot.h"
+#include "game/run/RunMath.h"
+#include "game/ui/WindowMgr.h"
+
+namespace {
+
+// Drives one song through the download, load and start steps the song list takes, with
+// file:// links to the two files given on the command line.
+class SongStarter {
+ public:
+  SongStarter(std::string name, std::string audioLink, std::string notesLink)
+      : name_(std::move(name)), audioLink_(std::move(audioLink)), notesLink_(std::move(notesLink)) {}
+
+  bool failed = false;
+  bool started = false;
+
+  void Begin() {
+    MusicCtrl* m = MusicCtrl::Instance();
+    m->Stop();
+    m->songDlState = m->binDlState = DlState::Progress;
+    m->DownLoadSong(audioLink_, name_, [this] { OnDownloaded(true); }, [this] { Fail("audio download"); });
+    m->DownLoadBin(notesLink_, name_, [this] { OnDownloaded(false); }, [this] { Fail("note download"); });
+  }
+
+ private:
+  void OnDownloaded(bool audio) {
+    MusicCtrl* m = MusicCtrl::Instance();
+    (audio ? m->songDlState : m->binDlState) = DlState::Success;
+    if (m->songDlState != DlState::Success || m->binDlState != DlState::Success || loading_) return;
+    loading_ = true;
+    m->songLoadState = m->binLoadState = DlState::Progress;
+    m->LoadBin(name_,
+               [this](const std::vector<std::uint8_t>& bytes) {
+                 MusicCtrl::Instance()->OnLoadBinComplete(bytes);
+                 if (MusicCtrl::Instance()->songLoadState == DlState::Success) Go();
+               },
+               [this] { Fail("note file load"); });
+    m->LoadSong(name_,
+                [this](std::shared_ptr<engine::AudioClip> clip) {
+                  MusicCtrl::Instance()->OnLoadSongComplete(std::move(clip));
+                  if (MusicCtrl::Instance()->binLoadState == DlState::Success) Go();
+                },
+                [this] { Fail("audio load"); });
+  }
+  void Go() {
+    if (started) return;
+    started = true;
+    WindowMgr::Instance().CloseWindow("UIMain");
+    Send::SendMsg(SendType::InitScene, Send::EmptyObjs());
+    engine::SceneManager::LoadScene(1);
+  }
+  void Fail(const char* what) {
+    engine::Log::Error(std::string("play: the ") + what + " of " + name_ + " failed");
+    failed = true;
+  }
+  std::string name_, audioLink_, notesLink_;
+  bool loading_ = false;
+};
+
+std::string FileUrl(const std::string& path) {
+  std::error_code ec;
+  return "file://" + std::filesystem::absolute(path, ec).string();
+}
+
+}  // namespace
+
+int RunPlayCommand(int argc, char** argv) {
+  Options opt;
+  if (!ParseOptions(argc, argv, 1, &opt, true)) return 2;
+  if (opt.mp3.empty() || opt.mid.empty()) {
+    std::fprintf(stderr, "tiltrun play: needs --mp3 FILE and --mid FILE\n");
+    return 2;
+  }
+  for (const std::string* f : {&opt.mp3, &opt.mid}) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(*f, ec)) {
+      std::fprintf(stderr, "tiltrun play: no file %s\n", f->c_str());
+      return 1;
+    }
+  }
+  std::string name = std::filesystem::path(opt.mp3).stem().string();
+  std::string why;
+  if (!IsSafeSongName(name, &why)) {
+    std::fprintf(stderr, "tiltrun play: %s cannot name a song: %s\n", name.c_str(), why.c_str());
+    return 1;
+  }
+  // Headless, somebody has to play: the bot does unless told otherwise.
+  bool headless = opt.headless || (!HaveDisplay() && opt.screenshot.empty());
+  if (headless && !opt.autoplaySet) opt.autoplay = "pass";
+  if (!BootGame(opt)) return 1;
+
+  BotMode mode = BotMode::pass;
+  ParseBotMode(opt.autoplay == "pass" ? "" : opt.autoplay, mode);
+  engine::ScriptedPointer finger;
+  std::unique_ptr<RunBot> bot;
+  if (!opt.autoplay.empty()) bot = std::make_unique<RunBot>(finger, mode);
+
+  SongStarter starter(name, FileUrl(opt.mp3), FileUrl(opt.mid));
+  bool begun = false;
+  // The most obstacles the road held at once: all of them, right after placement.
+  size_t obstacles = 0;
+  auto beforeFrame = [&] {
+    if (!begun && Launch::HasInstance() && Launch::Instance()->init) {
+      begun = true;
+      starter.Begin();
+    }
+    if (GameManager::HasInstance() && GameManager::Instance()->_player)
+      obstacles = std::max(obstacles, GameManager::Instance()->_player->_listObs.size());
+    if (bot && starter.started) bot->Step();
+  };
+  auto done = [&] { return starter.failed || WindowMgr::Instance().IsOpen("UIWin"); };
+  // Long enough for a four-minute song with a revive, at 60 frames a second.
+  int rc = RunFrames(opt, 60L * 60 * 10, beforeFrame, done);
+  engine::Prefs::Save();
+  if (starter.failed) return 1;
+
+  PathFollower* player = GameManager::HasInstance() ? GameManager::Instance()->_player.get() : nullptr;
+  float length = MusicCtrl::Instance()->GetLength();
+  float t = TimeCtrl::Instance()->curTimeMusic;
+  std::printf(
+      "{\"song\":\"%s\",\"length\":%.6f,\"notes\":%zu,\"obstacles\":%zu,\"crashes\":%d,\"revives\":%d,"
+      "\"finished\":%s,\"curTimeMusic\":%.6f,\"stars\":%d}\n",
+      name.c_str(), length, MusicCtrl::Instance()->noteDatas->size(), obstacles, player ? player->countLose : 0,
+      bot ? bot->revives : 0, player && player->isFinish ? "true" : "false", t, StarsFor(t, length));
+  return rc;
+}
