@@ -60,17 +60,35 @@ foreach(layer engine game tools)
   file(GLOB_RECURSE ${layer}_TEST_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/${layer}/*.cpp)
 endforeach()
 
+# Sanitizer builds run each test through a wrapper that sets up the leak checker for GL.
+set(TILTRUN_TEST_WRAPPER "")
+if(TILTRUN_SANITIZE)
+  execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libasan.so OUTPUT_VARIABLE TILTRUN_LIBASAN
+                  OUTPUT_STRIP_TRAILING_WHITESPACE)
+  find_file(TILTRUN_MESA_DRIVER swrast_dri.so PATHS /usr/lib/x86_64-linux-gnu/dri /usr/lib64/dri /usr/lib/dri NO_DEFAULT_PATH)
+  if(NOT TILTRUN_MESA_DRIVER)
+    set(TILTRUN_MESA_DRIVER "")
+  endif()
+  set(TILTRUN_TEST_WRAPPER ${PROJECT_SOURCE_DIR}/tests/support/sanitized-run.sh ${TILTRUN_LIBASAN} "${TILTRUN_MESA_DRIVER}")
+endif()
+
 add_executable(engine_tests ${engine_TEST_SOURCES} ${PROJECT_SOURCE_DIR}/tests/support/TestMain.cpp)
 tiltrun_target_defaults(engine_tests)
 # The net tests run a real HTTP server in-process.
 target_link_libraries(engine_tests PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,tiltrun_engine>" GTest::gtest GTest::gmock
   PkgConfig::HTTPLIB)
+if(TILTRUN_SANITIZE)
+  set_target_properties(engine_tests PROPERTIES CROSSCOMPILING_EMULATOR "${TILTRUN_TEST_WRAPPER}")
+endif()
 gtest_discover_tests(engine_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS engine)
 
 add_executable(game_tests ${game_TEST_SOURCES} ${PROJECT_SOURCE_DIR}/tests/support/TestMain.cpp)
 tiltrun_target_defaults(game_tests)
 # The song tests run a real HTTP server in-process.
 target_link_libraries(game_tests PRIVATE ${TILTRUN_GAME_WHOLE} GTest::gtest GTest::gmock PkgConfig::HTTPLIB)
+if(TILTRUN_SANITIZE)
+  set_target_properties(game_tests PROPERTIES CROSSCOMPILING_EMULATOR "${TILTRUN_TEST_WRAPPER}")
+endif()
 gtest_discover_tests(game_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS game)
 
 if(tools_TEST_SOURCES)
@@ -82,6 +100,9 @@ if(tools_TEST_SOURCES)
   endif()
   if(TARGET songserver)
     add_dependencies(tools_tests songserver)  # its tests start the built server
+  endif()
+  if(TILTRUN_SANITIZE)
+    set_target_properties(tools_tests PROPERTIES CROSSCOMPILING_EMULATOR "${TILTRUN_TEST_WRAPPER}")
   endif()
   gtest_discover_tests(tools_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS tools)
 endif()

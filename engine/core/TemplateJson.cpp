@@ -307,6 +307,9 @@ class ObjectBuilder {
       seen.emplace_back(name);
       auto it = fields_.find(name);
       if (it == fields_.end()) return;
+      // "type" names the component itself; a field of that name (Light.type, Image.type) keeps
+      // its default rather than reading the component's name as its value.
+      if (std::string_view(name) == "type" && it->is_string()) return;
       const json& j = *it;
       std::string where = std::string(c_->TypeName()) + "." + name + " on " + c_->gameObject()->name;
       float v[4];

@@ -35,7 +35,7 @@ uniform mat4 uViewProj;
 uniform mat4 uView;
 out vec3 vNormal;
 out vec2 vUv;
-out float vDist;
+out vec3 vEye;
 void main() {
   vec4 world = aModel * vec4(aPos, 1.0);
   gl_Position = uViewProj * world;
@@ -44,14 +44,16 @@ void main() {
   vec3 s2 = vec3(dot(m[0], m[0]), dot(m[1], m[1]), dot(m[2], m[2]));
   vNormal = m * (aNormal / max(s2, vec3(1e-8)));
   vUv = aUv;
-  vDist = length((uView * world).xyz);
+  // The eye-space position interpolates exactly; its length does not (a ground plane of a few
+  // huge triangles would be fogged by its far corners), so the distance is taken per fragment.
+  vEye = (uView * world).xyz;
 }
 )";
 
 const char* kMeshFs = R"(#version 330 core
 in vec3 vNormal;
 in vec2 vUv;
-in float vDist;
+in vec3 vEye;
 uniform vec4 uColor;
 uniform vec3 uEmission;
 uniform sampler2D uTex;
@@ -75,6 +77,7 @@ void main() {
   }
   rgb += uEmission;
   if (uFog) {
+    float vDist = length(vEye);
     float f = uFogEnd > uFogStart ? clamp((uFogEnd - vDist) / (uFogEnd - uFogStart), 0.0, 1.0)
                                   : (vDist < uFogEnd ? 1.0 : 0.0);
     rgb = mix(uFogColor, rgb, f);

@@ -1,12 +1,12 @@
 #include "game/run/GameManager.h"
 
 #include "engine/core/ComponentRegistry.h"
+#include "engine/render/RenderSettings.h"
 #include "game/content/MusicCtrl.h"
 #include "game/core/GameStateCtrl.h"
 #include "game/core/TimeCtrl.h"
 #include "game/run/GameConfig.h"
 #include "game/run/PathFollower.h"
-#include "game/run/SceneFog.h"
 #include "game/ui/UIIngame.h"
 #include "game/ui/WindowMgr.h"
 
@@ -27,7 +27,7 @@ void GameManager::Start() {
 
 void GameManager::ResetGame() {
   GameStateCtrl::Instance()->gamePhase = GamePhase::None;
-  SceneFog::fog = true;
+  engine::RenderSettings::fog = true;
   if (_player) {
     if (_player->_effWin) _player->_effWin->SetActive(false);
     _player->countLose = 0;
@@ -77,7 +77,7 @@ void GameManager::GameOver() {
   if (_player) _player->RemoveObs();
   GameStateCtrl::Instance()->gamePhase = GamePhase::GameOver;
   WindowMgr::Instance().uiType = UIType::Win;
-  SceneFog::fog = false;
+  engine::RenderSettings::fog = false;
   WindowMgr::Instance().CloseWindow("UIRevive");
   WindowMgr::Instance().OpenWindow("UIWin");
 }

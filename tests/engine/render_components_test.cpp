@@ -145,6 +145,19 @@ TEST_F(RenderData, LightShinesAlongItsForwardAxis) {
   go->transform()->SetEulerAngles({90, 0, 0});
   EXPECT_EQ(Light::main(), l);
   EXPECT_NEAR(l->direction().y, -1.0f, 1e-5);
+
+  // From a template: the component's "type" is its name, not the light's own type field.
+  LogCapture log;
+  auto t = Template(R"({"name": "Sun2", "euler": [30, 0, 0], "components": [{"type": "Light",
+      "color": [1, 0.5, 0.25, 1], "intensity": 2}]})");
+  GameObject* sun2 = Instantiate(*t);
+  auto* l2 = sun2->GetComponent<Light>();
+  ASSERT_NE(l2, nullptr);
+  EXPECT_EQ(l2->type, LightType::Directional);
+  EXPECT_EQ(l2->color, Color(1, 0.5f, 0.25f, 1));
+  EXPECT_FLOAT_EQ(l2->intensity, 2.0f);
+  EXPECT_EQ(Light::main(), l2);  // the brighter one
+  EXPECT_TRUE(log.Lines().empty()) << log.Lines().front().text;
 }
 
 struct StopListener : Behaviour, ParticleSystemStoppedHandler {

@@ -118,6 +118,27 @@ TEST_F(RenderShot, FogTurnsFarObjectsIntoTheFogColourAndCanBeSwitchedOff) {
   EXPECT_TRUE(Near(Px(view.Capture(), 135, 240), {255, 0, 0}));
 }
 
+TEST_F(RenderShot, FogOfAHugeGroundPlaneFollowsEachPixelsDistance) {
+  // Two triangles thousands of units across: fog worked out at their far corners and spread over
+  // the face would hide the ground right in front of the camera.
+  RenderSettings::fog = true;
+  RenderSettings::fogColor = {0, 1, 0, 1};
+  RenderSettings::fogStartDistance = 20;
+  RenderSettings::fogEndDistance = 60;
+  GameObject* go = GameObject::Create("Ground");
+  go->AddComponent<MeshFilter>()->SetMesh(Mesh::Builtin("Plane"), "Plane");
+  auto* r = go->AddComponent<MeshRenderer>();
+  r->SetMaterial(Mat({1, 0, 0, 1}));
+  r->sharedMaterial()->unlit = true;
+  go->transform()->SetPosition({0, -2, 0});
+  go->transform()->SetLocalScale({8000, 1, 8000});
+  view.RenderNow();
+  Vec3 near = cam->WorldToScreenPoint({0, -2, -4});  // 6 units from the eye: no fog yet
+  EXPECT_TRUE(Near(Px(view.Capture(), static_cast<int>(near.x), static_cast<int>(near.y)), {255, 0, 0}, 4));
+  Vec3 far = cam->WorldToScreenPoint({0, -2, 200});  // past the fog's end
+  EXPECT_TRUE(Near(Px(view.Capture(), static_cast<int>(far.x), static_cast<int>(far.y)), {0, 255, 0}, 4));
+}
+
 TEST_F(RenderShot, ThousandsOfBoxesCostOneDrawCallPerMeshAndMaterial) {
   auto red = Mat({1, 0, 0, 1}), white = Mat({1, 1, 1, 1});
   for (int i = 0; i < 2000; ++i) Box({(i % 40) * 0.6f - 12, -3, (i / 40) * 0.6f}, i % 2 ? red : white, Vec3(0.5f));

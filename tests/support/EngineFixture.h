@@ -1,6 +1,6 @@
 #pragma once
 // A clean engine for each test: no objects, no scenes, the clock at zero, a private data folder
-// and resources root.
+// and resources root, the default look (no fog), the 540 x 960 screen and no pointer in flight.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -12,8 +12,11 @@
 #include "engine/core/Time.h"
 #include "engine/input/Input.h"
 #include "engine/io/Prefs.h"
+#include "engine/render/RenderSettings.h"
+#include "engine/render/Screen.h"
 #include "engine/resources/Resources.h"
 #include "engine/routine/Routine.h"
+#include "engine/ui/EventSystem.h"
 
 namespace testsupport {
 
@@ -54,6 +57,11 @@ class EngineTest : public ::testing::Test {
     engine::Resources::ClearCache();
     engine::Time::Reset();
     engine::Input::Reset();
+    // Statics a scene or a window leaves behind: a run's fog, a test window's size, a press or
+    // drag the pointer routing still tracks.
+    engine::RenderSettings::Reset();
+    engine::Screen::Reset();
+    engine::EventSystem::Reset();
     engine::Prefs::Reload();
     engine::Application::SetTargetFrameRate(-1);
   }

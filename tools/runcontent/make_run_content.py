@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
-"""Writes the run scene and its object templates (road, vehicle, triggers, coins, roadside cars,
-obstacles, effects) under assets/Resources. Run from anywhere; the output is committed."""
+"""Writes the run scene, its object templates (road, vehicle, triggers, coins, roadside cars,
+obstacles, effects) and their materials under assets/Resources. Run from anywhere; the output is
+committed."""
 import json, os
 
 ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "assets", "Resources")
@@ -12,9 +13,55 @@ def write(rel, obj):
         json.dump(obj, f, indent=1)
         f.write("\n")
 
-def box(name, pos, size, tag="Obs", trigger=False, **extra):
+# The look: materials by name (Materials/<name>.json), shared by every object that shows them,
+# so the renderer draws each mesh and material pair in one instanced batch.
+MATERIALS = {
+    "road": {"color": [0.20, 0.20, 0.26]},
+    "lane_mark": {"color": [0.95, 0.92, 0.80], "emission": [0.15, 0.14, 0.10]},
+    "ground": {"color": [0.34, 0.42, 0.28]},  # dusky grass: lighter than the asphalt, warmer than the sky
+    "car_paint": {"color": [0.95, 0.30, 0.12]},
+    "car_glass": {"color": [0.16, 0.20, 0.32], "emission": [0.05, 0.07, 0.12]},
+    "tyre": {"color": [0.08, 0.08, 0.10]},
+    "tail_light": {"color": [1.0, 0.1, 0.1], "emission": [0.9, 0.05, 0.05], "unlit": True},
+    "head_light": {"color": [1.0, 0.95, 0.75], "unlit": True},
+    "coin": {"color": [1.0, 0.78, 0.18], "emission": [0.35, 0.22, 0.0]},
+    "ai_car_blue": {"color": [0.25, 0.50, 0.95]},
+    "ai_car_teal": {"color": [0.15, 0.75, 0.70]},
+    "ai_car_cream": {"color": [0.92, 0.86, 0.70]},
+    # Obstacles: one colour per kind, so a player learns them at a glance.
+    "obs_block": {"color": [1.0, 0.50, 0.10]},
+    "obs_hammer": {"color": [0.90, 0.16, 0.22]},
+    "obs_steel": {"color": [0.55, 0.58, 0.66]},
+    "obs_wrecking": {"color": [0.85, 0.25, 0.85]},
+    "obs_saw": {"color": [0.10, 0.70, 0.65]},
+    "obs_blade": {"color": [0.85, 0.88, 0.95], "emission": [0.15, 0.15, 0.2]},
+    "obs_barrier": {"color": [1.0, 0.85, 0.10]},
+    "obs_rotor": {"color": [0.45, 0.30, 0.95]},
+    "obs_rotor_blade": {"color": [0.30, 0.90, 1.0], "emission": [0.05, 0.25, 0.3]},
+    "obs_wheel_gate": {"color": [0.35, 0.85, 0.25]},
+    "obs_arch": {"color": [0.20, 0.45, 1.0]},
+    "obs_fast_bar": {"color": [1.0, 0.25, 0.55], "emission": [0.6, 0.05, 0.25]},
+}
+for mat, values in MATERIALS.items():
+    write(f"Materials/{mat}.json", values)
+
+def mesh(mesh_name, mat):
+    assert mat in MATERIALS, mat
+    return [{"type": "MeshFilter", "mesh": mesh_name}, {"type": "MeshRenderer", "material": f"Materials/{mat}"}]
+
+def look(name, mat, pos=(0, 0, 0), scale=(1, 1, 1), mesh_name="Cube", euler=None, **extra):
+    n = {"name": name, "position": list(pos), "scale": list(scale), "components": mesh(mesh_name, mat)}
+    if euler is not None:
+        n["euler"] = list(euler)
+    n.update(extra)
+    return n
+
+def box(name, pos, size, tag="Obs", trigger=False, mat=None, **extra):
     n = {"name": name, "tag": tag, "position": pos,
          "components": [{"type": "BoxCollider", "size": size, "isTrigger": trigger}]}
+    if mat:
+        # The visible box is exactly the collider, so what the player sees is what hits.
+        n["children"] = [look("Look", mat, scale=size)]
     n.update(extra)
     return n
 
@@ -27,41 +74,53 @@ LOW_R = ([1.7, 0.7, 0], [2.6, 1.4, 1])    # low block right of the middle: only 
 LOW_L = ([-1.7, 0.7, 0], [2.6, 1.4, 1])
 HIGH = ([0, 2.5, 0], [7, 2.0, 1])          # high bar: only a level body clears it
 
+def posts(mat):
+    # Uprights beside the road that hold a high bar up; outside every collider, for the eye only.
+    return [look("PostL", mat, [-3.75, 1.75, 0], [0.3, 3.5, 0.3]), look("PostR", mat, [3.75, 1.75, 0], [0.3, 3.5, 0.3])]
+
 # Role order: 0-1 basic, 2-7 first mixed set, 8-10 second mixed set, 11 the fast-section one.
-obstacle("block_left", RIGHT, [box("Block", *LOW_L)])
-obstacle("block_right", LEFT, [box("Block", *LOW_R)])
+obstacle("block_left", RIGHT, [box("Block", *LOW_L, mat="obs_block")])
+obstacle("block_right", LEFT, [box("Block", *LOW_R, mat="obs_block")])
 obstacle("hammer_in", LEFT, [
-    {"name": "Arm", "position": [2.6, 0.9, 0], "euler": [0, 0, 90], "children": [box("Head", [0, 1.5, 0], [0.5, 1.0, 0.8])]},
-    box("Base", *LOW_R)], [{"type": "Hammer", "isLeft": True}])
+    {"name": "Arm", "position": [2.6, 0.9, 0], "euler": [0, 0, 90], "children": [
+        box("Head", [0, 1.5, 0], [0.5, 1.0, 0.8], mat="obs_hammer"), look("Shaft", "obs_steel", [0, 0.5, 0], [0.18, 1.0, 0.18])]},
+    box("Base", *LOW_R, mat="obs_steel")], [{"type": "Hammer", "isLeft": True}])
 obstacle("hammer_out", RIGHT, [
-    {"name": "Arm", "position": [-2.6, 0.9, 0], "euler": [0, 180, 90], "children": [box("Head", [0, 1.5, 0], [0.5, 1.0, 0.8])]},
-    box("Base", *LOW_L)], [{"type": "Hammer", "isLeft": False}])
+    {"name": "Arm", "position": [-2.6, 0.9, 0], "euler": [0, 180, 90], "children": [
+        box("Head", [0, 1.5, 0], [0.5, 1.0, 0.8], mat="obs_hammer"), look("Shaft", "obs_steel", [0, 0.5, 0], [0.18, 1.0, 0.18])]},
+    box("Base", *LOW_L, mat="obs_steel")], [{"type": "Hammer", "isLeft": False}])
 obstacle("wrecking", NONE, [
-    box("Bar", *HIGH),
-    {"name": "Pivot", "position": [0, 6.5, 0], "children": [box("Ball", [0, -3.5, 0], [1.2, 1.2, 1.2])]}],
+    box("Bar", *HIGH, mat="obs_wrecking"),
+    {"name": "Pivot", "position": [0, 6.5, 0], "children": [
+        box("Ball", [0, -3.5, 0], [1.2, 1.2, 1.2], mat="obs_steel"), look("Chain", "obs_steel", [0, -1.45, 0], [0.1, 2.9, 0.1])]}]
+    + posts("obs_wrecking"),
     [{"type": "Wrecking", "_objRotate": "Pivot"}])
 for name, side, passes in (("saw_left", -1, RIGHT), ("saw_right", 1, LEFT)):
     xs = [2.6 * side, 1.9 * side, 1.2 * side]
     obstacle(name, passes, [
-        box("Base", *(LOW_L if side < 0 else LOW_R)),
+        box("Base", *(LOW_L if side < 0 else LOW_R), mat="obs_saw"),
         {"name": "P0", "position": [xs[0], 0.6, -0.3]},
         {"name": "P1", "position": [xs[1], 0.6, 0.0]},
         {"name": "P2", "position": [xs[2], 0.6, 0.3]},
         {"name": "Move", "position": [xs[0], 0.6, -0.3],
-         "children": [box("Blade", [0, 0, 0], [0.8, 0.8, 0.2])]}],
+         "children": [box("Blade", [0, 0, 0], [0.8, 0.8, 0.2], mat="obs_blade")]}],
         [{"type": "ObsSaw", "_objMove": "Move", "_objRotate": "Move/Blade", "_trPath": ["P0", "P1", "P2"]}])
 obstacle("barrier", LEFT, [
-    {"name": "Obs", "position": [0, 0.7, 0], "children": [box("Panel", [1.35, 0, 0], [2.1, 1.4, 1])]}],
+    {"name": "Obs", "position": [0, 0.7, 0], "children": [box("Panel", [1.35, 0, 0], [2.1, 1.4, 1], mat="obs_barrier")]}],
     [{"type": "ObsBarrier", "obs": "Obs"}])
 obstacle("rotor", NONE, [
-    box("Bar", *HIGH),
-    {"name": "Rotor", "position": [0, 3.8, 0], "children": [box("Blade", [0, 0, 0], [6, 0.3, 0.5])]}],
+    box("Bar", *HIGH, mat="obs_rotor"),
+    {"name": "Rotor", "position": [0, 3.8, 0], "children": [box("Blade", [0, 0, 0], [6, 0.3, 0.5], mat="obs_rotor_blade")]}]
+    + posts("obs_rotor"),
     [{"type": "ObsRotate", "objRotate": "Rotor"}])
 obstacle("wheel_gate", RIGHT, [
-    box("Block", *LOW_L),
-    {"name": "Wheel", "position": [-1.7, 1.6, 0], "components": [{"type": "WheelRotate"}]}])
-obstacle("arch", NONE, [box("Bar", *HIGH), box("LegL", [-3.3, 1.75, 0], [0.5, 3.5, 1]), box("LegR", [3.3, 1.75, 0], [0.5, 3.5, 1])])
-obstacle("fast_bar", NONE, [box("Bar", *HIGH)])
+    box("Block", *LOW_L, mat="obs_wheel_gate"),
+    {"name": "Wheel", "position": [-1.7, 1.6, 0], "components": [{"type": "WheelRotate"}], "children": [
+        look("Disc", "obs_steel", [0, 0, 0], [1.4, 0.12, 1.4], "Cylinder"),
+        look("Spoke", "obs_wheel_gate", [0, 0.05, 0], [1.3, 0.08, 0.16])]}])
+obstacle("arch", NONE, [box("Bar", *HIGH, mat="obs_arch"), box("LegL", [-3.3, 1.75, 0], [0.5, 3.5, 1], mat="obs_arch"),
+                        box("LegR", [3.3, 1.75, 0], [0.5, 3.5, 1], mat="obs_arch")])
+obstacle("fast_bar", NONE, [box("Bar", *HIGH, mat="obs_fast_bar")] + posts("obs_fast_bar"))
 OBSTACLES = ["block_left", "block_right", "hammer_in", "hammer_out", "wrecking", "saw_left", "saw_right",
              "barrier", "rotor", "wheel_gate", "arch", "fast_bar"]
 
@@ -92,11 +151,45 @@ def boundary(tag, d):
     return anchor(f"{tag}_{int(d)}", d, [0, 2, 2.1], tag=tag,
                   components=[{"type": "BoxCollider", "size": [12, 8, 0.2], "isTrigger": True}])
 
+# Road pieces: one instanced mesh and material for thousands of pieces, 0.5 apart and a little
+# longer than that so no seam shows. Dashes down the middle every 6 units.
+ROAD_WIDTH = 7.6
+write("Prefab/Road/piece.json", {"name": "piece", "scale": [ROAD_WIDTH, 1, 0.56], "components": mesh("Road", "road")})
+write("Prefab/Road/lane_mark.json", {"name": "mark", "scale": [0.2, 0.04, 2.4], "components": mesh("Cube", "lane_mark")})
+
+FOG = [0.86, 0.52, 0.46, 1]  # the sky at dusk, low towards the horizon
+
+def wheel(name, pos):
+    return {"name": name, "position": pos, "children": [
+        look("Tyre", "tyre", [0, 0, 0], [0.62, 0.34, 0.62], "Cylinder", euler=[0, 0, 90])]}
+
+def car_body(paint, length=4.0, width=1.7):
+    # A low body, a cabin set back, lights front and back, all inside the 2 x 1.2 x 4 collider.
+    half = length / 2
+    return [
+        look("Chassis", paint, [0, 0.5, 0], [width, 0.5, length - 0.1]),  # tyres show below and beside it
+        look("Cabin", "car_glass", [0, 0.95, -0.25], [width - 0.3, 0.4, length * 0.48]),
+        look("Roof", paint, [0, 1.165, -0.25], [width - 0.4, 0.07, length * 0.42]),
+        look("TailL", "tail_light", [-0.6, 0.65, -half + 0.02], [0.45, 0.14, 0.06]),
+        look("TailR", "tail_light", [0.6, 0.65, -half + 0.02], [0.45, 0.14, 0.06]),
+        look("HeadL", "head_light", [-0.6, 0.62, half - 0.02], [0.4, 0.14, 0.06]),
+        look("HeadR", "head_light", [0.6, 0.62, half - 0.02], [0.4, 0.14, 0.06]),
+    ]
+
 objects = [
+    {"name": "SceneLook", "components": [
+        {"type": "SceneRenderSettings", "fog": True, "fogColor": FOG, "fogStartDistance": 30,
+         "fogEndDistance": 170, "ambientLight": [0.46, 0.38, 0.50, 1]}]},
+    # A warm, low sun behind the vehicle's shoulder, so the faces the camera sees are lit.
+    {"name": "Directional Light", "euler": [32, 35, 0], "components": [
+        {"type": "Light", "color": [1.0, 0.74, 0.52, 1], "intensity": 1.05}]},
+    look("Ground", "ground", [0, -0.35, 1850], [8000, 1, 8000], "Plane"),
     {"name": "Road", "components": [
         {"type": "BezierPath", "points": points},
-        {"type": "RoadPiecePlacer", "path": "Road", "holder": "RoadPieces", "spacing": 0.5}]},
+        {"type": "RoadPiecePlacer", "path": "Road", "holder": "RoadPieces", "piece": "Prefab/Road/piece", "spacing": 0.5}]},
     {"name": "RoadPieces"},
+    {"name": "LaneMarks", "components": [
+        {"type": "RoadPiecePlacer", "path": "Road", "holder": "LaneMarks", "piece": "Prefab/Road/lane_mark", "spacing": 6}]},
     {"name": "Obstacles"},
     {"name": "ResourceManager", "components": [{"type": "ResourceManager", "_obstacles": OBSTACLES}]},
     {"name": "GameManager", "components": [{"type": "GameManager", "_player": "Player"}]},
@@ -112,9 +205,11 @@ objects = [
                 {"name": "RotateRight", "position": [2, 0, 0], "children": [
                     {"name": "Body", "tag": "Player", "position": [-1, 0, 0], "components": [
                         {"type": "BoxCollider", "center": [0, 0.6, 0], "size": [2, 1.2, 4], "isTrigger": True}],
-                     "children": [{"name": "WheelFL", "position": [-0.8, 0.3, 1.3]},
-                                  {"name": "WheelFR", "position": [0.8, 0.3, 1.3]}]}]}]}]},
-        {"name": "Main Camera", "tag": "MainCamera", "position": [0, 6, -10], "euler": [20, 0, 0]},
+                     "children": [wheel("WheelFL", [-0.8, 0.3, 1.3]), wheel("WheelFR", [0.8, 0.3, 1.3]),
+                                  wheel("WheelRL", [-0.8, 0.3, -1.3]), wheel("WheelRR", [0.8, 0.3, -1.3])]
+                     + car_body("car_paint")}]}]}]},
+        {"name": "Main Camera", "tag": "MainCamera", "position": [0, 6, -10], "euler": [20, 0, 0], "components": [
+            {"type": "Camera", "fieldOfView": 60, "nearClipPlane": 0.3, "farClipPlane": 400, "backgroundColor": FOG}]},
         {"name": "EffWin", "active": False}]},
     anchor("CamSpot", 2808 + 60, [14, 7, 0], children=[{"name": "View", "euler": [15, -60, 0]}]),
     boundary("ObjUp", 1950), boundary("ObjDown", 2063), boundary("ObjUp", 3128), boundary("ObjDown", 3215),
@@ -126,15 +221,19 @@ i = 0
 while coin_d < 3650:
     objects.append(anchor(f"Coin{i}", coin_d, [0, 0.6, 0], tag="Coin",
                           components=[{"type": "BoxCollider", "size": [0.8, 0.8, 0.3], "isTrigger": True}],
-                          children=[{"name": "Mesh"}]))
+                          children=[look("Mesh", "coin", [0, 0, 0], [0.8, 0.12, 0.8], "Cylinder", euler=[90, 0, 0])]))
     coin_d += 37.0
     i += 1
 d = 90.0
 i = 0
 while d < 3650:
+    paint = ["ai_car_blue", "ai_car_teal", "ai_car_cream"][i % 3]
     objects.append(anchor(f"AI{i}", d, [2.2, 0, 0], tag="AI", components=[
         {"type": "BoxCollider", "center": [0, 0.5, 0], "size": [1.2, 1.0, 2.5]},
-        {"type": "Rigidbody", "isKinematic": True, "useGravity": False}]))
+        {"type": "Rigidbody", "isKinematic": True, "useGravity": False}],
+        children=[{"name": "Look", "scale": [0.63, 0.75, 0.63],
+                   "children": car_body(paint) + [wheel("WheelFL", [-0.8, 0.3, 1.3]), wheel("WheelFR", [0.8, 0.3, 1.3]),
+                                                  wheel("WheelRL", [-0.8, 0.3, -1.3]), wheel("WheelRR", [0.8, 0.3, -1.3])]}]))
     d += 150.0
     i += 1
 write("Scenes/Run.json", {"objects": objects})

@@ -1,0 +1,133 @@
+// The committed look of the game: the UI atlas, the materials, and what the run scene shows.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+
+#include "engine/core/Instantiate.h"
+#include "engine/render/Material.h"
+#include "engine/render/MeshFilter.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/render/Sprite.h"
+#include "engine/render/Texture.h"
+#include "engine/resources/Resources.h"
+#include "game/run/ResourceManager.h"
+#include "tests/game/RunFixture.h"
+
+using namespace engine;
+
+namespace {
+
+class LookContent : public testsupport::GameTest {};
+
+TEST_F(LookContent, AtlasHoldsEverySpriteTheWindowsUse) {
+  // Icons, stars and slots, the disc, the tutorial hand, the progress bar, buttons, switch icons
+  // and the revive countdown ring.
+  const char* names[] = {"play",          "locked",        "star",          "star_empty",   "disc",
+                         "hand",          "progress_bg",   "progress_fill", "progress_head", "button_green",
+                         "button_blue",   "button_grey",   "switch_on",     "switch_off",   "revive_ring",
+                         "revive_ring_bg", "white"};
+  std::shared_ptr<Texture> sheet;
+  for (const char* name : names) {
+    std::string err;
+    auto s = Resources::LoadSprite(std::string("Atlas/main/") + name, &err);
+    ASSERT_TRUE(s) << name << ": " << err;
+    EXPECT_EQ(s->name, name);
+    if (!sheet) sheet = s->texture;
+    EXPECT_EQ(s->texture, sheet) << name << " is not on the one atlas texture";
+    ASSERT_TRUE(s->texture);
+    const Texture& t = *s->texture;
+    int x = static_cast<int>(s->rect.x), y = static_cast<int>(s->rect.y);
+    int w = static_cast<int>(s->rect.z), h = static_cast<int>(s->rect.w);
+    ASSERT_TRUE(w > 0 && h > 0 && x >= 0 && y >= 0 && x + w <= t.width && y + h <= t.height) << name;
+    EXPECT_LE(s->border.x + s->border.z, w) << name;
+    EXPECT_LE(s->border.y + s->border.w, h) << name;
+    // Something is drawn in the rectangle, and its edge pixels fade out (no clipped shape),
+    // except the plain white square.
+    int opaque = 0, edgeOpaque = 0;
+    for (int j = 0; j < h; ++j)
+      for (int i = 0; i < w; ++i) {
+        uint8_t a = t.rgba[(static_cast<size_t>(y + j) * t.width + (x + i)) * 4 + 3];
+        if (a > 100) ++opaque;  // the translucent backgrounds are about 0.55
+        if (a > 200 && (i == 0 || j == 0 || i == w - 1 || j == h - 1)) ++edgeOpaque;
+      }
+    EXPECT_GT(opaque, w * h / 20) << name;
+    if (std::string(name) != "white") {
+      EXPECT_EQ(edgeOpaque, 0) << name;
+    }
+  }
+  std::string err;
+  EXPECT_FALSE(Resources::LoadSprite("Atlas/main/no_such_icon", &err));
+  EXPECT_NE(err.find("has no sprite no_such_icon"), std::string::npos) << err;
+}
+
+TEST_F(LookContent, ObstacleKindsWearTheirOwnColourAndEveryPartHasAMaterial) {
+  const std::vector<std::string> kinds = {"block_left", "block_right", "hammer_in", "hammer_out", "wrecking", "saw_left",
+                                          "saw_right",  "barrier",     "rotor",     "wheel_gate", "arch",     "fast_bar"};
+  // Mirror pairs are one kind; every other kind has a colour of its own.
+  const std::map<std::string, std::string> kindOf = {{"block_right", "block_left"}, {"hammer_out", "hammer_in"},
+                                                     {"saw_right", "saw_left"}};
+  std::map<std::string, std::set<const Material*>> byKind;
+  for (const std::string& name : kinds) {
+    std::string err;
+    auto tmpl = Resources::LoadTemplate("Prefab/Obstacle/" + name, &err);
+    ASSERT_TRUE(tmpl) << err;
+    GameObject* go = Instantiate(*tmpl);
+    ASSERT_NE(go, nullptr) << name;
+    std::vector<MeshRenderer*> parts;
+    go->GetComponentsInChildren(parts, true);
+    ASSERT_FALSE(parts.empty()) << name << " shows nothing";
+    std::string kind = kindOf.count(name) ? kindOf.at(name) : name;
+    for (MeshRenderer* r : parts) {
+      ASSERT_NE(r->sharedMaterial(), nullptr) << name << "/" << r->gameObject()->name;
+      ASSERT_TRUE(r->filter() && r->filter()->sharedMesh()) << name << "/" << r->gameObject()->name;
+      byKind[kind].insert(r->sharedMaterial());
+    }
+  }
+  // Each kind's colours, minus the steel every machine shares: no two kinds look alike.
+  auto steel = Resources::LoadMaterial("Materials/obs_steel");
+  ASSERT_TRUE(steel);
+  std::map<const Material*, std::string> owner;
+  for (auto& [kind, mats] : byKind) {
+    mats.erase(steel.get());
+    ASSERT_FALSE(mats.empty()) << kind << " has only steel";
+    for (const Material* m : mats) {
+      auto [it, fresh] = owner.emplace(m, kind);
+      EXPECT_TRUE(fresh) << kind << " and " << it->second << " share " << m->name;
+    }
+  }
+}
+
+class RunLook : public testsupport::RunTest {};
+
+TEST_F(RunLook, RunSceneShowsARoadAVehicleCoinsAndRoadsideCars) {
+  Start(120, testsupport::EvenNotes(0.5f, 119.5f, 0.8f));
+  std::map<std::string, int> renderersByMaterial;
+  std::set<const Mesh*> roadMeshes;
+  for (MeshRenderer* r : MeshRenderer::Active()) {
+    ASSERT_NE(r->sharedMaterial(), nullptr) << r->gameObject()->name;
+    ASSERT_TRUE(r->filter() && r->filter()->sharedMesh()) << r->gameObject()->name;
+    ++renderersByMaterial[r->sharedMaterial()->name];
+    if (r->sharedMaterial()->name == "Materials/road") roadMeshes.insert(r->filter()->sharedMesh());
+  }
+  // The active window of road pieces: hundreds, all one mesh and one material (one batch).
+  EXPECT_GT(renderersByMaterial["Materials/road"], 300);
+  EXPECT_EQ(roadMeshes.size(), 1u);
+  EXPECT_GT(renderersByMaterial["Materials/coin"], 20);
+  EXPECT_GT(renderersByMaterial["Materials/ai_car_blue"] + renderersByMaterial["Materials/ai_car_teal"] +
+                renderersByMaterial["Materials/ai_car_cream"],
+            10);
+  // The vehicle: a painted body, glass, lights and four tyres under the tilting body.
+  Transform* body = player->_rotateRight->Find("Body");
+  ASSERT_NE(body, nullptr);
+  std::vector<MeshRenderer*> parts;
+  body->gameObject()->GetComponentsInChildren(parts);
+  std::map<std::string, int> vehicle;
+  for (MeshRenderer* r : parts) ++vehicle[r->sharedMaterial()->name];
+  EXPECT_GE(vehicle["Materials/car_paint"], 2);
+  EXPECT_EQ(vehicle["Materials/tyre"], 4);
+  EXPECT_EQ(vehicle["Materials/tail_light"], 2);
+  EXPECT_EQ(vehicle["Materials/car_glass"], 1);
+}
+
+}  // namespace

@@ -1,0 +1,211 @@
+#include "tools/atlasgen/MainAtlas.h"
+
+#include <cmath>
+
+namespace atlasgen {
+
+namespace {
+
+const Rgba kInk = Hex(0x2B2240);  // outlines: a deep violet that reads on dusk colours
+const Rgba kWhite = Hex(0xFFFFFF);
+const Rgba kShadow = Hex(0x000000, 0.28f);
+constexpr float kPi = 3.14159265358979f;
+
+SpriteImage Make(const std::string& name, int w, int h) { return SpriteImage{name, Canvas(w, h), {0, 0, 0, 0}, {0.5, 0.5}}; }
+
+// A shape with a dark outline and a soft drop shadow below it.
+void Inked(Canvas& c, const Sdf& shape, const Paint& paint, float outline) {
+  c.Fill(Shift(Grow(shape, outline), {0, outline * 0.8f}), kShadow);
+  c.Fill(Grow(shape, outline), kInk);
+  c.Fill(shape, paint);
+}
+
+SpriteImage RoundIcon(const std::string& name, Rgba top, Rgba bottom) {
+  SpriteImage s = Make(name, 160, 160);
+  P c{80, 78};
+  Inked(s.canvas, Circle(c, 66), Vertical(top, bottom, 12, 144), 6);
+  // A light crescent along the top for volume.
+  s.canvas.Fill(Subtract(Circle(c, 60), Circle({80, 92}, 60)), Hex(0xFFFFFF, 0.25f));
+  return s;
+}
+
+SpriteImage Play() {
+  SpriteImage s = RoundIcon("play", Hex(0x6BE38F), Hex(0x1FA35A));
+  s.canvas.Fill(Grow(Polygon({{64, 46}, {64, 110}, {114, 78}}), 4), kWhite);  // rounded by growing
+  return s;
+}
+
+SpriteImage Locked() {
+  SpriteImage s = RoundIcon("locked", Hex(0xA7A3B8), Hex(0x66627A));
+  Sdf shackle = Intersect(Ring({80, 68}, 17, 5.5f), RoundBox({80, 56}, {30, 22}, 0));
+  Sdf body = RoundBox({80, 90}, {28, 22}, 7);
+  s.canvas.Fill(Union(shackle, Union(body, Capsule({63, 68}, {63, 74}, 5.5f))), kWhite);
+  s.canvas.Fill(Capsule({97, 68}, {97, 74}, 5.5f), kWhite);
+  s.canvas.Fill(Union(Circle({80, 86}, 6), Capsule({80, 86}, {80, 98}, 3)), Hex(0x66627A));
+  return s;
+}
+
+Sdf StarShape(P c, float r) { return Grow(Star(c, r, r * 0.48f), 3); }  // grown: rounded tips
+
+SpriteImage StarFull() {
+  SpriteImage s = Make("star", 112, 112);
+  Inked(s.canvas, StarShape({56, 58}, 42), Vertical(Hex(0xFFE66B), Hex(0xF5A30A), 14, 100), 5);
+  s.canvas.Fill(Intersect(StarShape({56, 58}, 36), Circle({44, 30}, 34)), Hex(0xFFFFFF, 0.35f));
+  return s;
+}
+
+SpriteImage StarEmpty() {
+  SpriteImage s = Make("star_empty", 112, 112);
+  s.canvas.Fill(Grow(StarShape({56, 58}, 42), 5), kInk, 0.55f);
+  s.canvas.Fill(StarShape({56, 58}, 42), Hex(0x1A1428, 0.55f));
+  return s;
+}
+
+SpriteImage Disc() {
+  SpriteImage s = Make("disc", 256, 256);
+  P c{128, 128};
+  s.canvas.Fill(Shift(Circle(c, 122), {0, 4}), kShadow);
+  s.canvas.Fill(Circle(c, 122), Hex(0x16131E));
+  for (float r = 58; r < 118; r += 7) s.canvas.Fill(Ring(c, r, 0.9f), Hex(0x3A3448));
+  // A sheen across the grooves.
+  Sdf wedge = Polygon({{128, 128}, {250, 40}, {250, 110}});
+  s.canvas.Fill(Intersect(Subtract(Circle(c, 118), Circle(c, 50)), wedge), Hex(0xFFFFFF, 0.10f));
+  Sdf wedge2 = Polygon({{128, 128}, {6, 216}, {6, 146}});
+  s.canvas.Fill(Intersect(Subtract(Circle(c, 118), Circle(c, 50)), wedge2), Hex(0xFFFFFF, 0.10f));
+  s.canvas.Fill(Circle(c, 46), Vertical(Hex(0xFF7A59), Hex(0xE0306B), 82, 174));
+  s.canvas.Fill(Ring(c, 30, 1.2f), Hex(0xFFFFFF, 0.35f));
+  s.canvas.Fill(Circle(c, 7), Hex(0x16131E));
+  return s;
+}
+
+SpriteImage Hand() {
+  // A pointing hand, fingertip at the top: the tutorial shows where to touch and drag.
+  SpriteImage s = Make("hand", 128, 176);
+  Sdf finger = Capsule({52, 22}, {52, 92}, 13);
+  Sdf palm = RoundBox({68, 118}, {38, 34}, 18);
+  Sdf knuckles = Union(Capsule({74, 88}, {74, 100}, 11.5f), Union(Capsule({94, 94}, {94, 104}, 11), Capsule({110, 102}, {110, 112}, 9.5f)));
+  Sdf thumb = Capsule({24, 106}, {40, 128}, 11);
+  Sdf cuff = RoundBox({70, 158}, {32, 9}, 4);
+  Sdf hand = Union(Union(finger, palm), Union(knuckles, thumb));
+  s.canvas.Fill(Shift(Grow(Union(hand, cuff), 5), {3, 4}), kShadow);
+  s.canvas.Fill(Grow(Union(hand, cuff), 5), kInk);
+  s.canvas.Fill(hand, Vertical(kWhite, Hex(0xE6E0F0), 10, 150));
+  s.canvas.Fill(cuff, Hex(0x58B8FF));
+  // Creases between the curled fingers.
+  s.canvas.Fill(Capsule({84, 100}, {84, 110}, 1.4f), Hex(0xB9B0CC));
+  s.canvas.Fill(Capsule({102, 106}, {102, 114}, 1.4f), Hex(0xB9B0CC));
+  s.canvas.Fill(Capsule({46, 28}, {46, 40}, 3), Hex(0xFFFFFF));
+  s.pivot = {52.0 / 128.0, 1.0 - 12.0 / 176.0};
+  return s;
+}
+
+SpriteImage BarPart(const std::string& name, Rgba colour, Rgba rim, float rimAlpha) {
+  // 9-slice: round ends of 24 px, a stretchable middle.
+  SpriteImage s = Make(name, 64, 48);
+  Sdf bar = RoundBox({32, 24}, {30, 22}, 22);
+  if (rimAlpha > 0) s.canvas.Fill(bar, rim, rimAlpha);
+  s.canvas.Fill(Grow(bar, rimAlpha > 0 ? -4.0f : 0.0f), colour);
+  s.border = {24, 24, 24, 24};
+  return s;
+}
+
+SpriteImage BarFill() {
+  SpriteImage s = Make("progress_fill", 64, 40);
+  Sdf bar = RoundBox({32, 20}, {30, 18}, 18);
+  s.canvas.Fill(bar, kWhite);
+  // A darker lower half gives the tinted bar some depth.
+  s.canvas.Fill(Intersect(bar, RoundBox({32, 30}, {30, 8}, 0)), Hex(0xD8D8E0));
+  s.border = {20, 20, 20, 20};
+  return s;
+}
+
+SpriteImage BarHead() {
+  SpriteImage s = Make("progress_head", 72, 72);
+  P c{36, 36};
+  s.canvas.Glow(Circle(c, 14), Hex(0xFFF4C2, 0.7f), 20);
+  s.canvas.Fill(Circle(c, 15), Hex(0xFFFFFF));
+  s.canvas.Fill(Ring(c, 15, 2.5f), Hex(0xFFD23F));
+  return s;
+}
+
+SpriteImage Button(const std::string& name, Rgba top, Rgba bottom, Rgba lip) {
+  // A chunky rounded button with a darker lip below; 9-slice borders keep the corners round.
+  SpriteImage s = Make(name, 128, 128);
+  Sdf lipShape = RoundBox({64, 70}, {60, 54}, 34);
+  Sdf face = RoundBox({64, 60}, {60, 54}, 34);
+  s.canvas.Fill(Shift(lipShape, {0, 4}), kShadow);
+  s.canvas.Fill(lipShape, lip);
+  s.canvas.Fill(face, Vertical(top, bottom, 6, 114));
+  s.canvas.Fill(Intersect(face, RoundBox({64, 26}, {50, 14}, 14)), Hex(0xFFFFFF, 0.22f));
+  s.border = {44, 48, 44, 44};
+  return s;
+}
+
+SpriteImage Switch(bool on) {
+  SpriteImage s = Make(on ? "switch_on" : "switch_off", 176, 96);
+  Sdf track = RoundBox({88, 48}, {80, 40}, 40);
+  s.canvas.Fill(Shift(track, {0, 3}), kShadow);
+  s.canvas.Fill(Grow(track, 0), kInk);
+  s.canvas.Fill(Grow(track, -5), on ? Vertical(Hex(0x6BE38F), Hex(0x1FA35A), 12, 84) : Vertical(Hex(0x8E8AA0), Hex(0x5D5970), 12, 84));
+  P knob{on ? 128.0f : 48.0f, 48};
+  s.canvas.Fill(Shift(Circle(knob, 31), {0, 3}), kShadow);
+  s.canvas.Fill(Circle(knob, 31), Vertical(kWhite, Hex(0xDCD6E8), 17, 79));
+  // A small mark on the free side: a bar for on, a ring for off.
+  if (on)
+    s.canvas.Fill(Capsule({52, 36}, {52, 60}, 4), kWhite);
+  else
+    s.canvas.Fill(Ring({126, 48}, 11, 3.5f), Hex(0xDCD6E8));
+  return s;
+}
+
+SpriteImage ReviveRing() {
+  // White so the countdown can tint it; drawn as a radial fill over `revive_ring_bg`.
+  SpriteImage s = Make("revive_ring", 256, 256);
+  s.canvas.Fill(Ring({128, 128}, 108, 16), kWhite);
+  return s;
+}
+
+SpriteImage ReviveRingBg() {
+  SpriteImage s = Make("revive_ring_bg", 256, 256);
+  s.canvas.Fill(Circle({128, 128}, 126), Hex(0x1A1428, 0.55f));
+  s.canvas.Fill(Ring({128, 128}, 108, 20), Hex(0x000000, 0.35f));
+  return s;
+}
+
+SpriteImage White() {
+  SpriteImage s = Make("white", 16, 16);
+  s.canvas.Fill(RoundBox({8, 8}, {8, 8}, 0), kWhite);
+  return s;
+}
+
+}  // namespace
+
+const std::vector<std::string>& MainAtlasSprites() {
+  static const std::vector<std::string> names = {
+      "play",         "locked",         "star",          "star_empty",    "disc",          "hand",
+      "progress_bg",  "progress_fill",  "progress_head", "button_green",  "button_blue",   "button_grey",
+      "switch_on",    "switch_off",     "revive_ring",   "revive_ring_bg", "white"};
+  return names;
+}
+
+void DrawMainAtlas(AtlasBuilder& atlas) {
+  atlas.Add(Play());
+  atlas.Add(Locked());
+  atlas.Add(StarFull());
+  atlas.Add(StarEmpty());
+  atlas.Add(Disc());
+  atlas.Add(Hand());
+  atlas.Add(BarPart("progress_bg", Hex(0x1A1428, 0.6f), Hex(0xFFFFFF), 0.35f));
+  atlas.Add(BarFill());
+  atlas.Add(BarHead());
+  atlas.Add(Button("button_green", Hex(0x7BEA8F), Hex(0x25B45C), Hex(0x15803F)));
+  atlas.Add(Button("button_blue", Hex(0x7CC8FF), Hex(0x2E86E6), Hex(0x1D5FB0)));
+  atlas.Add(Button("button_grey", Hex(0xC9C5D6), Hex(0x8E8AA0), Hex(0x625E75)));
+  atlas.Add(Switch(true));
+  atlas.Add(Switch(false));
+  atlas.Add(ReviveRing());
+  atlas.Add(ReviveRingBg());
+  atlas.Add(White());
+}
+
+}  // namespace atlasgen
