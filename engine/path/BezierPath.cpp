@@ -1,5 +1,7 @@
 #include "engine/path/BezierPath.h"
 
+#include <algorithm>
+
 #include "engine/core/ComponentRegistry.h"
 #include "engine/core/FieldVisitor.h"
 #include "engine/core/Transform.h"
@@ -21,6 +23,8 @@ float BezierPath::length() const { return Table().length(); }
 PathSample BezierPath::Sample(float d, EndOfPathInstruction mode) const {
   const ArcTable& t = Table();
   PathSample s = SampleAt(points, isClosed, t, WrapDistance(d, t.length(), mode));
+  if (mode == EndOfPathInstruction::Stop && d < 0.0f && leadIn > 0.0f && !isClosed)
+    s.position -= glm::normalize(s.tangent) * std::min(-d, leadIn);
   if (Transform* tr = transform()) {
     s.position = tr->TransformPoint(s.position);
     s.tangent = tr->TransformDirection(s.tangent);
@@ -64,6 +68,7 @@ void BezierPath::Fields(FieldVisitor& v) {
   Behaviour::Fields(v);
   v("points", points);
   v("isClosed", isClosed);
+  v("leadIn", leadIn);
   dirty_ = true;
 }
 

@@ -16,6 +16,10 @@ class BezierPath : public Behaviour {
  public:
   std::vector<Vec3> points;
   bool isClosed = false;
+  // A straight run-up before the first point, this long: with the Stop rule a distance below 0
+  // lies on it (back along the start direction) instead of standing at the start. A song longer
+  // than the road starts its vehicle there.
+  float leadIn = 0.0f;
 
   float length() const;
   Vec3 GetPointAtDistance(float d, EndOfPathInstruction mode = EndOfPathInstruction::Loop) const;

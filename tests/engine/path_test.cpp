@@ -110,3 +110,21 @@ TEST_F(BezierPathTest, PlacerLaysAPieceEveryHalfUnitAlongTheRoad) {
 }
 
 }  // namespace
+
+namespace {
+TEST_F(BezierPathTest, DistancesBeforeTheStartLieOnTheRunUpWhenTheRoadHasOne) {
+  GameObject* go = GameObject::Create("road");
+  auto* path = go->AddComponent<BezierPath>();
+  path->SetPoints(Straight(100));
+  Vec3 start = path->GetPointAtDistance(0, EndOfPathInstruction::Stop);
+  // Without a run-up, Stop holds a distance below 0 at the start.
+  EXPECT_EQ(path->GetPointAtDistance(-40, EndOfPathInstruction::Stop), start);
+  path->leadIn = 50;
+  Vec3 back = path->GetPointAtDistance(-40, EndOfPathInstruction::Stop);
+  EXPECT_NEAR(glm::length(back - start), 40.0f, 1e-3f);
+  EXPECT_LT(glm::dot(back - start, path->GetDirectionAtDistance(0, EndOfPathInstruction::Stop)), 0.0f);
+  // No further than the run-up reaches, and the other rules are unchanged.
+  EXPECT_NEAR(glm::length(path->GetPointAtDistance(-80, EndOfPathInstruction::Stop) - start), 50.0f, 1e-3f);
+  EXPECT_EQ(path->GetPointAtDistance(-40, EndOfPathInstruction::Loop), path->GetPointAtDistance(60, EndOfPathInstruction::Loop));
+}
+}  // namespace

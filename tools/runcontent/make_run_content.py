@@ -157,6 +157,9 @@ ROAD_WIDTH = 7.6
 write("Prefab/Road/piece.json", {"name": "piece", "scale": [ROAD_WIDTH, 1, 0.56], "components": mesh("Road", "road")})
 write("Prefab/Road/lane_mark.json", {"name": "mark", "scale": [0.2, 0.04, 2.4], "components": mesh("Cube", "lane_mark")})
 
+# Songs up to 240 s fit: the longest starts 2370 units before the road's first point.
+LEAD_IN = 2500.0
+
 FOG = [0.86, 0.52, 0.46, 1]  # the sky at dusk, low towards the horizon
 
 def wheel(name, pos):
@@ -183,11 +186,13 @@ objects = [
     # A warm, low sun behind the vehicle's shoulder, so the faces the camera sees are lit.
     {"name": "Directional Light", "euler": [32, 35, 0], "components": [
         {"type": "Light", "color": [1.0, 0.74, 0.52, 1], "intensity": 1.05}]},
-    look("Ground", "ground", [0, -0.35, 1850], [8000, 1, 8000], "Plane"),
+    look("Ground", "ground", [0, -0.35, 1100], [9000, 1, 9000], "Plane"),
     {"name": "Road", "components": [
-        {"type": "BezierPath", "points": points},
+        {"type": "BezierPath", "points": points, "leadIn": LEAD_IN},
         {"type": "RoadPiecePlacer", "path": "Road", "holder": "RoadPieces", "piece": "Prefab/Road/piece", "spacing": 0.5}]},
     {"name": "RoadPieces"},
+    # The run-up before the road's start, where a song longer than the road begins: one straight strip.
+    anchor("LeadIn", -LEAD_IN / 2, [0, 0, 0], children=[look("Strip", "road", [0, 0, 0], [ROAD_WIDTH, 1, LEAD_IN], "Road")]),
     {"name": "LaneMarks", "components": [
         {"type": "RoadPiecePlacer", "path": "Road", "holder": "LaneMarks", "piece": "Prefab/Road/lane_mark", "spacing": 6}]},
     {"name": "Obstacles"},
