@@ -31,5 +31,12 @@ for _ in $(seq 100); do
 done
 
 DATA_DIR=${TILTRUN_DATA_DIR:-${XDG_DATA_HOME:-$HOME/.local/share}/tiltrun}
+SONG=${TILTRUN_SONG:-1}
 # Not exec'd: the server is stopped when the game ends.
-"$BUILD_DIR/tiltrun" --headless --data-dir "$DATA_DIR" --frames 600 "$@"
+if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+  # A window: tap (click) to start, drag left and right to tilt the car past the obstacles.
+  "$BUILD_DIR/tiltrun" play --data-dir "$DATA_DIR" --song "$SONG" "$@"
+else
+  echo "run: no display; the bot plays song $SONG headless"
+  "$BUILD_DIR/tiltrun" play --headless --autoplay --data-dir "$DATA_DIR" --song "$SONG" "$@"
+fi

@@ -17,7 +17,7 @@ void PrintUsage() {
   std::fprintf(stderr,
                "usage: tiltrun [--headless] [--data-dir DIR] [--resources DIR] [--frames N] [--seed N]\n"
                "               [--platform NAME] [--screenshot FILE] [--autoplay[=MODE]]\n"
-               "       tiltrun play --mp3 FILE --mid FILE [options above]\n"
+               "       tiltrun play (--mp3 FILE --mid FILE | --song N) [options above]\n"
                "       tiltrun notes FILE.mid [--tab NAME] [--all-notes] [--json]\n"
                "       tiltrun probe FILE.mp3...\n"
                "MODE: pass (default), crash-once, crash-twice\n");
@@ -76,6 +76,11 @@ bool ParseOptions(int argc, char** argv, int first, Options* opt, bool allowSong
       opt->autoplay = a == "--autoplay" ? "pass" : a.substr(11);
       if (opt->autoplay != "pass" && opt->autoplay != "crash-once" && opt->autoplay != "crash-twice") {
         std::fprintf(stderr, "tiltrun: unknown autoplay mode %s\n", opt->autoplay.c_str());
+        return false;
+      }
+    } else if (allowSongFiles && a == "--song") {
+      if (!value("--song", &v) || !ParseLong(v.c_str(), &opt->song)) {
+        std::fprintf(stderr, "tiltrun: --song needs a song number\n");
         return false;
       }
     } else if (allowSongFiles && (a == "--mp3" || a == "--mid")) {

@@ -12,6 +12,7 @@
 #include "engine/host/HeadlessHost.h"
 #include "engine/io/Prefs.h"
 #include "game/content/MusicCtrl.h"
+#include "game/content/RefSong.h"
 #include "game/content/SongFileName.h"
 #include "game/core/GameStateCtrl.h"
 #include "game/core/Launch.h"
@@ -29,13 +30,13 @@ namespace {
 // file:// links to the two files given on the command line.
 class SongStarter {
  public:
-  SongStarter(std::string name, std::string audioLink, std::string notesLink)
-      : name_(std::move(name)), audioLink_(std::move(audioLink)), notesLink_(std::move(notesLink)) {}
-
   bool failed = false;
   bool started = false;
 
-  void Begin() {
+  void Begin(std::string name, std::string audioLink, std::string notesLink) {
+    name_ = std::move(name);
+    audioLink_ = std::move(audioLink);
+    notesLink_ = std::move(notesLink);
     MusicCtrl* m = MusicCtrl::Instance();
     m->Stop();
     m->songDlState = m->binDlState = DlState::Progress;
@@ -78,6 +79,12 @@ class SongStarter {
   bool loading_ = false;
 };
 
+// The note file's link is the audio link with ".mp3" replaced by ".bin".
+std::string NotesLink(std::string link) {
+  for (size_t at = link.find(".mp3"); at != std::string::npos; at = link.find(".mp3", at + 4)) link.replace(at, 4, ".bin");
+  return link;
+}
+
 std::string FileUrl(const std::string& path) {
   std::error_code ec;
   return "file://" + std::filesystem::absolute(path, ec).string();
@@ -88,22 +95,28 @@ std::string FileUrl(const std::string& path) {
 int RunPlayCommand(int argc, char** argv) {
   Options opt;
   if (!ParseOptions(argc, argv, 1, &opt, true)) return 2;
-  if (opt.mp3.empty() || opt.mid.empty()) {
-    std::fprintf(stderr, "tiltrun play: needs --mp3 FILE and --mid FILE\n");
+  bool fromFiles = !opt.mp3.empty() || !opt.mid.empty();
+  if (fromFiles == (opt.song >= 0) || (fromFiles && (opt.mp3.empty() || opt.mid.empty()))) {
+    std::fprintf(stderr, "tiltrun play: needs --mp3 FILE and --mid FILE, or --song N\n");
     return 2;
   }
-  for (const std::string* f : {&opt.mp3, &opt.mid}) {
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(*f, ec)) {
-      std::fprintf(stderr, "tiltrun play: no file %s\n", f->c_str());
+  std::string name, audioLink, notesLink;
+  if (fromFiles) {
+    for (const std::string* f : {&opt.mp3, &opt.mid}) {
+      std::error_code ec;
+      if (!std::filesystem::is_regular_file(*f, ec)) {
+        std::fprintf(stderr, "tiltrun play: no file %s\n", f->c_str());
+        return 1;
+      }
+    }
+    name = std::filesystem::path(opt.mp3).stem().string();
+    audioLink = FileUrl(opt.mp3);
+    notesLink = FileUrl(opt.mid);
+    std::string why;
+    if (!IsSafeSongName(name, &why)) {
+      std::fprintf(stderr, "tiltrun play: %s cannot name a song: %s\n", name.c_str(), why.c_str());
       return 1;
     }
-  }
-  std::string name = std::filesystem::path(opt.mp3).stem().string();
-  std::string why;
-  if (!IsSafeSongName(name, &why)) {
-    std::fprintf(stderr, "tiltrun play: %s cannot name a song: %s\n", name.c_str(), why.c_str());
-    return 1;
   }
   // Headless, somebody has to play: the bot does unless told otherwise.
   bool headless = opt.headless || (!HaveDisplay() && opt.screenshot.empty());
@@ -116,14 +129,26 @@ int RunPlayCommand(int argc, char** argv) {
   std::unique_ptr<RunBot> bot;
   if (!opt.autoplay.empty()) bot = std::make_unique<RunBot>(finger, mode);
 
-  SongStarter starter(name, FileUrl(opt.mp3), FileUrl(opt.mid));
+  SongStarter starter;
   bool begun = false;
   // The most obstacles the road held at once: all of them, right after placement.
   size_t obstacles = 0;
   auto beforeFrame = [&] {
     if (!begun && Launch::HasInstance() && Launch::Instance()->init) {
       begun = true;
-      starter.Begin();
+      if (!fromFiles) {
+        // A song of the table, fetched from its link as the song list fetches it.
+        const auto* row = RefSong::cacheMap.Find(static_cast<int>(opt.song));
+        if (!row || !*row) {
+          engine::Log::Error("play: the song table has no song " + std::to_string(opt.song));
+          starter.failed = true;
+          return;
+        }
+        name = (*row)->Name;
+        audioLink = (*row)->Link;
+        notesLink = NotesLink(audioLink);
+      }
+      starter.Begin(name, audioLink, notesLink);
     }
     if (GameManager::HasInstance() && GameManager::Instance()->_player)
       obstacles = std::max(obstacles, GameManager::Instance()->_player->_listObs.size());
