@@ -1,6 +1,8 @@
 // Headless frame cost of the run scene (behaviours, physics, tweens, culling) with the bot
 // playing, and obstacle placement time per 1000 notes.
-//   build/run_frame_bench [--notes N]
+//   build/run_frame_bench [--seconds S] [--gap G]
+// The default is a 5-minute song with a note every 0.8 s (the closest the thinning keeps), which
+// starts on the road's run-up and crosses the whole road.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -23,9 +25,12 @@
 using Clock = std::chrono::steady_clock;
 
 int main(int argc, char** argv) {
-  int count = 375;  // a 5-minute song at 0.8 s between notes
-  for (int i = 1; i + 1 < argc; ++i)
-    if (!std::strcmp(argv[i], "--notes")) count = std::atoi(argv[i + 1]);
+  float length = 300.0f;
+  float gap = 0.8f;
+  for (int i = 1; i + 1 < argc; ++i) {
+    if (!std::strcmp(argv[i], "--seconds")) length = static_cast<float>(std::atof(argv[i + 1]));
+    if (!std::strcmp(argv[i], "--gap")) gap = static_cast<float>(std::atof(argv[i + 1]));
+  }
   engine::Application::SetResourcesPath(std::string(TILTRUN_SOURCE_DIR) + "/assets/Resources");
   engine::Random::InitState(5);
   engine::SceneManager::SetBuildScenes({"Scenes/Menu", "Scenes/Run"});
@@ -33,14 +38,13 @@ int main(int argc, char** argv) {
   engine::HeadlessHost host;
   host.RunUntil([] { return Launch::HasInstance() && Launch::Instance()->init; }, 60);
 
-  // The obstacles of a 5-minute song laid on the 120-second road: notes 0.32 s apart.
-  const float length = 120.0f;
   auto notes = std::make_shared<NoteList>();
-  for (int i = 0; i < count; ++i) {
+  for (float t = 0.5f; t < length - 0.5f; t += gap) {
     NoteData n;
-    n.timeAppear = 0.3f + (length - 0.6f) * static_cast<float>(i) / static_cast<float>(count - 1);
+    n.timeAppear = t;
     notes->push_back(n);
   }
+  const int count = static_cast<int>(notes->size());
   StartRun(length, notes);
   host.RunUntil([] { return GameManager::HasInstance() && GameManager::Instance()->_player &&
                             GameManager::Instance()->_player->_times.size() == 5; }, 10);
@@ -61,17 +65,17 @@ int main(int argc, char** argv) {
   RunBot bot(host.pointer(), BotMode::pass);
   host.EveryFrame([&bot] { bot.Step(); });
   std::vector<double> us;
-  us.reserve(8000);
-  for (int f = 0; f < 60 * 130 && !WindowMgr::Instance().IsOpen("UIWin"); ++f) {
+  us.reserve(static_cast<size_t>(60 * (length + 10)));
+  for (int f = 0; f < static_cast<int>(60 * (length + 10)) && !WindowMgr::Instance().IsOpen("UIWin"); ++f) {
     auto t0 = Clock::now();
     host.RunFrames(1);
     us.push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
   }
   std::sort(us.begin(), us.end());
   auto pct = [&](double p) { return us[std::min(us.size() - 1, static_cast<size_t>(p * static_cast<double>(us.size())))]; };
-  std::printf("{\"frames\":%zu,\"obstacles\":%zu,\"frame_median_us\":%.1f,\"frame_p99_us\":%.1f,\"frame_max_us\":%.1f,"
+  std::printf("{\"song_seconds\":%.1f,\"notes\":%d,\"frames\":%zu,\"obstacles\":%zu,\"frame_median_us\":%.1f,\"frame_p99_us\":%.1f,\"frame_max_us\":%.1f,"
               "\"placement_ms_per_1000_notes\":%.3f,\"crashes\":%d,\"finished\":%s}\n",
-              us.size(), placed, pct(0.5), pct(0.99), us.back(), placeMs * 1000.0 / static_cast<double>(count),
+              static_cast<double>(length), count, us.size(), placed, pct(0.5), pct(0.99), us.back(), placeMs * 1000.0 / static_cast<double>(count),
               player->countLose, player->isFinish ? "true" : "false");
   return 0;
 }

@@ -157,8 +157,8 @@ ROAD_WIDTH = 7.6
 write("Prefab/Road/piece.json", {"name": "piece", "scale": [ROAD_WIDTH, 1, 0.56], "components": mesh("Road", "road")})
 write("Prefab/Road/lane_mark.json", {"name": "mark", "scale": [0.2, 0.04, 2.4], "components": mesh("Cube", "lane_mark")})
 
-# Songs up to 240 s fit: the longest starts 2370 units before the road's first point.
-LEAD_IN = 2500.0
+# Songs up to five minutes fit: a 300 s song starts 3870 units before the road's first point.
+LEAD_IN = 4000.0
 
 FOG = [0.86, 0.52, 0.46, 1]  # the sky at dusk, low towards the horizon
 
@@ -186,7 +186,7 @@ objects = [
     # A warm, low sun behind the vehicle's shoulder, so the faces the camera sees are lit.
     {"name": "Directional Light", "euler": [32, 35, 0], "components": [
         {"type": "Light", "color": [1.0, 0.74, 0.52, 1], "intensity": 1.05}]},
-    look("Ground", "ground", [0, -0.35, 1100], [9000, 1, 9000], "Plane"),
+    look("Ground", "ground", [0, -0.35, 0], [12000, 1, 12000], "Plane"),
     {"name": "Road", "components": [
         {"type": "BezierPath", "points": points, "leadIn": LEAD_IN},
         {"type": "RoadPiecePlacer", "path": "Road", "holder": "RoadPieces", "piece": "Prefab/Road/piece", "spacing": 0.5}]},
