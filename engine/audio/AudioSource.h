@@ -25,6 +25,7 @@ struct AssetLoader<AudioClip> {
 
 class AudioSource : public Behaviour {
  public:
+  unsigned UpdatePhases() const override { return 0; }
   AudioSource();
   ~AudioSource() override;
 

@@ -56,6 +56,12 @@ class Behaviour : public Component {
 
   void Fields(FieldVisitor& v) override;
 
+  // Which of FixedUpdate, Update and LateUpdate this behaviour uses; the frame calls only those.
+  // Data components on thousands of objects (renderers, colliders, road pieces) say none, so they
+  // cost nothing per frame. Asked once, when the behaviour joins the world.
+  enum : unsigned { kUsesFixedUpdate = 1, kUsesUpdate = 2, kUsesLateUpdate = 4, kUsesAll = 7 };
+  virtual unsigned UpdatePhases() const { return kUsesAll; }
+
   // Routines hosted by this behaviour (see engine/routine/Routine.h).
   Coroutine StartCoroutine(Routine routine, std::string name = {});
   void StopCoroutine(const Coroutine& handle);
@@ -70,7 +76,7 @@ class Behaviour : public Component {
   bool awoken_ = false;
   bool started_ = false;
   bool enabledCalled_ = false;  // OnEnable ran and OnDisable has not yet
-  int updateSlot_ = -1;
+  int slots_[4] = {-1, -1, -1, -1};  // places in the world's lists: all, fixed, update, late
 };
 
 }  // namespace engine

@@ -29,8 +29,7 @@ void World::Register(std::unique_ptr<GameObject> go) {
   objects_.push_back(std::move(go));
   for (auto& c : raw->components_) {
     if (auto* b = dynamic_cast<Behaviour*>(c.get())) {
-      b->updateSlot_ = static_cast<int>(behaviours_.size());
-      behaviours_.push_back(b);
+      Track(b);
       pendingStart_.push_back(b);
     }
   }
@@ -78,8 +77,7 @@ void World::AwakeAndEnable(GameObject* go) {
 void World::OnComponentAttached(GameObject* go, Component* c) {
   auto* b = dynamic_cast<Behaviour*>(c);
   if (!b) return;
-  b->updateSlot_ = static_cast<int>(behaviours_.size());
-  behaviours_.push_back(b);
+  Track(b);
   pendingStart_.push_back(b);
   if (go->activeInHierarchy_) {
     b->awoken_ = true;
@@ -142,25 +140,28 @@ void World::RunStarts() {
 }
 
 void World::RunFixedUpdate() {
-  size_t n = behaviours_.size();
+  auto& list = lists_[1];
+  size_t n = list.size();
   for (size_t i = 0; i < n; ++i) {
-    Behaviour* b = behaviours_[i];
+    Behaviour* b = list[i];
     if (b && b->started_ && b->isActiveAndEnabled()) b->FixedUpdate();
   }
 }
 
 void World::RunUpdate() {
-  size_t n = behaviours_.size();
+  auto& list = lists_[2];
+  size_t n = list.size();
   for (size_t i = 0; i < n; ++i) {
-    Behaviour* b = behaviours_[i];
+    Behaviour* b = list[i];
     if (b && b->started_ && b->isActiveAndEnabled()) b->Update();
   }
 }
 
 void World::RunLateUpdate() {
-  size_t n = behaviours_.size();
+  auto& list = lists_[3];
+  size_t n = list.size();
   for (size_t i = 0; i < n; ++i) {
-    Behaviour* b = behaviours_[i];
+    Behaviour* b = list[i];
     if (b && b->started_ && b->isActiveAndEnabled()) b->LateUpdate();
   }
 }
@@ -249,7 +250,7 @@ void World::DestroyTree(GameObject* go, bool detach) {
     if (!o) continue;
     for (auto& c : o->components_) {
       if (auto* b = dynamic_cast<Behaviour*>(c.get())) {
-        if (b->updateSlot_ >= 0) behaviours_[static_cast<size_t>(b->updateSlot_)] = nullptr;
+        Untrack(b);
         std::replace(pendingStart_.begin(), pendingStart_.end(), b, static_cast<Behaviour*>(nullptr));
         holes_ = true;
       }
@@ -285,19 +286,38 @@ void World::DestroyComponent(Component* c) {
       b->awoken_ = false;
       b->OnDestroy();
     }
-    if (b->updateSlot_ >= 0 && static_cast<size_t>(b->updateSlot_) < behaviours_.size() &&
-        behaviours_[static_cast<size_t>(b->updateSlot_)] == b)
-      behaviours_[static_cast<size_t>(b->updateSlot_)] = nullptr;
+    Untrack(b);
     std::replace(pendingStart_.begin(), pendingStart_.end(), b, static_cast<Behaviour*>(nullptr));
     holes_ = true;
   }
   if (go) std::erase_if(go->components_, [c](auto& p) { return p.get() == c; });
 }
 
+void World::Track(Behaviour* b) {
+  unsigned phases = b->UpdatePhases();
+  for (int k = 0; k < 4; ++k) {
+    if (k > 0 && !(phases & (1u << (k - 1)))) continue;
+    b->slots_[k] = static_cast<int>(lists_[k].size());
+    lists_[k].push_back(b);
+  }
+}
+
+void World::Untrack(Behaviour* b) {
+  for (int k = 0; k < 4; ++k) {
+    int slot = b->slots_[k];
+    if (slot >= 0 && static_cast<size_t>(slot) < lists_[k].size() && lists_[k][static_cast<size_t>(slot)] == b)
+      lists_[k][static_cast<size_t>(slot)] = nullptr;
+    b->slots_[k] = -1;
+  }
+  holes_ = true;
+}
+
 void World::Compact() {
   if (!holes_) return;
-  std::erase(behaviours_, nullptr);
-  for (size_t i = 0; i < behaviours_.size(); ++i) behaviours_[i]->updateSlot_ = static_cast<int>(i);
+  for (int k = 0; k < 4; ++k) {
+    std::erase(lists_[k], nullptr);
+    for (size_t i = 0; i < lists_[k].size(); ++i) lists_[k][i]->slots_[k] = static_cast<int>(i);
+  }
   holes_ = false;
 }
 
@@ -326,7 +346,7 @@ void World::Clear() {
   }
   pendingDestroy_.clear();
   pendingStart_.clear();
-  behaviours_.clear();
+  for (auto& l : lists_) l.clear();
   holes_ = false;
 }
 

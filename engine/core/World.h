@@ -69,7 +69,12 @@ class World {
   static void MarkDestroying(GameObject* go);
 
   std::vector<std::unique_ptr<GameObject>> objects_;
-  std::vector<Behaviour*> behaviours_;  // in creation order; holes are compacted between frames
+  void Track(Behaviour* b);
+  void Untrack(Behaviour* b);
+  // [0] every behaviour, [1..3] those using FixedUpdate, Update, LateUpdate; each in creation
+  // order, with holes compacted between frames.
+  std::vector<Behaviour*> lists_[4];
+  std::vector<Behaviour*>& behaviours_ = lists_[0];
   std::vector<Behaviour*> pendingStart_;
   struct PendingDestroy {
     ObjRef<Object> target;

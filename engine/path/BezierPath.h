@@ -14,6 +14,7 @@ namespace engine {
 
 class BezierPath : public Behaviour {
  public:
+  unsigned UpdatePhases() const override { return 0; }
   std::vector<Vec3> points;
   bool isClosed = false;
   // A straight run-up before the first point, this long: with the Stop rule a distance below 0

@@ -10,6 +10,7 @@ namespace engine {
 
 class PathAnchor : public Behaviour {
  public:
+  unsigned UpdatePhases() const override { return 0; }
   ObjRef<BezierPath> path;
   float distance = 0.0f;
   Vec3 offset{0, 0, 0};

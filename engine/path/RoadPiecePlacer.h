@@ -14,6 +14,7 @@ class ObjectTemplate;
 
 class RoadPiecePlacer : public Behaviour {
  public:
+  unsigned UpdatePhases() const override { return 0; }
   ObjRef<BezierPath> path;
   ObjRef<Transform> holder;
   AssetRef<const ObjectTemplate> piece;  // optional look of a piece; empty objects without it

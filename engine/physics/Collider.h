@@ -12,6 +12,7 @@ class Rigidbody;
 
 class Collider : public Behaviour {
  public:
+  unsigned UpdatePhases() const override { return 0; }
   Vec3 center{0, 0, 0};
   Vec3 size{1, 1, 1};
   bool isTrigger = false;

@@ -8,6 +8,7 @@ namespace engine {
 
 class Rigidbody : public Behaviour {
  public:
+  unsigned UpdatePhases() const override { return 0; }
   Vec3 velocity{0, 0, 0};
   Vec3 angularVelocity{0, 0, 0};
   bool isKinematic = false;

@@ -17,6 +17,7 @@ class Transform;
 
 class Animator : public Behaviour {
  public:
+  unsigned UpdatePhases() const override { return kUsesUpdate; }
   AssetRef<AnimatorController> controller;
   float speed = 1.0f;
 

@@ -13,6 +13,7 @@ enum class CameraClearFlags { SolidColor = 0, DepthOnly = 1, Nothing = 2 };
 
 class Camera : public Behaviour {
  public:
+  unsigned UpdatePhases() const override { return 0; }
   float fieldOfView = 60.0f;  // vertical, degrees
   float nearClipPlane = 0.3f;
   float farClipPlane = 1000.0f;

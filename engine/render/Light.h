@@ -10,6 +10,7 @@ enum class LightType { Directional = 0 };
 
 class Light : public Behaviour {
  public:
+  unsigned UpdatePhases() const override { return 0; }
   LightType type = LightType::Directional;
   Color color{1, 0.96f, 0.9f, 1};
   float intensity = 1.0f;

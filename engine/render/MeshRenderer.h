@@ -16,6 +16,7 @@ class MeshFilter;
 
 class MeshRenderer : public Behaviour {
  public:
+  unsigned UpdatePhases() const override { return 0; }
   AssetRef<Material> material;
 
   Material* sharedMaterial() const { return material.get(); }

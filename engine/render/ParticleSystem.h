@@ -47,6 +47,7 @@ struct Particle {
 
 class ParticleSystem : public Behaviour {
  public:
+  unsigned UpdatePhases() const override { return kUsesUpdate; }
   // Emission.
   float duration = 1.0f;
   bool looping = false;

@@ -24,6 +24,7 @@ struct RenderSettings {
 // Applies its values to RenderSettings when its object is created or switched on.
 class SceneRenderSettings : public Behaviour {
  public:
+  unsigned UpdatePhases() const override { return 0; }
   bool fog = true;
   Color fogColor{0.5f, 0.5f, 0.5f, 1.0f};
   float fogStartDistance = 0.0f;

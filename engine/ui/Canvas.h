@@ -14,6 +14,7 @@ namespace engine {
 
 class Canvas : public Behaviour {
  public:
+  unsigned UpdatePhases() const override { return 0; }
   int sortingOrder = 0;
   Vec2 referenceResolution{1080, 1920};
   float matchWidthOrHeight = 0.5f;

@@ -11,6 +11,7 @@ namespace engine {
 
 class CanvasGroup : public Behaviour {
  public:
+  unsigned UpdatePhases() const override { return 0; }
   float alpha = 1.0f;
   bool interactable = true;
   bool blocksRaycasts = true;

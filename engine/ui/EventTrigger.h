@@ -23,6 +23,7 @@ class EventTrigger : public Behaviour,
                      public IDragHandler,
                      public IEndDragHandler {
  public:
+  unsigned UpdatePhases() const override { return 0; }
   using Event = UIEvent<PointerEventData&>;
   int AddListener(EventTriggerType type, Event::Listener fn) { return triggers_[type].AddListener(std::move(fn)); }
   Event& Get(EventTriggerType type) { return triggers_[type]; }

@@ -11,6 +11,7 @@ class RectTransform;
 
 class Graphic : public Behaviour {
  public:
+  unsigned UpdatePhases() const override { return 0; }
   Color color{1, 1, 1, 1};
   bool raycastTarget = true;
 

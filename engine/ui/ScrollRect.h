@@ -19,6 +19,7 @@ class ScrollRect : public Behaviour,
                    public IDragHandler,
                    public IEndDragHandler {
  public:
+  unsigned UpdatePhases() const override { return kUsesLateUpdate; }
   ObjRef<RectTransform> content;
   ObjRef<RectTransform> viewport;
   bool horizontal = false;

@@ -10,6 +10,7 @@ namespace engine {
 
 class Selectable : public Behaviour, public IPointerDownHandler, public IPointerUpHandler {
  public:
+  unsigned UpdatePhases() const override { return kUsesLateUpdate; }
   bool interactable = true;
   ObjRef<Graphic> targetGraphic;  // defaults to the graphic on the same object
   Color normalColor{1, 1, 1, 1};

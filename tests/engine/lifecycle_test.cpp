@@ -294,3 +294,24 @@ TEST_F(LifecycleTest, SceneLoadDestroysWhatDoesNotSurvive) {
 }
 
 }  // namespace
+
+namespace {
+struct LateOnly : Recorder {
+  unsigned UpdatePhases() const override { return kUsesLateUpdate; }
+};
+
+TEST_F(LifecycleTest, ABehaviourIsCalledOnlyInThePhasesItUses) {
+  auto* r = GameObject::Create("late")->AddComponent<LateOnly>();
+  r->tagName = "l";
+  HeadlessHost host;
+  host.RunFrames(6);
+  EXPECT_EQ(Count("l.Start"), 1);
+  EXPECT_EQ(Count("l.LateUpdate"), 6);
+  EXPECT_EQ(Count("l.Update"), 0);
+  EXPECT_EQ(Count("l.FixedUpdate"), 0);
+  Object::Destroy(r->gameObject());
+  host.RunFrames(2);
+  EXPECT_EQ(Count("l.LateUpdate"), 6);
+  EXPECT_EQ(Count("l.OnDestroy"), 1);
+}
+}  // namespace
