@@ -1,0 +1,59 @@
+// The run in a real window (SDL's offscreen driver when there is no display): mouse events from
+// SDL start the run and tilt the car, as a player's mouse does.
+#include <SDL2/SDL.h>
+#include <gtest/gtest.h>
+
+#include "engine/host/SdlHost.h"
+#include "tests/game/RunFixture.h"
+
+using namespace engine;
+
+namespace {
+
+class WindowSteerTest : public testsupport::RunTest {};
+
+void PushMouse(Uint32 type, int x, int y, int xrel = 0) {
+  SDL_Event e{};
+  e.type = type;
+  if (type == SDL_MOUSEMOTION) {
+    e.motion.x = x;
+    e.motion.y = y;
+    e.motion.xrel = xrel;
+    e.motion.state = SDL_BUTTON_LMASK;
+  } else {
+    e.button.button = SDL_BUTTON_LEFT;
+    e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+    e.button.clicks = 1;
+    e.button.x = x;
+    e.button.y = y;
+  }
+  SDL_PushEvent(&e);
+}
+
+TEST_F(WindowSteerTest, AClickStartsTheRunAndADragTiltsTheCar) {
+  Start(120, testsupport::EvenNotes(40.0f, 110.0f, 2.0f));  // nothing in the way for a while
+  int frame = 0;
+  float tiltWhileHeld = 0.0f;
+  TypeDrag dragWhileHeld = TypeDrag::none;
+  SdlHostOptions o;
+  o.fixedStep = true;
+  o.maxFrames = 60;
+  o.beforeFrame = [&] {
+    ++frame;
+    if (frame == 2) PushMouse(SDL_MOUSEBUTTONDOWN, 270, 700);  // the first tap
+    if (frame == 4) PushMouse(SDL_MOUSEBUTTONUP, 270, 700);
+    if (frame == 10) PushMouse(SDL_MOUSEBUTTONDOWN, 270, 700);  // then drag to the left
+    if (frame > 10 && frame <= 30) PushMouse(SDL_MOUSEMOTION, 270 - 6 * (frame - 10), 700, -6);
+    if (frame == 31) {
+      tiltWhileHeld = player->_rotateLeft->localEulerAngles().z + player->_rotateRight->localEulerAngles().z;
+      dragWhileHeld = player->typeDrag;
+    }
+  };
+  ASSERT_EQ(SdlHost::Run(o), 0);
+  EXPECT_EQ(phase(), GamePhase::Phase1);
+  EXPECT_GT(player->distanceTravelled, player->distanceReal);  // the car drives
+  EXPECT_NE(dragWhileHeld, TypeDrag::none);
+  EXPECT_GT(std::fmod(tiltWhileHeld, 360.0f), 1.0f);  // tilted off level
+}
+
+}  // namespace
