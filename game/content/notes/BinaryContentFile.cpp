@@ -4,6 +4,7 @@
 #include <array>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <string_view>
 #include <utility>
 
@@ -250,6 +251,18 @@ class MidiFileReader {
   void ReadTrack(std::size_t begin, std::size_t end, std::size_t index) {
     BinaryContentTrack& track = file_.Tracks.emplace_back();
     const std::uint32_t trackIndex = static_cast<std::uint32_t>(index - 1);
+    // Sample times are worked out while reading, through the tempo changes met so far; tracks that
+    // missed a change met later are timed again at the end (usually only the conductor track).
+    const bool perTrack = file_.MidiHeader.MidiFormat == MidiFormat::MultiSong;
+    if (!live_ || perTrack) {
+      live_ = TempoMap::Start(file_.MidiHeader, perTrack && trackIndex > 0 ? file_.MicroSecondsPerQuarterNote
+                                                                          : BinaryContentFile::kDefaultTempo);
+    }
+    TempoMap& live = *live_;
+    TempoMap::Cursor cursor(live);
+    auto timed = [&](BinaryContentEvent& e) {
+      e.sampleTime = live.UnitsToSamples(cursor.UnitsAt(e.deltaTimeFromStart), BinaryContentEvent::kSampleRate);
+    };
     // Each event takes at least two bytes; most take three or four.
     track.midiEvents.reserve((end - begin) / 3 + 4);
     std::array<std::uint64_t, 2> programSeen{};  // bit sets of 128, melodic and drum
@@ -337,6 +350,7 @@ class MidiFileReader {
           }
         }
         ev.midiChannelEvent = k;
+        timed(ev);
         track.midiEvents.push_back(ev);
         continue;
       }
@@ -357,7 +371,8 @@ class MidiFileReader {
         const MidiMetaEvent kind = type < 0x80 ? kMetaKinds[type] : MidiMetaEvent::Unknown;
         ev.midiMetaEvent = kind;
         ev.parameter1 = type;
-        ev.Parameters = std::span<const std::uint8_t>(body, len);
+        ev.Parameters = ByteView(body, len);
+        timed(ev);
         track.midiEvents.push_back(ev);
         const std::string_view text(reinterpret_cast<const char*>(body), len);
         switch (kind) {
@@ -377,7 +392,12 @@ class MidiFileReader {
           case MidiMetaEvent::Tempo:
             if (len == 3) {
               const std::uint32_t tempo = (std::uint32_t{body[0]} << 16) | (std::uint32_t{body[1]} << 8) | body[2];
-              if (tempo > 0) file_.tempos_.push_back({tick, tempo, trackIndex});
+              if (tempo > 0) {
+                file_.tempos_.push_back({tick, tempo, trackIndex});
+                if (tick == 0 && (!perTrack || trackIndex == 0)) file_.MicroSecondsPerQuarterNote = tempo;
+                if (!live.Append(tick, tempo)) outOfOrder_ = true;
+                if (!perTrack) staleBefore_ = trackIndex;
+              }
             }
             break;
           case MidiMetaEvent::Time_Signature:
@@ -401,8 +421,9 @@ class MidiFileReader {
           cutShort(eventStart);
           break;
         }
-        ev.Parameters = std::span<const std::uint8_t>(data + p, len);
+        ev.Parameters = ByteView(data + p, len);
         p += len;
+        timed(ev);
         track.midiEvents.push_back(ev);
         continue;
       }
@@ -417,33 +438,26 @@ class MidiFileReader {
       ev.parameter1 = n > 0 ? data[p] & 0x7F : 0;
       ev.parameter2 = n > 1 ? data[p + 1] & 0x7F : 0;
       p += n;
+      timed(ev);
       track.midiEvents.push_back(ev);
     }
     (void)sawEnd;  // a missing end of track is common and harmless: the track ends with its chunk
     track.totalTime = tick;
-    track.midiEvents.shrink_to_fit();
   }
 
   void Warn(std::string text) { file_.AddWarning(std::move(text)); }
 
-  // Sorts the collected changes, sets the starting tempo and gives every event its sample time.
+  // Sorts the collected changes and times again the tracks read before a tempo change they needed.
   void FinishTiming() {
     auto byTick = [](const auto& a, const auto& b) { return a.tick < b.tick; };
     std::stable_sort(file_.tempos_.begin(), file_.tempos_.end(), byTick);
     std::stable_sort(file_.timeSignatures_.begin(), file_.timeSignatures_.end(), byTick);
-    const bool perTrack = file_.MidiHeader.MidiFormat == MidiFormat::MultiSong;
-    for (const TempoChange& t : file_.tempos_) {
-      if (t.tick != 0) break;
-      if (!perTrack || t.track == 0) file_.MicroSecondsPerQuarterNote = t.microsecondsPerQuarter;
-    }
-    if (!perTrack) {
-      const TempoMap map = TempoMap::ForTrack(file_, 0);
-      for (BinaryContentTrack& track : file_.Tracks) FillSampleTimes(track, map);
-      return;
-    }
-    for (std::size_t i = 0; i < file_.Tracks.size(); ++i) {
-      FillSampleTimes(file_.Tracks[i], TempoMap::ForTrack(file_, i));
-    }
+    if (file_.MidiHeader.MidiFormat == MidiFormat::MultiSong) return;  // each track timed itself
+    if (file_.MidiHeader.TimeFormat == MidiTimeFormat::FamesPerSecond) return;  // tempo changes no time
+    const std::size_t stale = outOfOrder_ ? file_.Tracks.size() : staleBefore_;
+    if (stale == 0) return;
+    const TempoMap map = TempoMap::ForTrack(file_, 0);
+    for (std::size_t i = 0; i < stale && i < file_.Tracks.size(); ++i) FillSampleTimes(file_.Tracks[i], map);
   }
 
   static void FillSampleTimes(BinaryContentTrack& track, const TempoMap& map) {
@@ -457,6 +471,9 @@ class MidiFileReader {
   const std::uint8_t* data_;
   std::size_t size_;
   std::size_t chunksBegin_ = 0;
+  std::optional<TempoMap> live_;
+  bool outOfOrder_ = false;      // a tempo change came before one already met
+  std::size_t staleBefore_ = 0;  // tracks before this one were timed without a later change
 };
 
 BinaryContentFile::BinaryContentFile(std::span<const std::uint8_t> bytes) {
@@ -541,7 +558,7 @@ void BinaryContentFile::CombineTracks() {
   while (!heap.empty()) {
     std::pop_heap(heap.begin(), heap.end(), later);
     Head& h = heap.back();
-    const std::vector<BinaryContentEvent>& events = Tracks[h.track].midiEvents;
+    const EventList& events = Tracks[h.track].midiEvents;
     // Drain the run of this track's events that stay ahead of every other track.
     const std::uint64_t limit = heap.size() > 1 ? heap.front().tick : std::numeric_limits<std::uint64_t>::max();
     const std::uint32_t otherTrack = heap.size() > 1 ? heap.front().track : 0;

@@ -5,6 +5,9 @@
 #include <vector>
 
 #include "game/content/notes/BinaryContentEvent.h"
+#include "game/content/notes/EventAllocator.h"
+
+using EventList = std::vector<BinaryContentEvent, EventAllocator<BinaryContentEvent>>;
 
 struct BinaryContentTrack {
   // Note-ons with a velocity above 0.
@@ -15,7 +18,7 @@ struct BinaryContentTrack {
   // once, in the order they first appear.
   std::vector<std::uint8_t> programs;
   std::vector<std::uint8_t> drumPrograms;
-  std::vector<BinaryContentEvent> midiEvents;
+  EventList midiEvents;
   // The first track-name event; every lyric event joined as written; marker texts one per line.
   std::string trackName;
   std::string lyricText;

@@ -20,39 +20,42 @@ std::uint64_t AddSat(std::uint64_t a, std::uint64_t b) {
 
 }  // namespace
 
-TempoMap TempoMap::ForTrack(const BinaryContentFile& file, std::size_t track) {
+TempoMap TempoMap::Start(const BinaryContentHeader& h, std::uint32_t tempo) {
   TempoMap map;
-  const BinaryContentHeader& h = file.MidiHeader;
-  const bool smpte = h.TimeFormat == MidiTimeFormat::FamesPerSecond;
   const std::uint64_t ticks = static_cast<std::uint64_t>(std::max(1, h.deltaTicksPerQuarterNote));
-  std::uint64_t smpteRate = 1;
-  if (smpte) {
+  if (h.TimeFormat == MidiTimeFormat::FamesPerSecond) {
     // 29 stands for 29.97 (30000/1001) frames per second.
     const std::uint64_t fps = static_cast<std::uint64_t>(std::max(1, h.framesPerSecond));
-    if (fps == 29) {
-      map.unitsPerSecond_ = 30000 * ticks;
-      smpteRate = 1001;
-    } else {
-      map.unitsPerSecond_ = fps * ticks;
-    }
+    map.unitsPerSecond_ = fps == 29 ? 30000 * ticks : fps * ticks;
+    map.smpteRate_ = fps == 29 ? 1001 : 1;
   } else {
     map.unitsPerSecond_ = 1000000 * ticks;
   }
-  const std::uint32_t start = file.MicroSecondsPerQuarterNote > 0 ? file.MicroSecondsPerQuarterNote
-                                                                  : BinaryContentFile::kDefaultTempo;
-  map.segments_.push_back({0, 0, smpte ? smpteRate : start, start});
-  const bool perTrack = h.MidiFormat == MidiFormat::MultiSong;
+  map.inverseUnitsPerSecond_ = 1.0 / static_cast<double>(map.unitsPerSecond_);
+  if (tempo == 0) tempo = BinaryContentFile::kDefaultTempo;
+  map.segments_.push_back({0, 0, map.smpteRate_ ? map.smpteRate_ : tempo, tempo});
+  return map;
+}
+
+bool TempoMap::Append(std::uint64_t tick, std::uint32_t tempo) {
+  Segment& last = segments_.back();
+  if (tick < last.tick || tempo == 0) return false;
+  const std::uint64_t rate = smpteRate_ ? smpteRate_ : tempo;
+  if (tick == last.tick) {
+    last.rate = rate;
+    last.tempo = tempo;
+  } else if (rate != last.rate || tempo != last.tempo) {
+    segments_.push_back({tick, Advance(last, tick), rate, tempo});
+  }
+  return true;
+}
+
+TempoMap TempoMap::ForTrack(const BinaryContentFile& file, std::size_t track) {
+  TempoMap map = Start(file.MidiHeader, file.MicroSecondsPerQuarterNote);
+  const bool perTrack = file.MidiHeader.MidiFormat == MidiFormat::MultiSong;
   for (const TempoChange& t : file.TempoChanges()) {
     if (perTrack && t.track != track) continue;
-    const std::uint64_t rate = smpte ? smpteRate : t.microsecondsPerQuarter;
-    Segment& last = map.segments_.back();
-    if (t.tick == last.tick) {  // a later change at the same tick wins
-      last.rate = rate;
-      last.tempo = t.microsecondsPerQuarter;
-      continue;
-    }
-    if (rate == last.rate && t.microsecondsPerQuarter == last.tempo) continue;
-    map.segments_.push_back({t.tick, Advance(last, t.tick), rate, t.microsecondsPerQuarter});
+    map.Append(t.tick, t.microsecondsPerQuarter);  // sorted by tick: always in order
   }
   return map;
 }
@@ -80,15 +83,23 @@ double TempoMap::UnitsToSeconds(std::uint64_t units) const {
 std::uint32_t TempoMap::UnitsToSamples(std::uint64_t units, std::uint32_t rate) const {
   constexpr std::uint64_t kMax32 = std::numeric_limits<std::uint32_t>::max();
   std::uint64_t product;
-  std::uint64_t samples;
-  if (!__builtin_mul_overflow(units, std::uint64_t{rate}, &product)) {
-    samples = product / unitsPerSecond_;
-  } else {
+  if (__builtin_mul_overflow(units, std::uint64_t{rate}, &product)) {
     const std::uint64_t whole = units / unitsPerSecond_;
     if (whole >= kMax32) return static_cast<std::uint32_t>(kMax32);
-    samples = whole * rate + (units % unitsPerSecond_) * rate / unitsPerSecond_;
+    const std::uint64_t samples = whole * rate + (units % unitsPerSecond_) * rate / unitsPerSecond_;
+    return static_cast<std::uint32_t>(std::min(samples, kMax32));
   }
-  return static_cast<std::uint32_t>(std::min(samples, kMax32));
+  // One per event: a floating-point estimate corrected to the exact quotient is several times
+  // cheaper than a 64-bit division. Below 2^52 the estimate is off by at most one or two.
+  std::uint64_t q;
+  if (product < (std::uint64_t{1} << 52)) {
+    q = static_cast<std::uint64_t>(static_cast<double>(product) * inverseUnitsPerSecond_);
+    while (q * unitsPerSecond_ > product) --q;
+    while (product - q * unitsPerSecond_ >= unitsPerSecond_) ++q;
+  } else {
+    q = product / unitsPerSecond_;
+  }
+  return static_cast<std::uint32_t>(std::min(q, kMax32));
 }
 
 void TempoMap::Cursor::Seek(std::uint64_t tick) {

@@ -9,12 +9,19 @@
 #include <vector>
 
 class BinaryContentFile;
+struct BinaryContentHeader;
 
 class TempoMap {
  public:
   // The map timing track `track` of `file` (120 bpm, or file.MicroSecondsPerQuarterNote, until the
   // first tempo change).
   static TempoMap ForTrack(const BinaryContentFile& file, std::size_t track);
+
+  // A map with no change yet, for a file with this header, starting at `tempo` µs per quarter.
+  static TempoMap Start(const BinaryContentHeader& header, std::uint32_t tempo);
+  // Adds a change at `tick` (a later change at the same tick wins). Changes must come in tick
+  // order: returns false, changing nothing, for one before the last change.
+  bool Append(std::uint64_t tick, std::uint32_t tempo);
 
   std::uint64_t UnitsPerSecond() const { return unitsPerSecond_; }
   // Saturates at the largest 64-bit value (far beyond any song).
@@ -51,4 +58,6 @@ class TempoMap {
 
   std::vector<Segment> segments_;  // never empty; segments_[0].tick == 0
   std::uint64_t unitsPerSecond_ = 1;
+  double inverseUnitsPerSecond_ = 1.0;
+  std::uint64_t smpteRate_ = 0;  // units per tick with SMPTE timing, whatever the tempo; 0 otherwise
 };
