@@ -207,7 +207,11 @@ void BM_libsmf(benchmark::State& state) {
       while ((ev = smf_get_next_event(smf)) != nullptr) {
         if (ev->midi_buffer_length == 3 && (ev->midi_buffer[0] & 0xF0) == 0x90 && ev->midi_buffer[2] > 0) sum += ev->time_seconds;
       }
+      // smf_delete removes events one at a time from the front of each track (quadratic): it
+      // would be most of libsmf's time, so it is left out of the measure. Ours includes freeing.
+      state.PauseTiming();
       smf_delete(smf);
+      state.ResumeTiming();
     }
   }
   benchmark::DoNotOptimize(sum);

@@ -238,6 +238,8 @@ TEST(NotesReader, SampleTimesFollowTheMergedTempoMapWhicheverTrackHoldsTheChange
       {"conductor", {{{0, 400000}, {300, 250000}}, {}, {}}},
       {"last track", {{}, {}, {{0, 300000}, {200, 700000}}}},
       {"out of order", {{{500, 900000}}, {{100, 300000}}, {{100, 350000}, {700, 600000}}}},
+      // A change that repeats the tempo in force, then a change at tick 0 in a later track.
+      {"repeat then start", {{{0, 500000}, {300, 500000}}, {{0, 1000000}}, {}}},
   };
   for (const Layout& layout : layouts) {
     SCOPED_TRACE(layout.name);

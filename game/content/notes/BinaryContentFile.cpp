@@ -259,16 +259,18 @@ class MidiFileReader {
                                                                           : BinaryContentFile::kDefaultTempo);
     }
     TempoMap& live = *live_;
-    TempoMap::Cursor cursor(live);
-    auto timed = [&](BinaryContentEvent& e) {
-      e.sampleTime = live.UnitsToSamples(cursor.UnitsAt(e.deltaTimeFromStart), BinaryContentEvent::kSampleRate);
-    };
+    TempoMap::SampleClock clock(live, BinaryContentEvent::kSampleRate);
+    auto timed = [&](BinaryContentEvent& e) { e.sampleTime = clock.At(e.deltaTimeFromStart); };
     // Each event takes at least two bytes; most take three or four.
     track.midiEvents.reserve((end - begin) / 3 + 4);
     std::array<std::uint64_t, 2> programSeen{};  // bit sets of 128, melodic and drum
     std::array<std::uint64_t, 2> drumSeen{};
     bool highDataWarned = false;
     bool named = false;
+    bool instrumentNamed = false;
+    std::array<std::uint64_t, 16> lastOnset;
+    lastOnset.fill(std::numeric_limits<std::uint64_t>::max());
+    std::array<std::uint8_t, 16> top{};
     bool sawEnd = false;
     const std::uint8_t* data = data_;
     std::uint64_t tick = 0;
@@ -338,6 +340,15 @@ class MidiFileReader {
             k = MidiChannelEvent::Note_Off;
           } else {
             ++track.notesPlayed;
+            const std::uint8_t ch = ev.channel;
+            if (lastOnset[ch] != tick) {
+              if (track.channelOnsets[ch] > 0) track.channelTopPitchSum[ch] += top[ch];
+              lastOnset[ch] = tick;
+              top[ch] = d1;
+              ++track.channelOnsets[ch];
+            } else if (d1 > top[ch]) {
+              top[ch] = d1;
+            }
           }
         } else if (k == MidiChannelEvent::Program_Change) {
           const bool drum = ev.channel == kDrumChannel;
@@ -382,6 +393,12 @@ class MidiFileReader {
               named = true;
             }
             break;
+          case MidiMetaEvent::Instrument_Name:
+            if (!instrumentNamed) {
+              track.instrumentName.assign(text);
+              instrumentNamed = true;
+            }
+            break;
           case MidiMetaEvent::Lyric_Text:
             track.lyricText.append(text);
             break;
@@ -396,6 +413,7 @@ class MidiFileReader {
                 file_.tempos_.push_back({tick, tempo, trackIndex});
                 if (tick == 0 && (!perTrack || trackIndex == 0)) file_.MicroSecondsPerQuarterNote = tempo;
                 if (!live.Append(tick, tempo)) outOfOrder_ = true;
+                clock.Invalidate();
                 if (!perTrack) staleBefore_ = trackIndex;
               }
             }
@@ -441,7 +459,10 @@ class MidiFileReader {
       timed(ev);
       track.midiEvents.push_back(ev);
     }
-    (void)sawEnd;  // a missing end of track is common and harmless: the track ends with its chunk
+    // A missing end of track is common and harmless: the track simply ends with its chunk.
+    for (int ch = 0; ch < 16; ++ch) {
+      if (track.channelOnsets[ch] > 0) track.channelTopPitchSum[ch] += top[ch];
+    }
     track.totalTime = tick;
   }
 
@@ -461,10 +482,8 @@ class MidiFileReader {
   }
 
   static void FillSampleTimes(BinaryContentTrack& track, const TempoMap& map) {
-    TempoMap::Cursor cursor(map);
-    for (BinaryContentEvent& ev : track.midiEvents) {
-      ev.sampleTime = map.UnitsToSamples(cursor.UnitsAt(ev.deltaTimeFromStart), BinaryContentEvent::kSampleRate);
-    }
+    TempoMap::SampleClock clock(map, BinaryContentEvent::kSampleRate);
+    for (BinaryContentEvent& ev : track.midiEvents) ev.sampleTime = clock.At(ev.deltaTimeFromStart);
   }
 
   BinaryContentFile& file_;
@@ -528,6 +547,11 @@ void BinaryContentFile::CombineTracks() {
   };
   for (const BinaryContentTrack& t : Tracks) {
     combined.notesPlayed += t.notesPlayed;
+    for (int ch = 0; ch < 16; ++ch) {
+      combined.channelOnsets[ch] += t.channelOnsets[ch];
+      combined.channelTopPitchSum[ch] += t.channelTopPitchSum[ch];
+    }
+    if (combined.instrumentName.empty()) combined.instrumentName = t.instrumentName;
     combined.totalTime = std::max(combined.totalTime, t.totalTime);
     addPrograms(t.programs, combined.programs, programSeen);
     addPrograms(t.drumPrograms, combined.drumPrograms, drumSeen);

@@ -1,5 +1,6 @@
 #pragma once
 // One track chunk of a note file, with what the reader learnt about it on the way.
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -19,8 +20,14 @@ struct BinaryContentTrack {
   std::vector<std::uint8_t> programs;
   std::vector<std::uint8_t> drumPrograms;
   EventList midiEvents;
-  // The first track-name event; every lyric event joined as written; marker texts one per line.
+  // Per channel: how many ticks start a note (a chord counts once), and the sum over those ticks
+  // of the highest note starting there (the combined track sums the tracks').
+  std::array<std::uint32_t, 16> channelOnsets{};
+  std::array<std::uint64_t, 16> channelTopPitchSum{};
+  // The first track-name and instrument-name events; every lyric event joined as written; marker
+  // texts one per line.
   std::string trackName;
+  std::string instrumentName;
   std::string lyricText;
   std::string markerText;
 };

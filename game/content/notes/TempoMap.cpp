@@ -38,8 +38,11 @@ TempoMap TempoMap::Start(const BinaryContentHeader& h, std::uint32_t tempo) {
 }
 
 bool TempoMap::Append(std::uint64_t tick, std::uint32_t tempo) {
+  // Compared with the last change met, not the last segment: a change that altered nothing made no
+  // segment, yet an earlier-tick change arriving after it is still out of order.
+  if (tempo == 0 || tick < lastChange_) return false;
+  lastChange_ = tick;
   Segment& last = segments_.back();
-  if (tick < last.tick || tempo == 0) return false;
   const std::uint64_t rate = smpteRate_ ? smpteRate_ : tempo;
   if (tick == last.tick) {
     last.rate = rate;
@@ -116,4 +119,27 @@ std::uint64_t TempoMap::Cursor::UnitsAt(std::uint64_t tick) {
 std::uint32_t TempoMap::Cursor::TempoAt(std::uint64_t tick) {
   Seek(tick);
   return map_->segments_[segment_].tempo;
+}
+
+void TempoMap::SampleClock::Reset(std::uint64_t tick) {
+  const TempoMap& m = *map_;
+  const std::size_t seg = m.SegmentAt(tick);
+  const Segment& s = m.segments_[seg];
+  ups_ = m.unitsPerSecond_;
+  tick_ = tick;
+  next_ = seg + 1 < m.segments_.size() ? m.segments_[seg + 1].tick : std::numeric_limits<std::uint64_t>::max();
+  const std::uint64_t units = Advance(s, tick);
+  __extension__ typedef unsigned __int128 U128;
+  const U128 product = static_cast<U128>(units) * rate_;
+  const U128 q = product / ups_;
+  q_ = q > 0xFFFFFFFFull ? 0xFFFFFFFFull : static_cast<std::uint64_t>(q);
+  r_ = static_cast<std::uint64_t>(product % ups_);
+  const std::uint64_t step = s.rate * rate_;  // at most 2^24 * 2^32
+  stepQ_ = step / ups_;
+  stepR_ = step % ups_;
+  // Saturated units stop moving: so must the clock.
+  if (units == std::numeric_limits<std::uint64_t>::max() || q_ == 0xFFFFFFFFull) {
+    stepQ_ = 0;
+    stepR_ = 0;
+  }
 }

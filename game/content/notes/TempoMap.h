@@ -32,6 +32,39 @@ class TempoMap {
   // Audio samples at `rate` per second, rounded down, saturated to 32 bits.
   std::uint32_t UnitsToSamples(std::uint64_t units, std::uint32_t rate) const;
 
+  // Audio samples at `rate` per second for ticks that mostly increase (events of one track), exact
+  // like UnitsToSamples but without a division per step: the remainder is carried from one tick to
+  // the next. Call Invalidate() after appending to the map.
+  class SampleClock {
+   public:
+    SampleClock(const TempoMap& map, std::uint32_t rate) : map_(&map), rate_(rate) {}
+    std::uint32_t At(std::uint64_t tick) {
+      if (tick < tick_ || tick >= next_) {
+        Reset(tick);
+      } else if (tick != tick_) {
+        const std::uint64_t d = tick - tick_;
+        tick_ = tick;
+        // d * stepR stays far below 2^64 for any delta a track can hold (2^28 * 2^35).
+        q_ += d * stepQ_;
+        r_ += d * stepR_;
+        if (r_ >= ups_) {
+          q_ += r_ / ups_;
+          r_ %= ups_;
+        }
+      }
+      return q_ >= 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<std::uint32_t>(q_);
+    }
+    void Invalidate() { next_ = 0; }
+
+   private:
+    void Reset(std::uint64_t tick);
+    const TempoMap* map_;
+    std::uint32_t rate_;
+    std::uint64_t tick_ = 0;
+    std::uint64_t next_ = 0;  // first tick of the next segment: steps stay below it
+    std::uint64_t q_ = 0, r_ = 0, stepQ_ = 0, stepR_ = 0, ups_ = 1;
+  };
+
   // Walks a map for ticks that never decrease (events of one track), in constant time per step.
   class Cursor {
    public:
@@ -59,5 +92,6 @@ class TempoMap {
   std::vector<Segment> segments_;  // never empty; segments_[0].tick == 0
   std::uint64_t unitsPerSecond_ = 1;
   double inverseUnitsPerSecond_ = 1.0;
+  std::uint64_t lastChange_ = 0;  // tick of the last change appended
   std::uint64_t smpteRate_ = 0;  // units per tick with SMPTE timing, whatever the tempo; 0 otherwise
 };
