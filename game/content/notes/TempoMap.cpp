@@ -31,7 +31,6 @@ TempoMap TempoMap::Start(const BinaryContentHeader& h, std::uint32_t tempo) {
   } else {
     map.unitsPerSecond_ = 1000000 * ticks;
   }
-  map.inverseUnitsPerSecond_ = 1.0 / static_cast<double>(map.unitsPerSecond_);
   if (tempo == 0) tempo = BinaryContentFile::kDefaultTempo;
   map.segments_.push_back({0, 0, map.smpteRate_ ? map.smpteRate_ : tempo, tempo});
   return map;
@@ -83,28 +82,6 @@ double TempoMap::UnitsToSeconds(std::uint64_t units) const {
   return static_cast<double>(whole) + static_cast<double>(rest) / static_cast<double>(unitsPerSecond_);
 }
 
-std::uint32_t TempoMap::UnitsToSamples(std::uint64_t units, std::uint32_t rate) const {
-  constexpr std::uint64_t kMax32 = std::numeric_limits<std::uint32_t>::max();
-  std::uint64_t product;
-  if (__builtin_mul_overflow(units, std::uint64_t{rate}, &product)) {
-    const std::uint64_t whole = units / unitsPerSecond_;
-    if (whole >= kMax32) return static_cast<std::uint32_t>(kMax32);
-    const std::uint64_t samples = whole * rate + (units % unitsPerSecond_) * rate / unitsPerSecond_;
-    return static_cast<std::uint32_t>(std::min(samples, kMax32));
-  }
-  // One per event: a floating-point estimate corrected to the exact quotient is several times
-  // cheaper than a 64-bit division. Below 2^52 the estimate is off by at most one or two.
-  std::uint64_t q;
-  if (product < (std::uint64_t{1} << 52)) {
-    q = static_cast<std::uint64_t>(static_cast<double>(product) * inverseUnitsPerSecond_);
-    while (q * unitsPerSecond_ > product) --q;
-    while (product - q * unitsPerSecond_ >= unitsPerSecond_) ++q;
-  } else {
-    q = product / unitsPerSecond_;
-  }
-  return static_cast<std::uint32_t>(std::min(q, kMax32));
-}
-
 void TempoMap::Cursor::Seek(std::uint64_t tick) {
   const auto& segs = map_->segments_;
   if (tick < segs[segment_].tick) segment_ = map_->SegmentAt(tick);  // went back: search again
@@ -114,11 +91,6 @@ void TempoMap::Cursor::Seek(std::uint64_t tick) {
 std::uint64_t TempoMap::Cursor::UnitsAt(std::uint64_t tick) {
   Seek(tick);
   return Advance(map_->segments_[segment_], tick);
-}
-
-std::uint32_t TempoMap::Cursor::TempoAt(std::uint64_t tick) {
-  Seek(tick);
-  return map_->segments_[segment_].tempo;
 }
 
 void TempoMap::SampleClock::Reset(std::uint64_t tick) {

@@ -29,12 +29,10 @@ class TempoMap {
   std::uint32_t TempoAt(std::uint64_t tick) const;  // µs per quarter note in force
   double SecondsAt(std::uint64_t tick) const { return UnitsToSeconds(UnitsAt(tick)); }
   double UnitsToSeconds(std::uint64_t units) const;
-  // Audio samples at `rate` per second, rounded down, saturated to 32 bits.
-  std::uint32_t UnitsToSamples(std::uint64_t units, std::uint32_t rate) const;
 
-  // Audio samples at `rate` per second for ticks that mostly increase (events of one track), exact
-  // like UnitsToSamples but without a division per step: the remainder is carried from one tick to
-  // the next. Call Invalidate() after appending to the map.
+  // Audio samples at `rate` per second (rounded down, saturated to 32 bits) for ticks that mostly
+  // increase (events of one track): exact, without a division per step, the remainder being carried
+  // from one tick to the next. Call Invalidate() after appending to the map.
   class SampleClock {
    public:
     SampleClock(const TempoMap& map, std::uint32_t rate) : map_(&map), rate_(rate) {}
@@ -70,7 +68,6 @@ class TempoMap {
    public:
     explicit Cursor(const TempoMap& map) : map_(&map) {}
     std::uint64_t UnitsAt(std::uint64_t tick);
-    std::uint32_t TempoAt(std::uint64_t tick);
 
    private:
     void Seek(std::uint64_t tick);
@@ -91,7 +88,6 @@ class TempoMap {
 
   std::vector<Segment> segments_;  // never empty; segments_[0].tick == 0
   std::uint64_t unitsPerSecond_ = 1;
-  double inverseUnitsPerSecond_ = 1.0;
   std::uint64_t lastChange_ = 0;  // tick of the last change appended
   std::uint64_t smpteRate_ = 0;  // units per tick with SMPTE timing, whatever the tempo; 0 otherwise
 };
