@@ -24,6 +24,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   Check(file.Warnings().size() <= BinaryContentFile::kMaxWarnings + 1);
+  // Every event's sample time is the exact one through its track's tempo map.
+  __extension__ typedef unsigned __int128 U128;
+  const bool perTrack = file.MidiHeader.MidiFormat == MidiFormat::MultiSong;
+  const TempoMap shared = TempoMap::ForTrack(file, 0);
+  for (std::size_t t = 0; t < file.Tracks.size(); ++t) {
+    const TempoMap map = perTrack ? TempoMap::ForTrack(file, t) : shared;
+    for (const BinaryContentEvent& e : file.Tracks[t].midiEvents) {
+      const U128 exact = static_cast<U128>(map.UnitsAt(e.deltaTimeFromStart)) * BinaryContentEvent::kSampleRate /
+                         map.UnitsPerSecond();
+      const std::uint32_t expected = exact > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<std::uint32_t>(exact);
+      Check(e.sampleTime == expected);
+    }
+  }
   for (int tab = 0; tab <= 4; tab += 2) {
     const ContentNoteGenerator::Result r = ContentNoteGenerator::Generate(file, static_cast<NoteTab>(tab));
     if (!r.error.empty()) continue;

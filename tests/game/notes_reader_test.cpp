@@ -228,6 +228,48 @@ TEST(NotesReader, OneTempoMapForAllTracksInFormat1AndOnePerTrackInFormat2) {
   }
 }
 
+TEST(NotesReader, SampleTimesFollowTheMergedTempoMapWhicheverTrackHoldsTheChanges) {
+  // Which track holds which tempo changes: the conductor only, a later track, both out of order.
+  struct Layout {
+    const char* name;
+    std::vector<std::vector<std::pair<std::uint32_t, std::uint32_t>>> tempos;  // per track: (tick, tempo)
+  };
+  const std::vector<Layout> layouts = {
+      {"conductor", {{{0, 400000}, {300, 250000}}, {}, {}}},
+      {"last track", {{}, {}, {{0, 300000}, {200, 700000}}}},
+      {"out of order", {{{500, 900000}}, {{100, 300000}}, {{100, 350000}, {700, 600000}}}},
+      // A change that repeats the tempo in force, then a change at tick 0 in a later track.
+      {"repeat then start", {{{0, 500000}, {300, 500000}}, {{0, 1000000}}, {}}},
+  };
+  for (const Layout& layout : layouts) {
+    SCOPED_TRACE(layout.name);
+    MidiWriter w(1, 120);
+    for (std::size_t t = 0; t < layout.tempos.size(); ++t) {
+      MidiTrackWriter& track = w.AddTrack();
+      std::uint32_t now = 0;
+      std::size_t next = 0;
+      for (std::uint32_t tick = 0; tick < 1000; tick += 50 + static_cast<std::uint32_t>(t) * 7) {
+        while (next < layout.tempos[t].size() && layout.tempos[t][next].first <= tick) {
+          track.Tempo(layout.tempos[t][next].first - now, layout.tempos[t][next].second);
+          now = layout.tempos[t][next++].first;
+        }
+        track.NoteOn(tick - now, static_cast<int>(t), 60, 90);
+        now = tick;
+      }
+      track.EndOfTrack();
+    }
+    const BinaryContentFile f(w.Bytes());
+    ASSERT_TRUE(f.IsValid()) << f.Error();
+    const TempoMap map = TempoMap::ForTrack(f, 0);
+    for (const BinaryContentTrack& track : f.Tracks) {
+      for (const BinaryContentEvent& e : track.midiEvents) {
+        const U128 exact = static_cast<U128>(map.UnitsAt(e.deltaTimeFromStart)) * 44100 / map.UnitsPerSecond();
+        ASSERT_EQ(e.sampleTime, static_cast<std::uint32_t>(exact)) << e.deltaTimeFromStart;
+      }
+    }
+  }
+}
+
 TEST(NotesReader, TimesStayExactThroughThousandsOfTempoChanges) {
   // Tempi that share no factor with the division make any floating-point running sum drift.
   MidiWriter w(1, 7);

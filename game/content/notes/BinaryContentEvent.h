@@ -1,9 +1,29 @@
 #pragma once
 // One event of a note file's track, as read.
+#include <cstddef>
 #include <cstdint>
 #include <span>
 
 #include "game/content/notes/MidiEnums.h"
+
+// A read-only run of bytes inside a note file. Like std::span, but 12 bytes of payload so that an
+// event stays at 40 bytes: a song holds millions of events.
+class ByteView {
+ public:
+  ByteView() = default;
+  ByteView(const std::uint8_t* data, std::size_t size) : data_(data), size_(static_cast<std::uint32_t>(size)) {}
+  const std::uint8_t* data() const { return data_; }
+  std::size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  const std::uint8_t* begin() const { return data_; }
+  const std::uint8_t* end() const { return data_ + size_; }
+  std::uint8_t operator[](std::size_t i) const { return data_[i]; }
+  operator std::span<const std::uint8_t>() const { return {data_, size_}; }
+
+ private:
+  const std::uint8_t* data_ = nullptr;
+  std::uint32_t size_ = 0;
+};
 
 struct BinaryContentEvent {
   // Time from the start of the song in audio samples at kSampleRate, through the file's tempo map;
@@ -18,7 +38,7 @@ struct BinaryContentEvent {
   // The data bytes of a meta or sysex event (empty for channel events, which use parameter1/2).
   // A view into the bytes held by the BinaryContentFile the event was read from: valid while that
   // file (or a copy of it) lives.
-  std::span<const std::uint8_t> Parameters;
+  [[no_unique_address]] ByteView Parameters;
   // Channel events: the two data bytes (7 bits each; note and velocity, controller and value, the
   // low and high halves of a pitch bend). Meta events: parameter1 is the raw meta type byte.
   std::uint8_t parameter1 = 0;
@@ -32,3 +52,4 @@ struct BinaryContentEvent {
 
   bool isChannelEvent() const { return midiChannelEvent != MidiChannelEvent::None; }
 };
+static_assert(sizeof(BinaryContentEvent) == 40, "events are kept compact");

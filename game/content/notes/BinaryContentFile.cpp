@@ -4,6 +4,7 @@
 #include <array>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <string_view>
 #include <utility>
 
@@ -250,12 +251,26 @@ class MidiFileReader {
   void ReadTrack(std::size_t begin, std::size_t end, std::size_t index) {
     BinaryContentTrack& track = file_.Tracks.emplace_back();
     const std::uint32_t trackIndex = static_cast<std::uint32_t>(index - 1);
+    // Sample times are worked out while reading, through the tempo changes met so far; tracks that
+    // missed a change met later are timed again at the end (usually only the conductor track).
+    const bool perTrack = file_.MidiHeader.MidiFormat == MidiFormat::MultiSong;
+    if (!live_ || perTrack) {
+      live_ = TempoMap::Start(file_.MidiHeader, perTrack && trackIndex > 0 ? file_.MicroSecondsPerQuarterNote
+                                                                          : BinaryContentFile::kDefaultTempo);
+    }
+    TempoMap& live = *live_;
+    TempoMap::SampleClock clock(live, BinaryContentEvent::kSampleRate);
+    auto timed = [&](BinaryContentEvent& e) { e.sampleTime = clock.At(e.deltaTimeFromStart); };
     // Each event takes at least two bytes; most take three or four.
     track.midiEvents.reserve((end - begin) / 3 + 4);
     std::array<std::uint64_t, 2> programSeen{};  // bit sets of 128, melodic and drum
     std::array<std::uint64_t, 2> drumSeen{};
     bool highDataWarned = false;
     bool named = false;
+    bool instrumentNamed = false;
+    std::array<std::uint64_t, 16> lastOnset;
+    lastOnset.fill(std::numeric_limits<std::uint64_t>::max());
+    std::array<std::uint8_t, 16> top{};
     bool sawEnd = false;
     const std::uint8_t* data = data_;
     std::uint64_t tick = 0;
@@ -325,6 +340,15 @@ class MidiFileReader {
             k = MidiChannelEvent::Note_Off;
           } else {
             ++track.notesPlayed;
+            const std::uint8_t ch = ev.channel;
+            if (lastOnset[ch] != tick) {
+              if (track.channelOnsets[ch] > 0) track.channelTopPitchSum[ch] += top[ch];
+              lastOnset[ch] = tick;
+              top[ch] = d1;
+              ++track.channelOnsets[ch];
+            } else if (d1 > top[ch]) {
+              top[ch] = d1;
+            }
           }
         } else if (k == MidiChannelEvent::Program_Change) {
           const bool drum = ev.channel == kDrumChannel;
@@ -337,6 +361,7 @@ class MidiFileReader {
           }
         }
         ev.midiChannelEvent = k;
+        timed(ev);
         track.midiEvents.push_back(ev);
         continue;
       }
@@ -357,7 +382,8 @@ class MidiFileReader {
         const MidiMetaEvent kind = type < 0x80 ? kMetaKinds[type] : MidiMetaEvent::Unknown;
         ev.midiMetaEvent = kind;
         ev.parameter1 = type;
-        ev.Parameters = std::span<const std::uint8_t>(body, len);
+        ev.Parameters = ByteView(body, len);
+        timed(ev);
         track.midiEvents.push_back(ev);
         const std::string_view text(reinterpret_cast<const char*>(body), len);
         switch (kind) {
@@ -365,6 +391,12 @@ class MidiFileReader {
             if (!named) {
               track.trackName.assign(text);
               named = true;
+            }
+            break;
+          case MidiMetaEvent::Instrument_Name:
+            if (!instrumentNamed) {
+              track.instrumentName.assign(text);
+              instrumentNamed = true;
             }
             break;
           case MidiMetaEvent::Lyric_Text:
@@ -377,7 +409,13 @@ class MidiFileReader {
           case MidiMetaEvent::Tempo:
             if (len == 3) {
               const std::uint32_t tempo = (std::uint32_t{body[0]} << 16) | (std::uint32_t{body[1]} << 8) | body[2];
-              if (tempo > 0) file_.tempos_.push_back({tick, tempo, trackIndex});
+              if (tempo > 0) {
+                file_.tempos_.push_back({tick, tempo, trackIndex});
+                if (tick == 0 && (!perTrack || trackIndex == 0)) file_.MicroSecondsPerQuarterNote = tempo;
+                if (!live.Append(tick, tempo)) outOfOrder_ = true;
+                clock.Invalidate();
+                if (!perTrack) staleBefore_ = trackIndex;
+              }
             }
             break;
           case MidiMetaEvent::Time_Signature:
@@ -401,8 +439,9 @@ class MidiFileReader {
           cutShort(eventStart);
           break;
         }
-        ev.Parameters = std::span<const std::uint8_t>(data + p, len);
+        ev.Parameters = ByteView(data + p, len);
         p += len;
+        timed(ev);
         track.midiEvents.push_back(ev);
         continue;
       }
@@ -417,46 +456,43 @@ class MidiFileReader {
       ev.parameter1 = n > 0 ? data[p] & 0x7F : 0;
       ev.parameter2 = n > 1 ? data[p + 1] & 0x7F : 0;
       p += n;
+      timed(ev);
       track.midiEvents.push_back(ev);
     }
-    (void)sawEnd;  // a missing end of track is common and harmless: the track ends with its chunk
+    // A missing end of track is common and harmless: the track simply ends with its chunk.
+    for (int ch = 0; ch < 16; ++ch) {
+      if (track.channelOnsets[ch] > 0) track.channelTopPitchSum[ch] += top[ch];
+    }
     track.totalTime = tick;
-    track.midiEvents.shrink_to_fit();
   }
 
   void Warn(std::string text) { file_.AddWarning(std::move(text)); }
 
-  // Sorts the collected changes, sets the starting tempo and gives every event its sample time.
+  // Sorts the collected changes and times again the tracks read before a tempo change they needed.
   void FinishTiming() {
     auto byTick = [](const auto& a, const auto& b) { return a.tick < b.tick; };
     std::stable_sort(file_.tempos_.begin(), file_.tempos_.end(), byTick);
     std::stable_sort(file_.timeSignatures_.begin(), file_.timeSignatures_.end(), byTick);
-    const bool perTrack = file_.MidiHeader.MidiFormat == MidiFormat::MultiSong;
-    for (const TempoChange& t : file_.tempos_) {
-      if (t.tick != 0) break;
-      if (!perTrack || t.track == 0) file_.MicroSecondsPerQuarterNote = t.microsecondsPerQuarter;
-    }
-    if (!perTrack) {
-      const TempoMap map = TempoMap::ForTrack(file_, 0);
-      for (BinaryContentTrack& track : file_.Tracks) FillSampleTimes(track, map);
-      return;
-    }
-    for (std::size_t i = 0; i < file_.Tracks.size(); ++i) {
-      FillSampleTimes(file_.Tracks[i], TempoMap::ForTrack(file_, i));
-    }
+    if (file_.MidiHeader.MidiFormat == MidiFormat::MultiSong) return;  // each track timed itself
+    if (file_.MidiHeader.TimeFormat == MidiTimeFormat::FamesPerSecond) return;  // tempo changes no time
+    const std::size_t stale = outOfOrder_ ? file_.Tracks.size() : staleBefore_;
+    if (stale == 0) return;
+    const TempoMap map = TempoMap::ForTrack(file_, 0);
+    for (std::size_t i = 0; i < stale && i < file_.Tracks.size(); ++i) FillSampleTimes(file_.Tracks[i], map);
   }
 
   static void FillSampleTimes(BinaryContentTrack& track, const TempoMap& map) {
-    TempoMap::Cursor cursor(map);
-    for (BinaryContentEvent& ev : track.midiEvents) {
-      ev.sampleTime = map.UnitsToSamples(cursor.UnitsAt(ev.deltaTimeFromStart), BinaryContentEvent::kSampleRate);
-    }
+    TempoMap::SampleClock clock(map, BinaryContentEvent::kSampleRate);
+    for (BinaryContentEvent& ev : track.midiEvents) ev.sampleTime = clock.At(ev.deltaTimeFromStart);
   }
 
   BinaryContentFile& file_;
   const std::uint8_t* data_;
   std::size_t size_;
   std::size_t chunksBegin_ = 0;
+  std::optional<TempoMap> live_;
+  bool outOfOrder_ = false;      // a tempo change came before one already met
+  std::size_t staleBefore_ = 0;  // tracks before this one were timed without a later change
 };
 
 BinaryContentFile::BinaryContentFile(std::span<const std::uint8_t> bytes) {
@@ -511,6 +547,11 @@ void BinaryContentFile::CombineTracks() {
   };
   for (const BinaryContentTrack& t : Tracks) {
     combined.notesPlayed += t.notesPlayed;
+    for (int ch = 0; ch < 16; ++ch) {
+      combined.channelOnsets[ch] += t.channelOnsets[ch];
+      combined.channelTopPitchSum[ch] += t.channelTopPitchSum[ch];
+    }
+    if (combined.instrumentName.empty()) combined.instrumentName = t.instrumentName;
     combined.totalTime = std::max(combined.totalTime, t.totalTime);
     addPrograms(t.programs, combined.programs, programSeen);
     addPrograms(t.drumPrograms, combined.drumPrograms, drumSeen);
@@ -541,7 +582,7 @@ void BinaryContentFile::CombineTracks() {
   while (!heap.empty()) {
     std::pop_heap(heap.begin(), heap.end(), later);
     Head& h = heap.back();
-    const std::vector<BinaryContentEvent>& events = Tracks[h.track].midiEvents;
+    const EventList& events = Tracks[h.track].midiEvents;
     // Drain the run of this track's events that stay ahead of every other track.
     const std::uint64_t limit = heap.size() > 1 ? heap.front().tick : std::numeric_limits<std::uint64_t>::max();
     const std::uint32_t otherTrack = heap.size() > 1 ? heap.front().track : 0;

@@ -1,10 +1,14 @@
 #pragma once
 // One track chunk of a note file, with what the reader learnt about it on the way.
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "game/content/notes/BinaryContentEvent.h"
+#include "game/content/notes/EventAllocator.h"
+
+using EventList = std::vector<BinaryContentEvent, EventAllocator<BinaryContentEvent>>;
 
 struct BinaryContentTrack {
   // Note-ons with a velocity above 0.
@@ -15,9 +19,15 @@ struct BinaryContentTrack {
   // once, in the order they first appear.
   std::vector<std::uint8_t> programs;
   std::vector<std::uint8_t> drumPrograms;
-  std::vector<BinaryContentEvent> midiEvents;
-  // The first track-name event; every lyric event joined as written; marker texts one per line.
+  EventList midiEvents;
+  // Per channel: how many ticks start a note (a chord counts once), and the sum over those ticks
+  // of the highest note starting there (the combined track sums the tracks').
+  std::array<std::uint32_t, 16> channelOnsets{};
+  std::array<std::uint64_t, 16> channelTopPitchSum{};
+  // The first track-name and instrument-name events; every lyric event joined as written; marker
+  // texts one per line.
   std::string trackName;
+  std::string instrumentName;
   std::string lyricText;
   std::string markerText;
 };

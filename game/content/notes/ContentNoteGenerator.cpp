@@ -15,13 +15,6 @@ constexpr std::uint8_t kDrumChannel = 9;
 constexpr std::uint64_t kOpen = std::numeric_limits<std::uint64_t>::max();
 constexpr int kLevels = 5;  // bar, beat, eighth, sixteenth, anywhere: one per tab
 
-struct VoiceStats {
-  std::uint64_t lastOnset = kOpen;
-  std::uint64_t pitchSum = 0;  // over onsets, highest note of each
-  std::uint32_t onsets = 0;
-  std::uint8_t lastTop = 0;
-};
-
 struct Onset {
   std::uint64_t tick;
   std::uint64_t endTick;  // release of the highest note
@@ -62,42 +55,17 @@ bool IsChart(const BinaryContentTrack& t) { return Lower(Trim(t.trackName)) == "
 // Picks the lead voice as documented in the header; false when the file has no note at all.
 bool ChooseVoice(const BinaryContentFile& file, Voice& chosen) {
   const std::size_t n = file.Tracks.size();
-  std::vector<VoiceStats> stats(n * 16);
   std::vector<bool> lead(n, false);
   for (std::size_t t = 0; t < n; ++t) {
-    const BinaryContentTrack& track = file.Tracks[t];
-    lead[t] = NamesLead(track.trackName);
-    if (track.notesPlayed == 0) continue;
-    VoiceStats* vs = &stats[t * 16];
-    for (const BinaryContentEvent& ev : track.midiEvents) {
-      if (ev.midiChannelEvent != MidiChannelEvent::Note_On) {
-        if (ev.midiMetaEvent == MidiMetaEvent::Instrument_Name && !lead[t]) {
-          lead[t] = NamesLead(std::string_view(reinterpret_cast<const char*>(ev.Parameters.data()), ev.Parameters.size()));
-        }
-        continue;
-      }
-      VoiceStats& v = vs[ev.channel];
-      if (v.lastOnset != ev.deltaTimeFromStart) {
-        if (v.onsets > 0) v.pitchSum += v.lastTop;
-        v.lastOnset = ev.deltaTimeFromStart;
-        v.lastTop = ev.parameter1;
-        ++v.onsets;
-      } else if (ev.parameter1 > v.lastTop) {
-        v.lastTop = ev.parameter1;
-      }
-    }
-    for (int c = 0; c < 16; ++c) {
-      if (vs[c].onsets > 0) vs[c].pitchSum += vs[c].lastTop;
-    }
+    lead[t] = NamesLead(file.Tracks[t].trackName) || NamesLead(file.Tracks[t].instrumentName);
   }
-
   auto pick = [&](bool drums, bool leadOnly) {
     std::uint32_t busiest = 0;
     for (std::size_t t = 0; t < n; ++t) {
       if (leadOnly && !lead[t]) continue;
       for (int c = 0; c < 16; ++c) {
         if ((c == kDrumChannel) != drums) continue;
-        busiest = std::max(busiest, stats[t * 16 + c].onsets);
+        busiest = std::max(busiest, file.Tracks[t].channelOnsets[static_cast<std::size_t>(c)]);
       }
     }
     if (busiest == 0) return false;
@@ -108,19 +76,20 @@ bool ChooseVoice(const BinaryContentFile& file, Voice& chosen) {
       if (leadOnly && !lead[t]) continue;
       for (int c = 0; c < 16; ++c) {
         if ((c == kDrumChannel) != drums) continue;
-        const VoiceStats& v = stats[t * 16 + c];
-        if (v.onsets == 0 || std::uint64_t{v.onsets} * 4 < busiest) continue;
+        const std::uint32_t onsets = file.Tracks[t].channelOnsets[static_cast<std::size_t>(c)];
+        const std::uint64_t pitchSum = file.Tracks[t].channelTopPitchSum[static_cast<std::size_t>(c)];
+        if (onsets == 0 || std::uint64_t{onsets} * 4 < busiest) continue;
         bool better = !found;
         if (found) {
           // Compare mean pitches exactly: sum_a / n_a > sum_b / n_b.
-          const std::uint64_t a = v.pitchSum * bestOnsets;
-          const std::uint64_t b = bestSum * v.onsets;
-          better = drums ? v.onsets > bestOnsets : (a > b || (a == b && v.onsets > bestOnsets));
+          const std::uint64_t a = pitchSum * bestOnsets;
+          const std::uint64_t b = bestSum * onsets;
+          better = drums ? onsets > bestOnsets : (a > b || (a == b && onsets > bestOnsets));
         }
         if (better) {
           found = true;
-          bestSum = v.pitchSum;
-          bestOnsets = v.onsets;
+          bestSum = pitchSum;
+          bestOnsets = onsets;
           chosen = {t, c};
         }
       }
