@@ -2,6 +2,7 @@
 
 #include "engine/core/ComponentRegistry.h"
 #include "engine/core/World.h"
+#include "engine/physics/Rigidbody.h"
 #include "game/content/LocalAssetMgr.h"
 
 TILTRUN_COMPONENT(ObjectPool);
@@ -61,7 +62,10 @@ engine::GameObject* ObjectPool::GetObjAuto(const std::string& path) {
   auto& list = autoDic[path];
   std::erase_if(list, [](auto& r) { return !r; });
   for (auto& r : list) {
-    if (!r->activeSelf()) return r.get();
+    if (r->activeSelf()) continue;
+    // A reused object starts at rest, whatever it was doing when it was switched off.
+    if (auto* body = r->GetComponent<engine::Rigidbody>()) body->velocity = engine::Vec3(0);
+    return r.get();
   }
   auto t = GetTemplate(path);
   if (!t) return nullptr;

@@ -4,6 +4,7 @@
 #include "engine/core/Scene.h"
 #include "engine/host/HeadlessHost.h"
 #include "engine/io/Prefs.h"
+#include "engine/physics/Rigidbody.h"
 #include "game/content/LocalAssetMgr.h"
 #include "game/content/LocalSave.h"
 #include "game/content/MusicCtrl.h"
@@ -207,6 +208,12 @@ TEST_F(PoolTest, AutoObjectsAreFreeOnceSwitchedOffAndFailedTemplatesAreCached) {
   x->SetActive(true);
   GameObject* y = pool->GetObjAuto("Effect/effcoin");
   EXPECT_NE(y, x);
+  // A switched-off object comes back at rest.
+  auto* body = x->AddComponent<Rigidbody>();
+  body->velocity = Vec3(3, 0, 1);
+  x->SetActive(false);
+  EXPECT_EQ(pool->GetObjAuto("Effect/effcoin"), x);
+  EXPECT_EQ(body->velocity, Vec3(0));
   LogCapture logs;
   EXPECT_EQ(pool->GetObj("Obstacle/nothing"), nullptr);
   EXPECT_EQ(pool->GetObj("Obstacle/nothing"), nullptr);
