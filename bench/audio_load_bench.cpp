@@ -5,6 +5,8 @@
 //   ./build/audio_load_bench                 (add --benchmark_repetitions=5 for spread)
 //
 // The MP3s are made with lame at start-up from generated music-like PCM (a few seconds of lame).
+#include "tests/support/RunProgram.h"
+#include "tests/support/SongLikeAudio.h"
 #include <benchmark/benchmark.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -33,59 +35,17 @@ using Clock = std::chrono::steady_clock;
 std::string g_dir;
 std::map<int, std::string> g_songs;  // seconds -> mp3
 
-int Run(const std::vector<std::string>& argv) {
-  std::vector<char*> args;
-  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  pid_t pid = 0;
-  if (posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0) return -1;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-void Put(std::ofstream& f, uint32_t v, int bytes) {
-  for (int i = 0; i < bytes; ++i) f.put(char((v >> (8 * i)) & 0xFF));
-}
+int Run(const std::vector<std::string>& argv) { return testsupport::RunProgram(argv); }
 
 // Chords changing every two seconds, a bass line and a beat with a little noise: enough going on
 // that the encoder spends bits the way it would on a song.
 std::string MakeSong(int seconds) {
-  const int rate = 44100;
-  const int64_t frames = int64_t(seconds) * rate;
   const std::string wav = g_dir + "/song" + std::to_string(seconds) + ".wav";
   const std::string mp3 = g_dir + "/song" + std::to_string(seconds) + ".mp3";
-  std::ofstream f(wav, std::ios::binary);
-  const uint32_t data = uint32_t(frames * 4);
-  f.write("RIFF", 4);
-  Put(f, 36 + data, 4);
-  f.write("WAVEfmt ", 8);
-  Put(f, 16, 4), Put(f, 1, 2), Put(f, 2, 2), Put(f, rate, 4), Put(f, rate * 4, 4), Put(f, 4, 2), Put(f, 16, 2);
-  f.write("data", 4);
-  Put(f, data, 4);
-  const double roots[] = {220.0, 174.6, 261.6, 196.0};
-  uint32_t noise = 12345;
-  std::vector<int16_t> block;
-  block.reserve(2 * 4096);
-  for (int64_t i = 0; i < frames; ++i) {
-    const double t = double(i) / rate;
-    const double root = roots[int64_t(t / 2) % 4];
-    const double beat = std::fmod(t, 0.5);
-    noise = noise * 1664525u + 1013904223u;
-    const double hit = std::exp(-beat * 30) * ((noise >> 9) / double(1 << 23) - 0.5);
-    const double chord = std::sin(2 * M_PI * root * t) + 0.6 * std::sin(2 * M_PI * root * 1.25 * t) +
-                         0.5 * std::sin(2 * M_PI * root * 1.5 * t);
-    const double bass = std::sin(2 * M_PI * root / 2 * t) * (0.6 + 0.4 * std::exp(-beat * 8));
-    const double l = 0.18 * chord + 0.25 * bass + 0.5 * hit;
-    const double r = 0.15 * chord + 0.25 * bass + 0.45 * hit;
-    block.push_back(int16_t(std::lround(std::clamp(l, -1.0, 1.0) * 32000)));
-    block.push_back(int16_t(std::lround(std::clamp(r, -1.0, 1.0) * 32000)));
-    if (block.size() == block.capacity() || i + 1 == frames) {
-      f.write(reinterpret_cast<const char*>(block.data()), std::streamsize(block.size() * 2));
-      block.clear();
-    }
+  if (!testsupport::WriteSongLikeWav(wav, seconds)) {
+    std::fprintf(stderr, "cannot write %s\n", wav.c_str());
+    std::exit(1);
   }
-  f.close();
   if (Run({"lame", "--quiet", "--noreplaygain", wav, mp3}) != 0) {
     std::fprintf(stderr, "lame failed\n");
     std::exit(1);

@@ -1,3 +1,4 @@
+#include "tests/support/RunProgram.h"
 #include "tests/engine/audio_fixtures.h"
 
 #include <spawn.h>
@@ -36,16 +37,7 @@ void Put32(std::ofstream& f, uint32_t v) { Put16(f, uint16_t(v & 0xFFFF)); Put16
 
 }  // namespace
 
-int Run(const std::vector<std::string>& argv) {
-  std::vector<char*> args;
-  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  pid_t pid = 0;
-  if (posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0) return -1;
-  int status = 0;
-  if (waitpid(pid, &status, 0) != pid) return -1;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
+int Run(const std::vector<std::string>& argv) { return testsupport::RunProgram(argv); }
 
 const std::string& TempDir() {
   static Folder folder;
