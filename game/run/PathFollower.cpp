@@ -142,7 +142,11 @@ void PathFollower::Update() {
   if (GameStateCtrl::Instance()->IsNotInGame() || !pathCreator) return;
   float dt = Time::deltaTime();
   if (!isFinish) {
-    distanceTravelled += speed * dt;
+    // Summed in double: thousands of float additions at road distances drift by whole units,
+    // which is a fraction of a second at the finish. A distance set from outside is taken up.
+    if (distanceTravelled != distanceLast_) distanceExact_ = distanceTravelled;
+    distanceExact_ += static_cast<double>(speed) * static_cast<double>(dt);
+    distanceTravelled = distanceLast_ = static_cast<float>(distanceExact_);
     SnapToRoad();
   }
   if (GameStateCtrl::Instance()->gamePhase == GamePhase::Phase1) Control();

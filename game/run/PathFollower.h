@@ -88,5 +88,7 @@ class PathFollower : public engine::Behaviour {
   void SnapToRoad();
 
  private:
+  double distanceExact_ = 0.0;  // the sum behind distanceTravelled
+  float distanceLast_ = 0.0f;   // what it held when last written here
   int pathListener_ = 0;
 };
