@@ -107,4 +107,21 @@ void StagedFile::Discard() {
   }
 }
 
+int StagedFile::RemoveLeftovers(const std::string& folder) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  int removed = 0;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    std::string name = it->path().filename().string();
+    // "." + destination name + "." + six random characters + ".part"
+    constexpr size_t kTail = 1 + 6 + 5;
+    if (name.size() < 2 + kTail || name[0] != '.' || name.compare(name.size() - 5, 5, ".part") != 0 ||
+        name[name.size() - kTail] != '.')
+      continue;
+    std::error_code rm;
+    if (it->is_regular_file(rm) && fs::remove(it->path(), rm)) ++removed;
+  }
+  return removed;
+}
+
 }  // namespace engine

@@ -25,6 +25,10 @@ class StagedFile {
   bool isOpen() const { return fd_ >= 0; }
   const std::string& tempPath() const { return temp_; }
 
+  // Removes what downloads cut short by the end of a process left in `folder`
+  // (".<name>.XXXXXX.part" files). Call when no download into it is running. Returns how many.
+  static int RemoveLeftovers(const std::string& folder);
+
  private:
   int fd_ = -1;
   std::string dest_;

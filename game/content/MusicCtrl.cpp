@@ -1,5 +1,8 @@
 #include "game/content/MusicCtrl.h"
 
+#include "engine/core/Application.h"
+#include "engine/net/StagedFile.h"
+
 #include <filesystem>
 
 #include "engine/core/ComponentRegistry.h"
@@ -32,6 +35,9 @@ void MusicCtrl::Awake() {
   EnsureOutput(soundSoure, "soundSoure");
   if (!btnClick) engine::Log::Error("MusicCtrl: no click sound (btnClick) on the scene object; buttons stay silent");
   InitConfig();
+  // Downloads cut short when the game last ended left their temporary files in the cache.
+  if (int n = engine::StagedFile::RemoveLeftovers(engine::Application::persistentDataPath()))
+    engine::Log::Info("removed " + std::to_string(n) + " unfinished downloads from the song cache");
 }
 
 engine::AudioSource* MusicCtrl::EnsureOutput(engine::ObjRef<engine::AudioSource>& output, const char* name) {

@@ -7,6 +7,7 @@
 
 #include "engine/core/Application.h"
 #include "engine/net/LocalUrl.h"
+#include "engine/net/StagedFile.h"
 #include "engine/net/WebRequest.h"
 #include "tests/engine/net_test_support.h"
 
@@ -211,4 +212,18 @@ TEST(NetLocalUrl, PathsOfLocalUrls) {
   EXPECT_EQ(engine::ClassifyUrl("data:text/plain,x"), engine::UrlKind::Unsupported);
 }
 
+}  // namespace
+
+namespace {
+TEST(StagedFileLeftovers, OnlyUnfinishedDownloadsAreRemoved) {
+  nettest::ScratchDir dir;
+  std::string base = dir.path().string();
+  for (const char* name : {".Song.mp3.a1B2c3.part", ".Song.bin.zzzzzz.part", "Song.mp3", "Song.bin",
+                           "notes.part", ".hidden", "prefs.json", ".x.part"})
+    nettest::WriteFile(base + "/" + name, "x");
+  EXPECT_EQ(engine::StagedFile::RemoveLeftovers(base), 2);
+  EXPECT_EQ(nettest::List(dir.path()),
+            (std::vector<std::string>{".hidden", ".x.part", "Song.bin", "Song.mp3", "notes.part", "prefs.json"}));
+  EXPECT_EQ(engine::StagedFile::RemoveLeftovers(base + "/missing"), 0);
+}
 }  // namespace
