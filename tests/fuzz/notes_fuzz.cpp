@@ -19,9 +19,42 @@ void Check(bool ok) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   BinaryContentFile file(std::span<const std::uint8_t>(data, size));
+  // The generator's read, with events on request, learns the same and gives the same events.
+  const BinaryContentFile lazy(std::span<const std::uint8_t>(data, size), BinaryContentFile::EventStorage::OnRequest);
+  Check(lazy.IsValid() == file.IsValid() && lazy.Error() == file.Error() && lazy.Warnings() == file.Warnings());
   if (!file.IsValid()) {
     Check(!file.Error().empty());
     return 0;
+  }
+  Check(lazy.Tracks.size() == file.Tracks.size());
+  for (std::size_t t = 0; t < file.Tracks.size(); ++t) {
+    const EventList& a = file.Tracks[t].midiEvents;
+    const EventList b = lazy.TrackEvents(t);
+    Check(a.size() == b.size() && lazy.Tracks[t].notesPlayed == file.Tracks[t].notesPlayed &&
+          lazy.Tracks[t].channelOnsets == file.Tracks[t].channelOnsets &&
+          lazy.Tracks[t].channelTopPitchSum == file.Tracks[t].channelTopPitchSum &&
+          lazy.Tracks[t].totalTime == file.Tracks[t].totalTime && lazy.Tracks[t].trackName == file.Tracks[t].trackName);
+    for (std::size_t i = 0; i < a.size(); ++i) {
+      Check(a[i].sampleTime == b[i].sampleTime && a[i].deltaTime == b[i].deltaTime &&
+            a[i].deltaTimeFromStart == b[i].deltaTimeFromStart && a[i].midiMetaEvent == b[i].midiMetaEvent &&
+            a[i].midiChannelEvent == b[i].midiChannelEvent && a[i].parameter1 == b[i].parameter1 &&
+            a[i].parameter2 == b[i].parameter2 && a[i].channel == b[i].channel && a[i].status == b[i].status &&
+            a[i].Parameters.size() == b[i].Parameters.size() &&
+            (a[i].Parameters.empty() ||
+             a[i].Parameters.data() - file.Bytes().data() == b[i].Parameters.data() - lazy.Bytes().data()));
+    }
+  }
+  {
+    const ContentNoteGenerator::Result a = ContentNoteGenerator::Generate(file, NoteTab::Easy);
+    const ContentNoteGenerator::Result b = ContentNoteGenerator::Generate(lazy, NoteTab::Easy);
+    Check(a.error == b.error && (a.notes == nullptr) == (b.notes == nullptr));
+    if (a.notes) {
+      Check(a.notes->size() == b.notes->size() && a.bpm == b.bpm);
+      for (std::size_t i = 0; i < a.notes->size(); ++i) {
+        Check((*a.notes)[i].timeAppear == (*b.notes)[i].timeAppear && (*a.notes)[i].duration == (*b.notes)[i].duration &&
+              (*a.notes)[i].nodeID == (*b.notes)[i].nodeID && (*a.notes)[i].type == (*b.notes)[i].type);
+      }
+    }
   }
   Check(file.Warnings().size() <= BinaryContentFile::kMaxWarnings + 1);
   // Every event's sample time is the exact one through its track's tempo map.

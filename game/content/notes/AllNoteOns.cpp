@@ -16,7 +16,9 @@ std::vector<TimedNoteOn> AllNoteOns(const BinaryContentFile& file) {
   for (std::size_t i = 0; i < file.Tracks.size(); ++i) {
     const TempoMap own = perTrack ? TempoMap::ForTrack(file, i) : shared;
     TempoMap::Cursor cursor(own);
-    for (const BinaryContentEvent& ev : file.Tracks[i].midiEvents) {
+    EventList read;
+    if (!file.HoldsEvents()) read = file.TrackEvents(i);
+    for (const BinaryContentEvent& ev : file.HoldsEvents() ? file.Tracks[i].midiEvents : read) {
       if (ev.midiChannelEvent != MidiChannelEvent::Note_On) continue;
       TimedNoteOn n;
       n.units = cursor.UnitsAt(ev.deltaTimeFromStart);

@@ -79,8 +79,22 @@ constexpr std::uint8_t kDrumChannel = 9;
 // given (a RIFF wrapper included), so they match what a hex viewer shows.
 class MidiFileReader {
  public:
-  MidiFileReader(BinaryContentFile& file, const std::uint8_t* data, std::size_t size)
-      : file_(file), data_(data), size_(size) {}
+  MidiFileReader(BinaryContentFile& file, const std::uint8_t* data, std::size_t size, bool keepEvents)
+      : file_(file), data_(data), size_(size), keep_(keepEvents) {}
+
+  // The events of one track of a file read before, read again from its bytes: the same events, the
+  // same sample times (through the file's whole tempo map, which is what the first read ends up
+  // with), and nothing else of the file touched.
+  static EventList ReadAgain(const BinaryContentFile& file, std::size_t track) {
+    // The reader only writes to the file it reads; reading again, it writes nothing (again_).
+    MidiFileReader reader(const_cast<BinaryContentFile&>(file), file.bytes_->data(), file.bytes_->size(), true);
+    reader.again_ = true;
+    reader.live_ = TempoMap::ForTrack(file, track);
+    BinaryContentTrack scratch;
+    const BinaryContentFile::TrackBytes& where = file.trackBytes_[track];
+    reader.ReadTrack<true>(scratch, where.begin, where.end, track + 1);
+    return std::move(scratch.midiEvents);
+  }
 
   void Read() {
     std::size_t begin = 0;
@@ -214,7 +228,13 @@ class MidiFileReader {
         Warn("track " + std::to_string(index) + " " + At(pos) + " states " + std::to_string(len) +
              " bytes, the file holds " + std::to_string(end - body));
       }
-      ReadTrack(body, trackEnd, index);
+      file_.trackBytes_.push_back({body, trackEnd});
+      BinaryContentTrack& track = file_.Tracks.emplace_back();
+      if (keep_) {
+        ReadTrack<true>(track, body, trackEnd, index);
+      } else {
+        ReadTrack<false>(track, body, trackEnd, index);
+      }
       pos = trackEnd;
     }
     if (file_.Tracks.empty()) {
@@ -248,21 +268,28 @@ class MidiFileReader {
     return true;
   }
 
-  void ReadTrack(std::size_t begin, std::size_t end, std::size_t index) {
-    BinaryContentTrack& track = file_.Tracks.emplace_back();
+  // kKeep: store the events (else only what is learnt about the track on the way).
+  template <bool kKeep>
+  void ReadTrack(BinaryContentTrack& track, std::size_t begin, std::size_t end, std::size_t index) {
     const std::uint32_t trackIndex = static_cast<std::uint32_t>(index - 1);
     // Sample times are worked out while reading, through the tempo changes met so far; tracks that
     // missed a change met later are timed again at the end (usually only the conductor track).
+    // Reading again, the map is the whole one from the start.
     const bool perTrack = file_.MidiHeader.MidiFormat == MidiFormat::MultiSong;
-    if (!live_ || perTrack) {
+    if (!again_ && (!live_ || perTrack)) {
       live_ = TempoMap::Start(file_.MidiHeader, perTrack && trackIndex > 0 ? file_.MicroSecondsPerQuarterNote
                                                                           : BinaryContentFile::kDefaultTempo);
     }
     TempoMap& live = *live_;
     TempoMap::SampleClock clock(live, BinaryContentEvent::kSampleRate);
-    auto timed = [&](BinaryContentEvent& e) { e.sampleTime = clock.At(e.deltaTimeFromStart); };
+    auto keep = [&](BinaryContentEvent& e) {
+      if constexpr (kKeep) {
+        e.sampleTime = clock.At(e.deltaTimeFromStart);
+        track.midiEvents.push_back(e);
+      }
+    };
     // Each event takes at least two bytes; most take three or four.
-    track.midiEvents.reserve((end - begin) / 3 + 4);
+    if constexpr (kKeep) track.midiEvents.reserve((end - begin) / 3 + 4);
     std::array<std::uint64_t, 2> programSeen{};  // bit sets of 128, melodic and drum
     std::array<std::uint64_t, 2> drumSeen{};
     bool highDataWarned = false;
@@ -361,8 +388,7 @@ class MidiFileReader {
           }
         }
         ev.midiChannelEvent = k;
-        timed(ev);
-        track.midiEvents.push_back(ev);
+        keep(ev);
         continue;
       }
 
@@ -383,8 +409,7 @@ class MidiFileReader {
         ev.midiMetaEvent = kind;
         ev.parameter1 = type;
         ev.Parameters = ByteView(body, len);
-        timed(ev);
-        track.midiEvents.push_back(ev);
+        keep(ev);
         const std::string_view text(reinterpret_cast<const char*>(body), len);
         switch (kind) {
           case MidiMetaEvent::Sequence_Or_Track_Name:
@@ -407,7 +432,7 @@ class MidiFileReader {
             track.markerText.append(text);
             break;
           case MidiMetaEvent::Tempo:
-            if (len == 3) {
+            if (len == 3 && !again_) {
               const std::uint32_t tempo = (std::uint32_t{body[0]} << 16) | (std::uint32_t{body[1]} << 8) | body[2];
               if (tempo > 0) {
                 file_.tempos_.push_back({tick, tempo, trackIndex});
@@ -419,7 +444,7 @@ class MidiFileReader {
             }
             break;
           case MidiMetaEvent::Time_Signature:
-            if (len >= 2 && body[0] > 0 && body[1] <= 6) {
+            if (len >= 2 && body[0] > 0 && body[1] <= 6 && !again_) {
               file_.timeSignatures_.push_back({tick, body[0], body[1], trackIndex});
             }
             break;
@@ -441,8 +466,7 @@ class MidiFileReader {
         }
         ev.Parameters = ByteView(data + p, len);
         p += len;
-        timed(ev);
-        track.midiEvents.push_back(ev);
+        keep(ev);
         continue;
       }
 
@@ -456,8 +480,7 @@ class MidiFileReader {
       ev.parameter1 = n > 0 ? data[p] & 0x7F : 0;
       ev.parameter2 = n > 1 ? data[p + 1] & 0x7F : 0;
       p += n;
-      timed(ev);
-      track.midiEvents.push_back(ev);
+      keep(ev);
     }
     // A missing end of track is common and harmless: the track simply ends with its chunk.
     for (int ch = 0; ch < 16; ++ch) {
@@ -466,13 +489,16 @@ class MidiFileReader {
     track.totalTime = tick;
   }
 
-  void Warn(std::string text) { file_.AddWarning(std::move(text)); }
+  void Warn(std::string text) {
+    if (!again_) file_.AddWarning(std::move(text));
+  }
 
   // Sorts the collected changes and times again the tracks read before a tempo change they needed.
   void FinishTiming() {
     auto byTick = [](const auto& a, const auto& b) { return a.tick < b.tick; };
     std::stable_sort(file_.tempos_.begin(), file_.tempos_.end(), byTick);
     std::stable_sort(file_.timeSignatures_.begin(), file_.timeSignatures_.end(), byTick);
+    if (!keep_) return;  // no events to time
     if (file_.MidiHeader.MidiFormat == MidiFormat::MultiSong) return;  // each track timed itself
     if (file_.MidiHeader.TimeFormat == MidiTimeFormat::FamesPerSecond) return;  // tempo changes no time
     const std::size_t stale = outOfOrder_ ? file_.Tracks.size() : staleBefore_;
@@ -489,13 +515,16 @@ class MidiFileReader {
   BinaryContentFile& file_;
   const std::uint8_t* data_;
   std::size_t size_;
+  bool keep_;
+  bool again_ = false;  // reading a track of a file read before: learn nothing, warn of nothing
   std::size_t chunksBegin_ = 0;
   std::optional<TempoMap> live_;
   bool outOfOrder_ = false;      // a tempo change came before one already met
   std::size_t staleBefore_ = 0;  // tracks before this one were timed without a later change
 };
 
-BinaryContentFile::BinaryContentFile(std::span<const std::uint8_t> bytes) {
+BinaryContentFile::BinaryContentFile(std::span<const std::uint8_t> bytes, EventStorage storage)
+    : holdsEvents_(storage == EventStorage::AllTracks) {
   if (bytes.size() > kMaxFileBytes) {
     error_ = "the file is too large: " + std::to_string(bytes.size()) + " bytes, a note file may have at most " +
              std::to_string(kMaxFileBytes >> 20) + " MiB";
@@ -504,15 +533,28 @@ BinaryContentFile::BinaryContentFile(std::span<const std::uint8_t> bytes) {
   }
   auto owned = std::make_shared<const std::vector<std::uint8_t>>(bytes.begin(), bytes.end());
   bytes_ = owned;
-  MidiFileReader(*this, owned->data(), owned->size()).Read();
+  MidiFileReader(*this, owned->data(), owned->size(), holdsEvents_).Read();
   if (!IsValid()) {
     Tracks.clear();
+    trackBytes_.clear();
     tempos_.clear();
     timeSignatures_.clear();
   }
 }
 
 std::span<const std::uint8_t> BinaryContentFile::Bytes() const { return {bytes_->data(), bytes_->size()}; }
+
+EventList BinaryContentFile::TrackEvents(std::size_t track) const {
+  if (track >= Tracks.size()) return {};
+  if (holdsEvents_) return Tracks[track].midiEvents;
+  return MidiFileReader::ReadAgain(*this, track);
+}
+
+void BinaryContentFile::LoadEvents() {
+  if (holdsEvents_) return;
+  for (std::size_t i = 0; i < Tracks.size(); ++i) Tracks[i].midiEvents = MidiFileReader::ReadAgain(*this, i);
+  holdsEvents_ = true;
+}
 
 void BinaryContentFile::AddWarning(std::string text) {
   if (warnings_.size() < kMaxWarnings) {
@@ -529,6 +571,7 @@ void BinaryContentFile::AddWarning(std::string text) {
 }
 
 void BinaryContentFile::CombineTracks() {
+  LoadEvents();
   BinaryContentTrack combined;
   std::size_t total = 0;
   for (const BinaryContentTrack& t : Tracks) total += t.midiEvents.size();
@@ -618,6 +661,7 @@ std::vector<BinaryContentEvent> BinaryContentFile::getAllMidiEventsofType(MidiCh
     }
   };
   if (isRequireOriginal) {
+    LoadEvents();
     for (const BinaryContentTrack& t : Tracks) collect(t);
   } else {
     if (!combined_) CombineTracks();

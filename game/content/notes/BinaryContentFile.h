@@ -41,8 +41,22 @@ class BinaryContentFile {
   static constexpr std::size_t kMaxFileBytes = std::size_t{64} << 20;
   static constexpr std::uint32_t kDefaultTempo = 500000;  // 120 bpm until the first tempo event
 
+  // What a read keeps of the events. AllTracks fills every track's midiEvents. OnRequest learns all
+  // the rest exactly as AllTracks does (header, track statistics, names and texts, tempo and
+  // time-signature changes, warnings, errors) but leaves midiEvents empty: the note generator reads
+  // the events of the one track it plays with TrackEvents() and never pays for the others.
+  enum class EventStorage { AllTracks, OnRequest };
+
   // Reads the file; the bytes are copied, so `bytes` may go away afterwards.
-  explicit BinaryContentFile(std::span<const std::uint8_t> bytes);
+  explicit BinaryContentFile(std::span<const std::uint8_t> bytes, EventStorage storage = EventStorage::AllTracks);
+
+  // Whether Tracks[i].midiEvents hold the events (false after an OnRequest read, until LoadEvents()).
+  bool HoldsEvents() const { return holdsEvents_; }
+  // The events of track `track`, the same as a full read gives (empty for a track that does not
+  // exist). Read again from the bytes when the file does not hold them.
+  EventList TrackEvents(std::size_t track) const;
+  // Fills every track's midiEvents after an OnRequest read; does nothing when they are held.
+  void LoadEvents();
 
   bool IsValid() const { return error_.empty(); }
   // Why the file could not be read ("not a MIDI file: ...", "the header chunk is cut short ...").
@@ -60,13 +74,13 @@ class BinaryContentFile {
   // read are left as they are.
   std::uint32_t MicroSecondsPerQuarterNote = kDefaultTempo;
 
-  // Merges all tracks into CombinedTrack: ordered by tick, ties kept in track order, deltaTime
+  // Merges all tracks into CombinedTrack (loading the events first when needed): ordered by tick, ties kept in track order, deltaTime
   // counted from the previous event of the merged track. Totals, programs and texts are merged too.
   void CombineTracks();
 
   // Events whose kinds are exactly (eventChannelType, eventMetaType), e.g. (Note_On, None) or
   // (None, Tempo): from the original tracks, track after track, when isRequireOriginal; else from
-  // the combined track (combined first if needed), in time order.
+  // the combined track (combined first if needed), in time order. Loads the events when needed.
   std::vector<BinaryContentEvent> getAllMidiEventsofType(MidiChannelEvent eventChannelType,
                                                          MidiMetaEvent eventMetaType,
                                                          bool isRequireOriginal);
@@ -88,5 +102,12 @@ class BinaryContentFile {
   std::size_t droppedWarnings_ = 0;
   std::vector<TempoChange> tempos_;
   std::vector<TimeSignatureChange> timeSignatures_;
+  // Where each track's events lie in bytes_, to read them again on request.
+  struct TrackBytes {
+    std::size_t begin;
+    std::size_t end;
+  };
+  std::vector<TrackBytes> trackBytes_;
   bool combined_ = false;
+  bool holdsEvents_ = true;
 };

@@ -99,12 +99,12 @@ bool ChooseVoice(const BinaryContentFile& file, Voice& chosen) {
   return pick(false, true) || pick(false, false) || pick(true, false);
 }
 
-std::vector<Onset> CollectOnsets(const BinaryContentTrack& track, int channel) {
+std::vector<Onset> CollectOnsets(const BinaryContentTrack& track, const EventList& events, int channel) {
   std::vector<Onset> onsets;
   onsets.reserve(track.notesPlayed);
   std::array<std::int64_t, 128> open;
   open.fill(-1);
-  for (const BinaryContentEvent& ev : track.midiEvents) {
+  for (const BinaryContentEvent& ev : events) {
     const MidiChannelEvent kind = ev.midiChannelEvent;
     if (kind != MidiChannelEvent::Note_On && kind != MidiChannelEvent::Note_Off) continue;
     if (channel >= 0 && ev.channel != channel) continue;
@@ -227,7 +227,10 @@ ContentNoteGenerator::Result ContentNoteGenerator::Generate(const BinaryContentF
   }
 
   const BinaryContentTrack& track = file.Tracks[voice.track];
-  const std::vector<Onset> onsets = CollectOnsets(track, voice.channel);
+  // A file read with its events on request gives only this track's.
+  EventList read;
+  if (!file.HoldsEvents()) read = file.TrackEvents(voice.track);
+  const std::vector<Onset> onsets = CollectOnsets(track, file.HoldsEvents() ? track.midiEvents : read, voice.channel);
   std::vector<std::uint8_t> levels;
   if (voice.channel < 0) {
     levels.resize(onsets.size());
@@ -287,7 +290,8 @@ ContentNoteGenerator::Result ContentNoteGenerator::Generate(const BinaryContentF
 void ContentNoteGenerator::GetNotes(std::span<const std::uint8_t> source, NoteTab tab, const ProgressCallback& OnProgress,
                                     const CompleteCallback& OnComplete, const MessageCallback& OnError,
                                     const MessageCallback& OnWarning) {
-  const BinaryContentFile file(source);
+  // Only the events of the track the notes come from are kept.
+  const BinaryContentFile file(source, BinaryContentFile::EventStorage::OnRequest);
   if (OnWarning) {
     for (const std::string& w : file.Warnings()) OnWarning(w);
   }
