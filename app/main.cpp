@@ -12,6 +12,7 @@
 #include "app/PlayCommand.h"
 #include "engine/audio/ProbeCommand.h"
 #include "engine/core/Application.h"
+#include "engine/core/Log.h"
 #include "engine/io/Prefs.h"
 #include "game/content/notes/NotesCommand.h"
 #include "game/core/GameStateCtrl.h"
@@ -27,6 +28,8 @@ int main(int argc, char** argv) {
   if (argc > 1 && std::strcmp(argv[1], "play") == 0) return RunPlayCommand(argc - 1, argv + 1);
   Options opt;
   if (!ParseOptions(argc, argv, 1, &opt, false)) return 2;
+  if (opt.autoplaySet)
+    engine::Log::Warning("--autoplay: the bot plays runs started with `tiltrun play`; nobody picks a song here");
   if (!BootGame(opt)) return 1;
   int rc = RunFrames(opt, 600, nullptr, nullptr);
   engine::Prefs::Save();
