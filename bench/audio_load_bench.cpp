@@ -5,6 +5,7 @@
 //   ./build/audio_load_bench                 (add --benchmark_repetitions=5 for spread)
 //
 // The MP3s are made with lame at start-up from generated music-like PCM (a few seconds of lame).
+#include "bench/AudioBenchSupport.h"
 #include "tests/support/RunProgram.h"
 #include "tests/support/SongLikeAudio.h"
 #include <benchmark/benchmark.h>
@@ -54,12 +55,6 @@ std::string MakeSong(int seconds) {
   return mp3;
 }
 
-long MaxRssKb() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return usage.ru_maxrss;
-}
-
 void BM_OpenToPlayable(benchmark::State& state) {
   const std::string& path = g_songs.at(int(state.range(0)));
   for (auto _ : state) {
@@ -86,26 +81,9 @@ void BM_OpenToFullyDecoded(benchmark::State& state) {
 BENCHMARK(BM_OpenToFullyDecoded)->Arg(60)->Arg(240)->Unit(benchmark::kMillisecond);
 
 void BM_Mpg123DecodeToNull(benchmark::State& state) {
-  const std::string& path = g_songs.at(int(state.range(0)));
-  for (auto _ : state) {
-    const auto start = Clock::now();
-    if (Run({"mpg123", "-q", "-w", "/dev/null", path}) != 0) state.SkipWithError("mpg123 failed");
-    state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
-  }
+  audiobench::TimeMpg123(state, g_songs.at(int(state.range(0))));
 }
 BENCHMARK(BM_Mpg123DecodeToNull)->Arg(60)->Arg(240)->UseManualTime()->Unit(benchmark::kMillisecond);
-
-// Keeps each benchmark's mean time per iteration for the summary.
-class Collector : public benchmark::ConsoleReporter {
- public:
-  std::map<std::string, double> ms;
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs)
-      if (run.run_type == Run::RT_Iteration || run.aggregate_name == "median")
-        ms[run.run_name.str()] = run.GetAdjustedRealTime();  // in the benchmark's unit (ms)
-    ConsoleReporter::ReportRuns(runs);
-  }
-};
 
 }  // namespace
 
@@ -118,7 +96,7 @@ int main(int argc, char** argv) {
   for (int seconds : {60, 240}) g_songs[seconds] = MakeSong(seconds);
 
   // Peak memory of a process holding the whole decoded 4-minute song.
-  const long before = MaxRssKb();
+  const long before = audiobench::MaxRssKb();
   {
     std::string error;
     auto clip = engine::AudioClip::Open(g_songs[240], &error);
@@ -127,7 +105,7 @@ int main(int argc, char** argv) {
       return 1;
     }
     clip->WaitUntilDecoded();
-    const long after = MaxRssKb();
+    const long after = audiobench::MaxRssKb();
     std::printf("4-minute clip: %lld frames at %d Hz, %d channels (%.1f MB of PCM)\n",
                 static_cast<long long>(clip->samples()), clip->frequency(), clip->channels(),
                 double(clip->samples() * clip->channels() * 2) / 1e6);
@@ -135,7 +113,7 @@ int main(int argc, char** argv) {
                 before / 1024.0, after / 1024.0);
   }
 
-  Collector collector;
+  audiobench::Collector collector;
   benchmark::RunSpecifiedBenchmarks(&collector);
   benchmark::Shutdown();
 
@@ -153,7 +131,7 @@ int main(int argc, char** argv) {
   std::printf("%-10s %18.2f %18.2f %22.2f %14.3f\n", "4 minutes", p240, f240, m240, p240 / m240);
   std::printf("4-minute playable: %.2f ms (goal < 50 ms), %.0f%% of the 1-minute time (goal <= 120%%)\n",
               p240, 100.0 * p240 / p60);
-  std::printf("peak RSS of the process: %.1f MB\n", MaxRssKb() / 1024.0);
+  std::printf("peak RSS of the process: %.1f MB\n", audiobench::MaxRssKb() / 1024.0);
   std::filesystem::remove_all(g_dir);
   return 0;
 }

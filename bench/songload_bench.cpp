@@ -7,6 +7,7 @@
 // Frames are run back to back by the headless host (no frame pacing), so the time is the load's
 // own: the cached file read, the exact length and the first seconds decoded on the net worker,
 // the hand-over on the main thread. The MP3s are made with lame at start-up.
+#include "bench/AudioBenchSupport.h"
 #include "tests/support/RunProgram.h"
 #include "tests/support/SongLikeAudio.h"
 #include <benchmark/benchmark.h>
@@ -60,12 +61,6 @@ std::string MakeSong(int seconds) {
   return name;
 }
 
-long MaxRssKb() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return usage.ru_maxrss;
-}
-
 engine::HeadlessHost* g_host = nullptr;
 
 // LoadSong as the song list calls it, frames run back to back until the clip is on the output.
@@ -104,26 +99,9 @@ void BM_LoadSongToPlayable(benchmark::State& state) {
 BENCHMARK(BM_LoadSongToPlayable)->Arg(60)->Arg(240)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_Mpg123DecodeToNull(benchmark::State& state) {
-  const std::string path = g_dir + "/" + g_songs.at(int(state.range(0))) + ".mp3";
-  for (auto _ : state) {
-    const auto start = Clock::now();
-    if (Run({"mpg123", "-q", "-w", "/dev/null", path}) != 0) state.SkipWithError("mpg123 failed");
-    state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
-  }
+  audiobench::TimeMpg123(state, g_dir + "/" + g_songs.at(int(state.range(0))) + ".mp3");
 }
 BENCHMARK(BM_Mpg123DecodeToNull)->Arg(60)->Arg(240)->UseManualTime()->Unit(benchmark::kMillisecond);
-
-// Keeps each benchmark's time per iteration (or its median over repetitions) for the summary.
-class Collector : public benchmark::ConsoleReporter {
- public:
-  std::map<std::string, double> ms;
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs)
-      if (run.run_type == Run::RT_Iteration || run.aggregate_name == "median")
-        ms[run.run_name.str()] = run.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-};
 
 }  // namespace
 
@@ -141,7 +119,7 @@ int main(int argc, char** argv) {
   MusicCtrl::Instance();  // made (with its outputs) before anything is measured
 
   // Peak memory of the process holding the 4-minute song, playable and then fully decoded.
-  const long before = MaxRssKb();
+  const long before = audiobench::MaxRssKb();
   {
     double seconds = 0;
     auto clip = LoadToPlayable(g_songs[240], &seconds);
@@ -149,9 +127,9 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "LoadSong of the 4-minute song failed\n");
       return 1;
     }
-    const long playable = MaxRssKb();
+    const long playable = audiobench::MaxRssKb();
     clip->WaitUntilDecoded();
-    const long decoded = MaxRssKb();
+    const long decoded = audiobench::MaxRssKb();
     std::printf("4-minute clip: %lld frames at %d Hz, %d channels (%.1f MB of PCM), first load %.2f ms\n",
                 static_cast<long long>(clip->samples()), clip->frequency(), clip->channels(),
                 double(clip->samples() * clip->channels() * 2) / 1e6, seconds * 1e3);
@@ -161,7 +139,7 @@ int main(int argc, char** argv) {
     MusicCtrl::Instance()->songClip.reset();
   }
 
-  Collector collector;
+  audiobench::Collector collector;
   benchmark::RunSpecifiedBenchmarks(&collector);
   benchmark::Shutdown();
 
@@ -178,7 +156,7 @@ int main(int argc, char** argv) {
   std::printf("%-10s %26.2f %26.2f %16.3f\n", "4 minutes", p240, m240, p240 / m240);
   std::printf("4-minute playable: %.2f ms (goal < 50 ms), %.0f%% of the 1-minute time (goal <= 120%%)\n", p240,
               100.0 * p240 / p60);
-  std::printf("peak RSS of the process: %.1f MB\n", MaxRssKb() / 1024.0);
+  std::printf("peak RSS of the process: %.1f MB\n", audiobench::MaxRssKb() / 1024.0);
   std::filesystem::remove_all(g_dir);
   return 0;
 }
