@@ -14,7 +14,7 @@
 #include "engine/core/Application.h"
 #include "engine/core/Log.h"
 #include "engine/io/Prefs.h"
-#include "game/content/notes/NotesCommand.h"
+#include "game/notes/NotesCommand.h"
 #include "game/core/GameStateCtrl.h"
 #include "game/ui/WindowMgr.h"
 

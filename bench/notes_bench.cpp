@@ -22,8 +22,8 @@
 #include <utility>
 #include <vector>
 
-#include "game/content/notes/MidiWriter.h"
-#include "game/content/notes/NoteGeneration.h"
+#include "game/notes/MidiWriter.h"
+#include "game/notes/NoteGeneration.h"
 
 #ifdef TILTRUN_HAVE_LIBSMF
 #include <smf.h>

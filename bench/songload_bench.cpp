@@ -31,7 +31,7 @@
 #include "engine/core/Application.h"
 #include "engine/core/Log.h"
 #include "engine/host/HeadlessHost.h"
-#include "game/content/MusicCtrl.h"
+#include "game/songs/MusicCtrl.h"
 
 extern char** environ;
 

@@ -5,11 +5,17 @@ function(tiltrun_target_defaults target)
   target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
 endfunction()
 
+# ---- log seam ----------------------------------------------------------------
+# The engine's log on its own, so the note library can log without the rest of the engine.
+add_library(tiltrun_log STATIC ${PROJECT_SOURCE_DIR}/engine/core/Log.cpp)
+tiltrun_target_defaults(tiltrun_log)
+
 # ---- engine ----------------------------------------------------------------
 file(GLOB_RECURSE ENGINE_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/engine/*.cpp)
+list(REMOVE_ITEM ENGINE_SOURCES ${PROJECT_SOURCE_DIR}/engine/core/Log.cpp)
 add_library(tiltrun_engine STATIC ${ENGINE_SOURCES})
 tiltrun_target_defaults(tiltrun_engine)
-target_link_libraries(tiltrun_engine PUBLIC
+target_link_libraries(tiltrun_engine PUBLIC tiltrun_log
   PkgConfig::SDL2 PkgConfig::EPOXY PkgConfig::MPG123 PkgConfig::CURL PkgConfig::STB
   nlohmann_json::nlohmann_json Threads::Threads)
 target_compile_definitions(tiltrun_engine PUBLIC
@@ -28,11 +34,21 @@ if(SDK_SOURCES)
   target_link_libraries(tiltrun_sdk PUBLIC tiltrun_engine)
 endif()
 
+# ---- notes -----------------------------------------------------------------
+# The note file reader and note generator: no engine but the log, so tools and benchmarks can
+# link it alone.
+file(GLOB_RECURSE NOTES_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/game/notes/*.cpp)
+add_library(tiltrun_notes STATIC ${NOTES_SOURCES})
+tiltrun_target_defaults(tiltrun_notes)
+target_link_libraries(tiltrun_notes PUBLIC tiltrun_log)
+
 # ---- game ------------------------------------------------------------------
 file(GLOB_RECURSE GAME_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/game/*.cpp)
+list(FILTER GAME_SOURCES EXCLUDE REGEX "/game/notes/")
 add_library(tiltrun_game STATIC ${GAME_SOURCES})
 tiltrun_target_defaults(tiltrun_game)
-target_link_libraries(tiltrun_game PUBLIC "$<LINK_LIBRARY:WHOLE_ARCHIVE,tiltrun_engine>" tiltrun_sdk PkgConfig::SQLITE3)
+target_link_libraries(tiltrun_game PUBLIC "$<LINK_LIBRARY:WHOLE_ARCHIVE,tiltrun_engine>" tiltrun_notes tiltrun_sdk
+  PkgConfig::SQLITE3)
 
 # Components register themselves from static initialisers: keep every object file.
 set(TILTRUN_GAME_WHOLE "$<LINK_LIBRARY:WHOLE_ARCHIVE,tiltrun_game>")
@@ -120,9 +136,17 @@ foreach(src ${BENCH_SOURCES})
   get_filename_component(name ${src} NAME_WE)
   add_executable(${name} ${src})
   tiltrun_target_defaults(${name})
-  target_link_libraries(${name} PRIVATE ${TILTRUN_GAME_WHOLE} benchmark::benchmark)
+  if(name STREQUAL "notes_bench")
+    target_link_libraries(${name} PRIVATE tiltrun_notes benchmark::benchmark Threads::Threads)
+  else()
+    target_link_libraries(${name} PRIVATE ${TILTRUN_GAME_WHOLE} benchmark::benchmark)
+  endif()
   target_compile_definitions(${name} PRIVATE TILTRUN_BINARY_DIR="${PROJECT_BINARY_DIR}")
 endforeach()
 
 # Extra links a benchmark needs for the peers it measures against.
 include(${PROJECT_SOURCE_DIR}/bench/Peers.cmake OPTIONAL)
+
+# ---- layer check ---------------------------------------------------------------
+add_test(NAME LayerIncludes COMMAND ${PROJECT_SOURCE_DIR}/tests/support/check-layers.sh ${PROJECT_SOURCE_DIR})
+set_tests_properties(LayerIncludes PROPERTIES LABELS tools)

@@ -9,11 +9,11 @@ SECONDS_TO_RUN=${1:-600}
 BUILD_DIR=${2:-build}
 OUT="$BUILD_DIR/fuzz-notes"
 mkdir -p "$OUT/corpus"
-SOURCES=(game/content/notes/*.cpp)
+SOURCES=(game/notes/*.cpp)
 SOURCES=("${SOURCES[@]/game\/content\/notes\/NotesCommand.cpp}")
 BIN="$OUT/notes_fuzz"
 # Rebuild only when a source changed.
-if [ ! -x "$BIN" ] || [ -n "$(find game/content/notes tests/fuzz/notes_fuzz.cpp engine/core/Log.* -newer "$BIN" 2>/dev/null | head -1)" ]; then
+if [ ! -x "$BIN" ] || [ -n "$(find game/notes tests/fuzz/notes_fuzz.cpp engine/core/Log.* -newer "$BIN" 2>/dev/null | head -1)" ]; then
   clang++ -std=c++20 -O1 -g -fno-omit-frame-pointer -fsanitize=fuzzer,address,undefined \
     -fno-sanitize-recover=undefined -I. tests/fuzz/notes_fuzz.cpp ${SOURCES[@]} engine/core/Log.cpp -o "$BIN"
 fi

@@ -1,7 +1,7 @@
 #include "game/core/GameStateCtrl.h"
 
 #include "engine/core/ComponentRegistry.h"
-#include "game/content/MusicCtrl.h"
+#include "game/songs/MusicCtrl.h"
 #include "game/core/CoDelegator.h"
 #include "game/ui/UIIngame.h"
 #include "game/ui/UIMain.h"

@@ -1,4 +1,4 @@
-#include "game/content/LocalAssetMgr.h"
+#include "game/core/LocalAssetMgr.h"
 
 #include "engine/core/Application.h"
 #include "engine/core/Log.h"

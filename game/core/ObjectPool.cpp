@@ -3,7 +3,7 @@
 #include "engine/core/ComponentRegistry.h"
 #include "engine/core/World.h"
 #include "engine/physics/Rigidbody.h"
-#include "game/content/LocalAssetMgr.h"
+#include "game/core/LocalAssetMgr.h"
 
 TILTRUN_COMPONENT(ObjectPool);
 

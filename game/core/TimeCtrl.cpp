@@ -2,7 +2,7 @@
 
 #include "engine/core/ComponentRegistry.h"
 #include "engine/core/Time.h"
-#include "game/content/MusicCtrl.h"
+#include "game/songs/MusicCtrl.h"
 #include "game/core/GameStateCtrl.h"
 #include "game/ui/UIIngame.h"
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "game/content/notes/NoteData.h"
+#include "game/notes/NoteData.h"
 #include "game/core/Send.h"
 #include "game/core/SingletonMonoBehavior.h"
 

@@ -1,4 +1,4 @@
-#include "game/content/DataMgr.h"
+#include "game/data/DataMgr.h"
 
 #include "engine/core/Log.h"
 

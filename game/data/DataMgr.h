@@ -3,8 +3,8 @@
 #include <memory>
 #include <optional>
 
-#include "game/content/SongDB.h"
-#include "game/content/SongData.h"
+#include "game/data/SongDB.h"
+#include "game/data/SongData.h"
 #include "game/core/Singleton.h"
 
 class DataMgr : public Singleton<DataMgr> {

@@ -1,4 +1,4 @@
-#include "game/content/LocalSave.h"
+#include "game/data/LocalSave.h"
 
 #include "engine/io/Prefs.h"
 

@@ -1,4 +1,4 @@
-#include "game/content/SongDB.h"
+#include "game/data/SongDB.h"
 
 #include "engine/core/Log.h"
 

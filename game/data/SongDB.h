@@ -1,7 +1,7 @@
 #pragma once
 // The table `Song` of the song-progress database: one row per unlocked song.
-#include "game/content/SongData.h"
-#include "game/content/SqliteHelper.h"
+#include "game/data/SongData.h"
+#include "game/data/SqliteHelper.h"
 
 class SongDB : public SqliteHelper {
  public:

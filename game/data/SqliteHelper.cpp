@@ -1,4 +1,4 @@
-#include "game/content/SqliteHelper.h"
+#include "game/data/SqliteHelper.h"
 
 #include <sqlite3.h>
 

@@ -1,9 +1,9 @@
-#include "game/content/notes/AllNoteOns.h"
+#include "game/notes/AllNoteOns.h"
 
 #include <algorithm>
 
-#include "game/content/notes/BinaryContentFile.h"
-#include "game/content/notes/TempoMap.h"
+#include "game/notes/BinaryContentFile.h"
+#include "game/notes/TempoMap.h"
 
 std::vector<TimedNoteOn> AllNoteOns(const BinaryContentFile& file) {
   std::vector<TimedNoteOn> out;

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <span>
 
-#include "game/content/notes/MidiEnums.h"
+#include "game/notes/MidiEnums.h"
 
 // A read-only run of bytes inside a note file. Like std::span, but 12 bytes of payload so that an
 // event stays at 40 bytes: a song holds millions of events.

@@ -1,4 +1,4 @@
-#include "game/content/notes/BinaryContentFile.h"
+#include "game/notes/BinaryContentFile.h"
 
 #include <algorithm>
 #include <array>
@@ -8,7 +8,7 @@
 #include <string_view>
 #include <utility>
 
-#include "game/content/notes/TempoMap.h"
+#include "game/notes/TempoMap.h"
 
 namespace {
 

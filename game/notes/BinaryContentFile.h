@@ -16,9 +16,9 @@
 #include <string>
 #include <vector>
 
-#include "game/content/notes/BinaryContentEvent.h"
-#include "game/content/notes/BinaryContentHeader.h"
-#include "game/content/notes/BinaryContentTrack.h"
+#include "game/notes/BinaryContentEvent.h"
+#include "game/notes/BinaryContentHeader.h"
+#include "game/notes/BinaryContentTrack.h"
 
 // A tempo meta event (3 data bytes, not 0) in force from `tick` of track `track`.
 struct TempoChange {

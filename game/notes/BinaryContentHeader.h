@@ -2,7 +2,7 @@
 // The header chunk of a note file.
 #include <cstdint>
 
-#include "game/content/notes/MidiEnums.h"
+#include "game/notes/MidiEnums.h"
 
 struct BinaryContentHeader {
   // Ticks per quarter note with TicksPerBeat timing; ticks per frame with FamesPerSecond timing.

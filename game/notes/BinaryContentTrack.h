@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "game/content/notes/BinaryContentEvent.h"
-#include "game/content/notes/EventAllocator.h"
+#include "game/notes/BinaryContentEvent.h"
+#include "game/notes/EventAllocator.h"
 
 using EventList = std::vector<BinaryContentEvent, EventAllocator<BinaryContentEvent>>;
 

@@ -1,4 +1,4 @@
-#include "game/content/notes/ContentNoteGenerator.h"
+#include "game/notes/ContentNoteGenerator.h"
 
 #include <algorithm>
 #include <array>
@@ -6,8 +6,8 @@
 #include <limits>
 #include <string_view>
 
-#include "game/content/notes/BinaryContentFile.h"
-#include "game/content/notes/TempoMap.h"
+#include "game/notes/BinaryContentFile.h"
+#include "game/notes/TempoMap.h"
 
 namespace {
 

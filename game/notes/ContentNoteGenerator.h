@@ -48,7 +48,7 @@
 #include <string>
 #include <vector>
 
-#include "game/content/notes/NoteData.h"
+#include "game/notes/NoteData.h"
 
 class BinaryContentFile;
 

@@ -1,4 +1,4 @@
-#include "game/content/notes/EventAllocator.h"
+#include "game/notes/EventAllocator.h"
 
 #include <cstdlib>
 

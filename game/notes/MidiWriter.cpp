@@ -1,4 +1,4 @@
-#include "game/content/notes/MidiWriter.h"
+#include "game/notes/MidiWriter.h"
 
 void AppendVarLen(std::vector<std::uint8_t>& out, std::uint32_t value) {
   value &= 0x0FFFFFFF;

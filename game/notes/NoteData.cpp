@@ -1,4 +1,4 @@
-#include "game/content/notes/NoteData.h"
+#include "game/notes/NoteData.h"
 
 #include <array>
 #include <cctype>

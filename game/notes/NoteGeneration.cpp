@@ -1,7 +1,7 @@
-#include "game/content/notes/NoteGeneration.h"
+#include "game/notes/NoteGeneration.h"
 
 #include "engine/core/Log.h"
-#include "game/content/notes/ContentNoteGenerator.h"
+#include "game/notes/ContentNoteGenerator.h"
 
 void NoteGeneration::GetNotes(std::span<const std::uint8_t> data, NoteTab tab, const NotesCallback& callbackNoteData,
                               const ErrorCallback& errorLog) {

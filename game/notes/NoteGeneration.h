@@ -6,7 +6,7 @@
 #include <span>
 #include <string>
 
-#include "game/content/notes/NoteData.h"
+#include "game/notes/NoteData.h"
 
 class NoteGeneration {
  public:

@@ -1,4 +1,4 @@
-#include "game/content/notes/NotesCommand.h"
+#include "game/notes/NotesCommand.h"
 
 #include <cstdio>
 #include <cstring>
@@ -8,9 +8,9 @@
 #include <vector>
 #include <filesystem>
 
-#include "game/content/notes/AllNoteOns.h"
-#include "game/content/notes/BinaryContentFile.h"
-#include "game/content/notes/ContentNoteGenerator.h"
+#include "game/notes/AllNoteOns.h"
+#include "game/notes/BinaryContentFile.h"
+#include "game/notes/ContentNoteGenerator.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
-#include "game/content/notes/TempoMap.h"
+#include "game/notes/TempoMap.h"
 
 #include <algorithm>
 #include <limits>
 
-#include "game/content/notes/BinaryContentFile.h"
+#include "game/notes/BinaryContentFile.h"
 
 namespace {
 

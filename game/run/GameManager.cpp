@@ -2,7 +2,7 @@
 
 #include "engine/core/ComponentRegistry.h"
 #include "engine/render/RenderSettings.h"
-#include "game/content/MusicCtrl.h"
+#include "game/songs/MusicCtrl.h"
 #include "game/core/GameStateCtrl.h"
 #include "game/core/TimeCtrl.h"
 #include "game/run/GameConfig.h"

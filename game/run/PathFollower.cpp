@@ -7,7 +7,7 @@
 #include "engine/physics/Collider.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/tween/Tweens.h"
-#include "game/content/MusicCtrl.h"
+#include "game/songs/MusicCtrl.h"
 #include "game/core/GameStateCtrl.h"
 #include "game/core/ObjectPool.h"
 #include "game/core/TimeCtrl.h"

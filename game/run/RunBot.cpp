@@ -6,7 +6,7 @@
 #include "engine/audio/AudioClip.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Time.h"
-#include "game/content/MusicCtrl.h"
+#include "game/songs/MusicCtrl.h"
 #include "game/core/GameStateCtrl.h"
 #include "game/core/Send.h"
 #include "game/run/GameManager.h"

@@ -9,7 +9,7 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/host/HeadlessHost.h"
-#include "game/content/notes/NoteData.h"
+#include "game/notes/NoteData.h"
 #include "game/run/RunTypes.h"
 
 enum class BotMode { pass, crashOnce, crashTwice };

@@ -1,6 +1,6 @@
 #include "game/run/Vibration.h"
 
-#include "game/content/LocalSave.h"
+#include "game/data/LocalSave.h"
 
 namespace {
 std::function<void(bool)>& Sink() {

@@ -1,4 +1,4 @@
-#include "game/content/FileHelper.h"
+#include "game/songs/FileHelper.h"
 
 #include <atomic>
 #include <utility>
@@ -9,7 +9,7 @@
 #include "engine/net/LocalUrl.h"
 #include "engine/net/WebRequest.h"
 #include "engine/net/WorkerQueue.h"
-#include "game/content/SongFileName.h"
+#include "game/songs/SongFileName.h"
 
 namespace {
 

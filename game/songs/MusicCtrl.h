@@ -17,8 +17,8 @@
 #include "engine/audio/AudioSource.h"
 #include "engine/core/FieldVisitor.h"
 #include "engine/routine/Routine.h"
-#include "game/content/DlState.h"
-#include "game/content/notes/NoteData.h"
+#include "game/songs/DlState.h"
+#include "game/notes/NoteData.h"
 #include "game/core/SingletonMonoBehavior.h"
 
 class MusicCtrl : public SingletonMonoBehavior<MusicCtrl> {

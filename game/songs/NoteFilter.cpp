@@ -1,4 +1,4 @@
-#include "game/content/NoteFilter.h"
+#include "game/songs/NoteFilter.h"
 
 #include <vector>
 

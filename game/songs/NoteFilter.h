@@ -1,6 +1,6 @@
 #pragma once
 // Thinning of a note list so that an obstacle never follows another too closely.
-#include "game/content/notes/NoteData.h"
+#include "game/notes/NoteData.h"
 
 // Walks from the end and removes every note that lies less than `minGap` seconds before the next
 // note kept, so each kept note is at least `minGap` before the next kept one and the last note

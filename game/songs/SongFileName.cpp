@@ -1,4 +1,4 @@
-#include "game/content/SongFileName.h"
+#include "game/songs/SongFileName.h"
 
 #include <filesystem>
 

@@ -7,8 +7,8 @@
 
 #include "engine/core/Log.h"
 #include "engine/routine/Routine.h"
-#include "game/content/D2TableMgr.h"
-#include "game/content/LocalAssetMgr.h"
+#include "game/tables/D2TableMgr.h"
+#include "game/core/LocalAssetMgr.h"
 #include "game/core/Singleton.h"
 
 template <class T>

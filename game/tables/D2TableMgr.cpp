@@ -1,4 +1,4 @@
-#include "game/content/D2TableMgr.h"
+#include "game/tables/D2TableMgr.h"
 
 #include <vector>
 

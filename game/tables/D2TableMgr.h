@@ -12,8 +12,8 @@
 
 #include "engine/core/Log.h"
 #include "engine/resources/Resources.h"
-#include "game/content/OrderedMap.h"
-#include "game/content/RefBase.h"
+#include "game/tables/OrderedMap.h"
+#include "game/tables/RefBase.h"
 #include "game/core/TypeName.h"
 
 // Rows in file order: first cell (untrimmed) -> cell map.

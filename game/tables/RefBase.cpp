@@ -1,4 +1,4 @@
-#include "game/content/RefBase.h"
+#include "game/tables/RefBase.h"
 
 #include <charconv>
 #include <cmath>

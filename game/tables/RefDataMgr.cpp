@@ -1,13 +1,13 @@
-#include "game/content/RefDataMgr.h"
+#include "game/tables/RefDataMgr.h"
 
 #include <functional>
 #include <vector>
 
 #include "engine/core/Log.h"
-#include "game/content/RefLanguage.h"
-#include "game/content/RefRoom.h"
-#include "game/content/RefSong.h"
-#include "game/content/RefUnits.h"
+#include "game/tables/RefLanguage.h"
+#include "game/tables/RefRoom.h"
+#include "game/tables/RefSong.h"
+#include "game/tables/RefUnits.h"
 #include "game/core/CoDelegator.h"
 
 engine::Routine RefDataMgr::Init() {

@@ -1,7 +1,7 @@
 #pragma once
 // The game's table loader: units, language, songs and rooms, one after another, at start-up.
 #include "engine/routine/Routine.h"
-#include "game/content/BaseRefDataMgr.h"
+#include "game/tables/BaseRefDataMgr.h"
 
 class RefDataMgr : public BaseRefDataMgr<RefDataMgr> {
  public:

@@ -1,4 +1,4 @@
-#include "game/content/RefLanguage.h"
+#include "game/tables/RefLanguage.h"
 
 #include "game/core/Send.h"
 

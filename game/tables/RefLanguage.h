@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "game/content/D2TableMgr.h"
-#include "game/content/RefBase.h"
+#include "game/tables/D2TableMgr.h"
+#include "game/tables/RefBase.h"
 
 // Language codes as the platform reports the system language.
 enum class SystemLanguage : int {

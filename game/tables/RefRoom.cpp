@@ -1,4 +1,4 @@
-#include "game/content/RefRoom.h"
+#include "game/tables/RefRoom.h"
 
 void RefRoom::LoadByLine(const CellMap& _value, int _line) {
   RefBase::LoadByLine(_value, _line);

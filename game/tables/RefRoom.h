@@ -2,8 +2,8 @@
 // A row of the room table (the decorated rooms and how many objects each holds).
 #include <string>
 
-#include "game/content/D2TableMgr.h"
-#include "game/content/RefBase.h"
+#include "game/tables/D2TableMgr.h"
+#include "game/tables/RefBase.h"
 
 class RefRoom : public RefBase {
  public:

@@ -1,4 +1,4 @@
-#include "game/content/RefSong.h"
+#include "game/tables/RefSong.h"
 
 void RefSong::LoadByLine(const CellMap& _value, int _line) {
   RefBase::LoadByLine(_value, _line);

@@ -3,8 +3,8 @@
 // its audio file. The cache enumerates songs in table order, which the song list shows.
 #include <string>
 
-#include "game/content/D2TableMgr.h"
-#include "game/content/RefBase.h"
+#include "game/tables/D2TableMgr.h"
+#include "game/tables/RefBase.h"
 
 class RefSong : public RefBase {
  public:

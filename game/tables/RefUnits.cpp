@@ -1,4 +1,4 @@
-#include "game/content/RefUnits.h"
+#include "game/tables/RefUnits.h"
 
 #include "engine/core/Log.h"
 

@@ -4,8 +4,8 @@
 #include <memory>
 #include <string>
 
-#include "game/content/D2TableMgr.h"
-#include "game/content/RefBase.h"
+#include "game/tables/D2TableMgr.h"
+#include "game/tables/RefBase.h"
 
 class RefUnits : public RefBase {
  public:

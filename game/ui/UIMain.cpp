@@ -1,7 +1,7 @@
 #include "game/ui/UIMain.h"
 
 #include "engine/core/ComponentRegistry.h"
-#include "game/content/MusicCtrl.h"
+#include "game/songs/MusicCtrl.h"
 #include "game/ui/WindowMgr.h"
 
 TILTRUN_COMPONENT(UIMain);

@@ -5,7 +5,7 @@
 #include "engine/core/ComponentRegistry.h"
 #include "engine/core/Instantiate.h"
 #include "engine/core/Log.h"
-#include "game/content/LocalAssetMgr.h"
+#include "game/core/LocalAssetMgr.h"
 #include "game/ui/UIRootTwoD.h"
 
 TILTRUN_COMPONENT(WindowInfo);

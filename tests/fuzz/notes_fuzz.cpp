@@ -6,10 +6,10 @@
 #include <cstdint>
 #include <span>
 
-#include "game/content/notes/AllNoteOns.h"
-#include "game/content/notes/BinaryContentFile.h"
-#include "game/content/notes/ContentNoteGenerator.h"
-#include "game/content/notes/TempoMap.h"
+#include "game/notes/AllNoteOns.h"
+#include "game/notes/BinaryContentFile.h"
+#include "game/notes/ContentNoteGenerator.h"
+#include "game/notes/TempoMap.h"
 
 namespace {
 void Check(bool ok) {

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "engine/host/HeadlessHost.h"
-#include "game/content/notes/NoteData.h"
+#include "game/notes/NoteData.h"
 #include "game/core/GameStateCtrl.h"
 #include "game/core/Launch.h"
 #include "game/run/GameManager.h"

@@ -10,8 +10,8 @@
 #include "engine/core/Application.h"
 #include "engine/core/Log.h"
 #include "engine/io/FileUtil.h"
-#include "game/content/DataMgr.h"
-#include "game/content/SongDB.h"
+#include "game/data/DataMgr.h"
+#include "game/data/SongDB.h"
 #include "tests/support/EngineFixture.h"
 #include "tests/support/SqliteTool.h"
 

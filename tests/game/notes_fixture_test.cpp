@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "game/content/notes/AllNoteOns.h"
-#include "game/content/notes/BinaryContentFile.h"
-#include "game/content/notes/ContentNoteGenerator.h"
+#include "game/notes/AllNoteOns.h"
+#include "game/notes/BinaryContentFile.h"
+#include "game/notes/ContentNoteGenerator.h"
 
 namespace {
 

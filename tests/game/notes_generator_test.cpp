@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "engine/core/Log.h"
-#include "game/content/notes/BinaryContentFile.h"
-#include "game/content/notes/ContentNoteGenerator.h"
-#include "game/content/notes/MidiWriter.h"
-#include "game/content/notes/NoteGeneration.h"
+#include "game/notes/BinaryContentFile.h"
+#include "game/notes/ContentNoteGenerator.h"
+#include "game/notes/MidiWriter.h"
+#include "game/notes/NoteGeneration.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include "engine/core/Random.h"
 #include "engine/physics/Collider.h"
-#include "game/content/MusicCtrl.h"
+#include "game/songs/MusicCtrl.h"
 #include "game/core/TimeCtrl.h"
 #include "game/run/GameConfig.h"
 #include "game/run/ResourceManager.h"

@@ -16,7 +16,7 @@
 #include <stdexcept>
 #include <tuple>
 
-#include "game/content/notes/MidiWriter.h"
+#include "game/notes/MidiWriter.h"
 
 extern char** environ;
 
