@@ -12,7 +12,7 @@ struct Options {
   std::string autoplay;  // empty: nobody plays; "pass", "crash-once", "crash-twice"
   bool autoplaySet = false;
   std::string mp3, mid;  // play
-  long song = -1;         // play: an Index of the song table
+  long song = -1;        // play: an Index of the song table
 };
 
 // Parses argv[first..]; false (after printing why) on a bad command line.

@@ -11,9 +11,6 @@
 #include "engine/core/Scene.h"
 #include "engine/host/HeadlessHost.h"
 #include "engine/io/Prefs.h"
-#include "game/songs/MusicCtrl.h"
-#include "game/tables/RefSong.h"
-#include "game/songs/SongFileName.h"
 #include "game/core/GameStateCtrl.h"
 #include "game/core/Launch.h"
 #include "game/core/Send.h"
@@ -22,6 +19,9 @@
 #include "game/run/PathFollower.h"
 #include "game/run/RunBot.h"
 #include "game/run/RunMath.h"
+#include "game/songs/MusicCtrl.h"
+#include "game/songs/SongFileName.h"
+#include "game/tables/RefSong.h"
 #include "game/ui/WindowMgr.h"
 
 namespace {
@@ -40,8 +40,10 @@ class SongStarter {
     MusicCtrl* m = MusicCtrl::Instance();
     m->Stop();
     m->songDlState = m->binDlState = DlState::Progress;
-    m->DownLoadSong(audioLink_, name_, [this] { OnDownloaded(true); }, [this] { Fail("audio download"); });
-    m->DownLoadBin(notesLink_, name_, [this] { OnDownloaded(false); }, [this] { Fail("note download"); });
+    m->DownLoadSong(
+        audioLink_, name_, [this] { OnDownloaded(true); }, [this] { Fail("audio download"); });
+    m->DownLoadBin(
+        notesLink_, name_, [this] { OnDownloaded(false); }, [this] { Fail("note download"); });
   }
 
  private:
@@ -51,18 +53,20 @@ class SongStarter {
     if (m->songDlState != DlState::Success || m->binDlState != DlState::Success || loading_) return;
     loading_ = true;
     m->songLoadState = m->binLoadState = DlState::Progress;
-    m->LoadBin(name_,
-               [this](const std::vector<std::uint8_t>& bytes) {
-                 MusicCtrl::Instance()->OnLoadBinComplete(bytes);
-                 if (MusicCtrl::Instance()->songLoadState == DlState::Success) Go();
-               },
-               [this] { Fail("note file load"); });
-    m->LoadSong(name_,
-                [this](std::shared_ptr<engine::AudioClip> clip) {
-                  MusicCtrl::Instance()->OnLoadSongComplete(std::move(clip));
-                  if (MusicCtrl::Instance()->binLoadState == DlState::Success) Go();
-                },
-                [this] { Fail("audio load"); });
+    m->LoadBin(
+        name_,
+        [this](const std::vector<std::uint8_t>& bytes) {
+          MusicCtrl::Instance()->OnLoadBinComplete(bytes);
+          if (MusicCtrl::Instance()->songLoadState == DlState::Success) Go();
+        },
+        [this] { Fail("note file load"); });
+    m->LoadSong(
+        name_,
+        [this](std::shared_ptr<engine::AudioClip> clip) {
+          MusicCtrl::Instance()->OnLoadSongComplete(std::move(clip));
+          if (MusicCtrl::Instance()->binLoadState == DlState::Success) Go();
+        },
+        [this] { Fail("audio load"); });
   }
   void Go() {
     if (started) return;
@@ -81,7 +85,8 @@ class SongStarter {
 
 // The note file's link is the audio link with ".mp3" replaced by ".bin".
 std::string NotesLink(std::string link) {
-  for (size_t at = link.find(".mp3"); at != std::string::npos; at = link.find(".mp3", at + 4)) link.replace(at, 4, ".bin");
+  for (size_t at = link.find(".mp3"); at != std::string::npos; at = link.find(".mp3", at + 4))
+    link.replace(at, 4, ".bin");
   return link;
 }
 

@@ -14,8 +14,8 @@
 #include "engine/core/Application.h"
 #include "engine/core/Log.h"
 #include "engine/io/Prefs.h"
-#include "game/notes/NotesCommand.h"
 #include "game/core/GameStateCtrl.h"
+#include "game/notes/NotesCommand.h"
 #include "game/ui/WindowMgr.h"
 
 int main(int argc, char** argv) {

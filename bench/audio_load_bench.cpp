@@ -5,9 +5,6 @@
 //   ./build/audio_load_bench                 (add --benchmark_repetitions=5 for spread)
 //
 // The MP3s are made with lame at start-up from generated music-like PCM (a few seconds of lame).
-#include "bench/AudioBenchSupport.h"
-#include "tests/support/RunProgram.h"
-#include "tests/support/SongLikeAudio.h"
 #include <benchmark/benchmark.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -24,8 +21,11 @@
 #include <string>
 #include <vector>
 
+#include "bench/AudioBenchSupport.h"
 #include "engine/audio/AudioClip.h"
 #include "engine/core/Log.h"
+#include "tests/support/RunProgram.h"
+#include "tests/support/SongLikeAudio.h"
 
 extern char** environ;
 
@@ -80,9 +80,7 @@ void BM_OpenToFullyDecoded(benchmark::State& state) {
 }
 BENCHMARK(BM_OpenToFullyDecoded)->Arg(60)->Arg(240)->Unit(benchmark::kMillisecond);
 
-void BM_Mpg123DecodeToNull(benchmark::State& state) {
-  audiobench::TimeMpg123(state, g_songs.at(int(state.range(0))));
-}
+void BM_Mpg123DecodeToNull(benchmark::State& state) { audiobench::TimeMpg123(state, g_songs.at(int(state.range(0)))); }
 BENCHMARK(BM_Mpg123DecodeToNull)->Arg(60)->Arg(240)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
@@ -109,8 +107,8 @@ int main(int argc, char** argv) {
     std::printf("4-minute clip: %lld frames at %d Hz, %d channels (%.1f MB of PCM)\n",
                 static_cast<long long>(clip->samples()), clip->frequency(), clip->channels(),
                 double(clip->samples() * clip->channels() * 2) / 1e6);
-    std::printf("peak RSS: %.1f MB before opening, %.1f MB holding the decoded clip\n\n",
-                before / 1024.0, after / 1024.0);
+    std::printf("peak RSS: %.1f MB before opening, %.1f MB holding the decoded clip\n\n", before / 1024.0,
+                after / 1024.0);
   }
 
   audiobench::Collector collector;
@@ -129,8 +127,8 @@ int main(int argc, char** argv) {
               "mpg123 -w /dev/null (ms)", "playable/mpg123");
   std::printf("%-10s %18.2f %18.2f %22.2f %14.3f\n", "1 minute", p60, f60, m60, p60 / m60);
   std::printf("%-10s %18.2f %18.2f %22.2f %14.3f\n", "4 minutes", p240, f240, m240, p240 / m240);
-  std::printf("4-minute playable: %.2f ms (goal < 50 ms), %.0f%% of the 1-minute time (goal <= 120%%)\n",
-              p240, 100.0 * p240 / p60);
+  std::printf("4-minute playable: %.2f ms (goal < 50 ms), %.0f%% of the 1-minute time (goal <= 120%%)\n", p240,
+              100.0 * p240 / p60);
   std::printf("peak RSS of the process: %.1f MB\n", audiobench::MaxRssKb() / 1024.0);
   std::filesystem::remove_all(g_dir);
   return 0;

@@ -79,7 +79,8 @@ Bytes MakeSong(std::size_t target, int extraTracks, std::uint64_t seed) {
   };
   const int scale[] = {0, 2, 4, 5, 7, 9, 11};
   for (int b = 0; size() < target; ++b) {
-    if (b % 8 == 0 && b > 0) conductor.Tempo(std::exchange(gap[&conductor], 0), static_cast<std::uint32_t>(rng.Range(400000, 666666)));
+    if (b % 8 == 0 && b > 0)
+      conductor.Tempo(std::exchange(gap[&conductor], 0), static_cast<std::uint32_t>(rng.Range(400000, 666666)));
     if (b % 16 == 0) conductor.Text(std::exchange(gap[&conductor], 0), 0x06, "part " + std::to_string(b / 16));
     gap[&conductor] += static_cast<std::uint32_t>(bar);
     for (int beat = 0; beat < 4; ++beat) {
@@ -109,13 +110,17 @@ Bytes MakeSong(std::size_t target, int extraTracks, std::uint64_t seed) {
     // Chords: two four-note chords per bar.
     for (int half = 0; half < 2; ++half) {
       const int root = 48 + scale[rng.Range(0, 6)];
-      for (int k = 0; k < 4; ++k) chords.NoteOn(k == 0 ? std::exchange(gap[&chords], 0) : 0, 2, root + k * 4 - (k == 3), 80);
-      for (int k = 0; k < 4; ++k) chords.NoteOn(k == 0 ? static_cast<std::uint32_t>(2 * tpq) : 0, 2, root + k * 4 - (k == 3), 0);
+      for (int k = 0; k < 4; ++k)
+        chords.NoteOn(k == 0 ? std::exchange(gap[&chords], 0) : 0, 2, root + k * 4 - (k == 3), 80);
+      for (int k = 0; k < 4; ++k)
+        chords.NoteOn(k == 0 ? static_cast<std::uint32_t>(2 * tpq) : 0, 2, root + k * 4 - (k == 3), 0);
     }
     // Pad: one long note per bar under expression automation every sixteenth.
     const int padNote = 60 + scale[rng.Range(0, 6)];
     pad.NoteOn(std::exchange(gap[&pad], 0), 3, padNote, 60);
-    for (int s = 0; s < 16; ++s) pad.Channel(static_cast<std::uint32_t>(s ? sixteenth : 0), 0xB3, 11, static_cast<std::uint8_t>(rng.Range(40, 127)));
+    for (int s = 0; s < 16; ++s)
+      pad.Channel(static_cast<std::uint32_t>(s ? sixteenth : 0), 0xB3, 11,
+                  static_cast<std::uint8_t>(rng.Range(40, 127)));
     pad.NoteOn(static_cast<std::uint32_t>(sixteenth), 3, padNote, 0);
     // Drums: kick, snare and hats on sixteenths.
     for (int s = 0; s < 16; ++s) {
@@ -133,7 +138,9 @@ Bytes MakeSong(std::size_t target, int extraTracks, std::uint64_t seed) {
       const int ch = 4 + static_cast<int>(a % 5);
       for (int s = 0; s < 16; ++s) {
         const int note = 48 + 12 * static_cast<int>(a % 3) + scale[(s + b) % 7];
-        arps[a]->NoteOn(std::exchange(gap[arps[a]], 0), ch, note, 64).NoteOn(static_cast<std::uint32_t>(sixteenth), ch, note, 0);
+        arps[a]
+            ->NoteOn(std::exchange(gap[arps[a]], 0), ch, note, 64)
+            .NoteOn(static_cast<std::uint32_t>(sixteenth), ch, note, 0);
       }
     }
   }
@@ -160,7 +167,8 @@ Corpus& TheCorpus() {
       char name[32];
       std::snprintf(name, sizeof name, "song%02d.mid", i);
       const std::string path = (dir / name).string();
-      std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(song.data()), static_cast<std::streamsize>(song.size()));
+      std::ofstream(path, std::ios::binary)
+          .write(reinterpret_cast<const char*>(song.data()), static_cast<std::streamsize>(song.size()));
       c.bytes += song.size();
       c.paths.push_back(path);
       c.files.push_back(std::move(song));
@@ -205,7 +213,8 @@ void BM_libsmf(benchmark::State& state) {
       }
       smf_event_t* ev;
       while ((ev = smf_get_next_event(smf)) != nullptr) {
-        if (ev->midi_buffer_length == 3 && (ev->midi_buffer[0] & 0xF0) == 0x90 && ev->midi_buffer[2] > 0) sum += ev->time_seconds;
+        if (ev->midi_buffer_length == 3 && (ev->midi_buffer[0] & 0xF0) == 0x90 && ev->midi_buffer[2] > 0)
+          sum += ev->time_seconds;
       }
       // smf_delete removes events one at a time from the front of each track (quadratic): it
       // would be most of libsmf's time, so it is left out of the measure. Ours includes freeing.

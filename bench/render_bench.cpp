@@ -68,7 +68,8 @@ void BM_RunSceneFrame(benchmark::State& state) {
   auto cube = Mesh::Builtin("Cube");
   auto road = Mesh::Builtin("Road");
   auto asphalt = Mat({0.25f, 0.25f, 0.3f, 1});
-  Color obstacleColours[4] = {{0.9f, 0.2f, 0.2f, 1}, {0.2f, 0.6f, 0.95f, 1}, {0.95f, 0.75f, 0.1f, 1}, {0.4f, 0.85f, 0.3f, 1}};
+  Color obstacleColours[4] = {
+      {0.9f, 0.2f, 0.2f, 1}, {0.2f, 0.6f, 0.95f, 1}, {0.95f, 0.75f, 0.1f, 1}, {0.4f, 0.85f, 0.3f, 1}};
   std::vector<std::shared_ptr<Material>> obstacleMats;
   for (auto& c : obstacleColours) obstacleMats.push_back(Mat(c));
   auto coin = Mat({1, 0.85f, 0.2f, 1});
@@ -82,7 +83,8 @@ void BM_RunSceneFrame(benchmark::State& state) {
   for (int i = 0; i < obstacles; ++i) {
     float d = i * 10.0f + 15;
     Vec3 p = RoadPoint(d);
-    Piece(cube, obstacleMats[static_cast<size_t>(i % 4)], p + Vec3((i % 3 - 1) * 1.5f, 0.75f, 0), 0, {1.2f, 1.5f, 1.2f});
+    Piece(cube, obstacleMats[static_cast<size_t>(i % 4)], p + Vec3((i % 3 - 1) * 1.5f, 0.75f, 0), 0,
+          {1.2f, 1.5f, 1.2f});
     Piece(Mesh::Builtin("Cylinder"), coin, p + Vec3(0, 1, 5), 90, {0.6f, 0.1f, 0.6f});
   }
   // A HUD: a progress bar and a score label.

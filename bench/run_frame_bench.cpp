@@ -46,8 +46,12 @@ int main(int argc, char** argv) {
   }
   const int count = static_cast<int>(notes->size());
   StartRun(length, notes);
-  host.RunUntil([] { return GameManager::HasInstance() && GameManager::Instance()->_player &&
-                            GameManager::Instance()->_player->_times.size() == 5; }, 10);
+  host.RunUntil(
+      [] {
+        return GameManager::HasInstance() && GameManager::Instance()->_player &&
+               GameManager::Instance()->_player->_times.size() == 5;
+      },
+      10);
   PathFollower* player = GameManager::Instance()->_player.get();
 
   // Placement: the same placement again, timed.
@@ -72,10 +76,14 @@ int main(int argc, char** argv) {
     us.push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
   }
   std::sort(us.begin(), us.end());
-  auto pct = [&](double p) { return us[std::min(us.size() - 1, static_cast<size_t>(p * static_cast<double>(us.size())))]; };
-  std::printf("{\"song_seconds\":%.1f,\"notes\":%d,\"frames\":%zu,\"obstacles\":%zu,\"frame_median_us\":%.1f,\"frame_p99_us\":%.1f,\"frame_max_us\":%.1f,"
-              "\"placement_ms_per_1000_notes\":%.3f,\"crashes\":%d,\"finished\":%s}\n",
-              static_cast<double>(length), count, us.size(), placed, pct(0.5), pct(0.99), us.back(), placeMs * 1000.0 / static_cast<double>(count),
-              player->countLose, player->isFinish ? "true" : "false");
+  auto pct = [&](double p) {
+    return us[std::min(us.size() - 1, static_cast<size_t>(p * static_cast<double>(us.size())))];
+  };
+  std::printf(
+      "{\"song_seconds\":%.1f,\"notes\":%d,\"frames\":%zu,\"obstacles\":%zu,\"frame_median_us\":%.1f,\"frame_p99_us\":%"
+      ".1f,\"frame_max_us\":%.1f,"
+      "\"placement_ms_per_1000_notes\":%.3f,\"crashes\":%d,\"finished\":%s}\n",
+      static_cast<double>(length), count, us.size(), placed, pct(0.5), pct(0.99), us.back(),
+      placeMs * 1000.0 / static_cast<double>(count), player->countLose, player->isFinish ? "true" : "false");
   return 0;
 }

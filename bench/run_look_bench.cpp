@@ -36,8 +36,12 @@ int main(int argc, char** argv) {
   auto notes = std::make_shared<NoteList>();
   for (float t = 0.5f; t < length - 0.5f; t += 0.8f) notes->push_back(NoteData{.timeAppear = t});
   StartRun(length, notes);
-  host.RunUntil([] { return GameManager::HasInstance() && GameManager::Instance()->_player &&
-                            GameManager::Instance()->_player->_times.size() == 5; }, 10);
+  host.RunUntil(
+      [] {
+        return GameManager::HasInstance() && GameManager::Instance()->_player &&
+               GameManager::Instance()->_player->_times.size() == 5;
+      },
+      10);
 
   engine::OffscreenView view;
   std::string err;
@@ -59,11 +63,13 @@ int main(int argc, char** argv) {
     if (f == 600 && !view.SaveScreenshot(shot, &err)) std::fprintf(stderr, "run_look_bench: %s\n", err.c_str());
   }
   std::sort(ms.begin(), ms.end());
-  auto pct = [&](double p) { return ms[std::min(ms.size() - 1, static_cast<size_t>(p * static_cast<double>(ms.size())))]; };
-  std::printf("{\"frames\":%zu,\"frame_median_ms\":%.2f,\"frame_p99_ms\":%.2f,\"frame_max_ms\":%.2f,"
-              "\"draw_calls_max\":%d,\"instances_max\":%d,\"crashes\":%d}\n",
-              ms.size(), pct(0.5), pct(0.99), ms.back(), maxDraws, maxInstances,
-              GameManager::Instance()->_player->countLose);
+  auto pct = [&](double p) {
+    return ms[std::min(ms.size() - 1, static_cast<size_t>(p * static_cast<double>(ms.size())))];
+  };
+  std::printf(
+      "{\"frames\":%zu,\"frame_median_ms\":%.2f,\"frame_p99_ms\":%.2f,\"frame_max_ms\":%.2f,"
+      "\"draw_calls_max\":%d,\"instances_max\":%d,\"crashes\":%d}\n",
+      ms.size(), pct(0.5), pct(0.99), ms.back(), maxDraws, maxInstances, GameManager::Instance()->_player->countLose);
   view.Close();
   return 0;
 }

@@ -7,9 +7,6 @@
 // Frames are run back to back by the headless host (no frame pacing), so the time is the load's
 // own: the cached file read, the exact length and the first seconds decoded on the net worker,
 // the hand-over on the main thread. The MP3s are made with lame at start-up.
-#include "bench/AudioBenchSupport.h"
-#include "tests/support/RunProgram.h"
-#include "tests/support/SongLikeAudio.h"
 #include <benchmark/benchmark.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -27,11 +24,14 @@
 #include <string>
 #include <vector>
 
+#include "bench/AudioBenchSupport.h"
 #include "engine/audio/AudioClip.h"
 #include "engine/core/Application.h"
 #include "engine/core/Log.h"
 #include "engine/host/HeadlessHost.h"
 #include "game/songs/MusicCtrl.h"
+#include "tests/support/RunProgram.h"
+#include "tests/support/SongLikeAudio.h"
 
 extern char** environ;
 

@@ -109,22 +109,19 @@ std::shared_ptr<AudioClip> AudioClip::Open(const std::string& path, std::string*
   return Create(std::move(source), StemOf(path), path, error, options);
 }
 
-std::shared_ptr<AudioClip> AudioClip::FromMemory(std::vector<unsigned char> bytes,
-                                                 std::string* error, const std::string& name,
-                                                 const AudioClipOptions& options) {
+std::shared_ptr<AudioClip> AudioClip::FromMemory(std::vector<unsigned char> bytes, std::string* error,
+                                                 const std::string& name, const AudioClipOptions& options) {
   return Create(MakeMemoryByteSource(std::move(bytes)), name, name, error, options);
 }
 
 std::shared_ptr<AudioClip> AudioClip::FromMemory(const void* data, size_t size, std::string* error,
-                                                 const std::string& name,
-                                                 const AudioClipOptions& options) {
+                                                 const std::string& name, const AudioClipOptions& options) {
   const auto* bytes = static_cast<const unsigned char*>(data);
   return FromMemory(std::vector<unsigned char>(bytes, bytes + size), error, name, options);
 }
 
-std::shared_ptr<AudioClip> AudioClip::FromSource(std::unique_ptr<ByteSource> source,
-                                                 const std::string& name, std::string* error,
-                                                 const AudioClipOptions& options) {
+std::shared_ptr<AudioClip> AudioClip::FromSource(std::unique_ptr<ByteSource> source, const std::string& name,
+                                                 std::string* error, const AudioClipOptions& options) {
   if (!source) {
     if (error) *error = name + ": no data";
     return nullptr;
@@ -132,8 +129,8 @@ std::shared_ptr<AudioClip> AudioClip::FromSource(std::unique_ptr<ByteSource> sou
   return Create(std::move(source), name, name, error, options);
 }
 
-std::shared_ptr<AudioClip> AudioClip::FromSamples(const std::string& name, int frequency,
-                                                  int channels, std::vector<int16_t> interleaved) {
+std::shared_ptr<AudioClip> AudioClip::FromSamples(const std::string& name, int frequency, int channels,
+                                                  std::vector<int16_t> interleaved) {
   if (frequency < 1000 || frequency > 384000 || channels < 1 || channels > 2) return nullptr;
   std::shared_ptr<AudioClip> clip(new AudioClip());
   clip->name_ = name;
@@ -160,8 +157,8 @@ std::shared_ptr<AudioClip> AudioClip::Create(std::unique_ptr<ByteSource> source,
   if (!FindMpegStream(*source, &start, &why)) return fail(why);
   const int64_t audioBytes = source->size() - start.firstFrame;
   if (start.infoBytes > 0 && audioBytes < start.infoBytes)
-    return fail("truncated: " + std::to_string(audioBytes) + " of " +
-                std::to_string(start.infoBytes) + " bytes of audio");
+    return fail("truncated: " + std::to_string(audioBytes) + " of " + std::to_string(start.infoBytes) +
+                " bytes of audio");
 
   InitLibraryOnce();
   auto decoder = std::make_unique<Decoder>();
@@ -185,8 +182,7 @@ std::shared_ptr<AudioClip> AudioClip::Create(std::unique_ptr<ByteSource> source,
   int encoding = 0;
   if (mpg123_getformat(mh, &rate, &channels, &encoding) != MPG123_OK)
     return fail(std::string("cannot decode: ") + mpg123_strerror(mh));
-  if (channels < 1 || channels > 2 || encoding != MPG123_ENC_SIGNED_16)
-    return fail("unsupported output format");
+  if (channels < 1 || channels > 2 || encoding != MPG123_ENC_SIGNED_16) return fail("unsupported output format");
 
   // The Info frame's count is exact; without one (or with one that cannot be right) every frame
   // header is read once to count them.
@@ -204,8 +200,7 @@ std::shared_ptr<AudioClip> AudioClip::Create(std::unique_ptr<ByteSource> source,
   clip->frequency_ = static_cast<int>(rate);
   clip->channels_ = channels;
   clip->samples_ = frames;
-  if (!clip->AllocatePcm(frames, channels))
-    return fail("out of memory for " + std::to_string(frames) + " frames");
+  if (!clip->AllocatePcm(frames, channels)) return fail("out of memory for " + std::to_string(frames) + " frames");
   clip->decoder_ = std::move(decoder);
 
   const double lead = std::max(0.0, options.leadSeconds);
@@ -264,11 +259,10 @@ void AudioClip::FinishDecoding() {
   Decoder& d = *decoder_;
   std::string problem;
   if (d.written < samples_ && !worker_->cancel.load()) {
-    const std::string cause = d.lastCode == MPG123_DONE || d.lastCode == MPG123_OK
-                                  ? "the stream ends early"
-                                  : mpg123_strerror(d.handle);
-    problem = "decoding stopped at frame " + std::to_string(d.written) + " of " +
-              std::to_string(samples_) + " (" + cause + "); the rest is silence";
+    const std::string cause =
+        d.lastCode == MPG123_DONE || d.lastCode == MPG123_OK ? "the stream ends early" : mpg123_strerror(d.handle);
+    problem = "decoding stopped at frame " + std::to_string(d.written) + " of " + std::to_string(samples_) + " (" +
+              cause + "); the rest is silence";
     // The frames never written are still untouched zero pages: silence.
     decoded_.store(samples_, std::memory_order_release);
     Log::Warning(name_ + ": " + problem);

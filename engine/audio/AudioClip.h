@@ -45,9 +45,8 @@ class AudioClip {
                                                const std::string& name = "memory",
                                                const AudioClipOptions& options = {});
   // The same for any byte source; the clip keeps the source until decoding ends.
-  static std::shared_ptr<AudioClip> FromSource(std::unique_ptr<ByteSource> source,
-                                               const std::string& name, std::string* error,
-                                               const AudioClipOptions& options = {});
+  static std::shared_ptr<AudioClip> FromSource(std::unique_ptr<ByteSource> source, const std::string& name,
+                                               std::string* error, const AudioClipOptions& options = {});
   // A clip from PCM already in hand (interface sounds, generated tones). `interleaved` holds
   // frames × channels samples. Returns null for a rate or channel count out of range.
   static std::shared_ptr<AudioClip> FromSamples(const std::string& name, int frequency, int channels,

@@ -42,8 +42,8 @@ std::shared_ptr<AudioClip> AudioVoice::clip() const {
 double AudioVoice::time() const {
   std::lock_guard<std::mutex> lock(mutex_);
   if (!clip_) return 0.0;
-  const double frames = static_cast<double>(frame_) +
-                        static_cast<double>(remainder_) / static_cast<double>(remainderScale_);
+  const double frames =
+      static_cast<double>(frame_) + static_cast<double>(remainder_) / static_cast<double>(remainderScale_);
   return frames / clip_->frequency();
 }
 
@@ -51,8 +51,7 @@ void AudioVoice::SetTime(double seconds) {
   std::lock_guard<std::mutex> lock(mutex_);
   if (!clip_) return;
   if (!std::isfinite(seconds) || seconds < 0) seconds = 0;
-  const double frame = std::min(std::round(seconds * clip_->frequency()),
-                                static_cast<double>(clip_->samples()));
+  const double frame = std::min(std::round(seconds * clip_->frequency()), static_cast<double>(clip_->samples()));
   frame_ = static_cast<int64_t>(frame);
   remainder_ = 0;
   positionSet_ = true;
@@ -193,8 +192,7 @@ void AudioVoice::MixInto(float* out, int frames, int outputRate, float* scratch,
     if (inClip < span && inClip > 0) {
       // The frame after the last one: the first frame again when looping, else the last held.
       float* after = scratch + inClip * channels;
-      if (!(loop_ && clip.ReadFrames(0, 1, after) == 1))
-        std::copy(after - channels, after, after);
+      if (!(loop_ && clip.ReadFrames(0, 1, after) == 1)) std::copy(after - channels, after, after);
     }
     const float invOut = 1.0f / static_cast<float>(outRate);
     for (int64_t j = 0; j < count; ++j) {

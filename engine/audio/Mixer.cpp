@@ -6,8 +6,7 @@
 
 namespace engine {
 
-Mixer::Mixer(int outputRate)
-    : outputRate_(outputRate > 0 ? outputRate : 48000), scratch_(2 * kScratchFrames) {}
+Mixer::Mixer(int outputRate) : outputRate_(outputRate > 0 ? outputRate : 48000), scratch_(2 * kScratchFrames) {}
 
 int Mixer::outputRate() const {
   std::lock_guard<std::mutex> lock(mutex_);
@@ -22,8 +21,7 @@ void Mixer::SetOutputRate(int rate) {
 void Mixer::Add(std::shared_ptr<AudioVoice> voice) {
   if (!voice) return;
   std::lock_guard<std::mutex> lock(mutex_);
-  if (std::find(voices_.begin(), voices_.end(), voice) == voices_.end())
-    voices_.push_back(std::move(voice));
+  if (std::find(voices_.begin(), voices_.end(), voice) == voices_.end()) voices_.push_back(std::move(voice));
 }
 
 void Mixer::Remove(const AudioVoice* voice) {
@@ -51,8 +49,7 @@ void Mixer::Mix(float* out, int frames) {
   if (frames <= 0) return;
   std::fill(out, out + 2 * static_cast<size_t>(frames), 0.0f);
   std::lock_guard<std::mutex> lock(mutex_);
-  for (const auto& voice : voices_)
-    voice->MixInto(out, frames, outputRate_, scratch_.data(), kScratchFrames);
+  for (const auto& voice : voices_) voice->MixInto(out, frames, outputRate_, scratch_.data(), kScratchFrames);
   for (size_t i = 0; i < 2 * static_cast<size_t>(frames); ++i) out[i] = std::clamp(out[i], -1.0f, 1.0f);
 }
 

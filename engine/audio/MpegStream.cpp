@@ -10,13 +10,12 @@ namespace engine {
 namespace {
 
 // kbit/s by [MPEG-1 ? 0 : 1][layer - 1][index]; index 0 (free format) and 15 are unusable.
-constexpr int kBitrates[2][3][16] = {
-    {{0, 32, 64, 96, 128, 160, 192, 224, 256, 288, 320, 352, 384, 416, 448, 0},
-     {0, 32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384, 0},
-     {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 0}},
-    {{0, 32, 48, 56, 64, 80, 96, 112, 128, 144, 160, 176, 192, 224, 256, 0},
-     {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160, 0},
-     {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160, 0}}};
+constexpr int kBitrates[2][3][16] = {{{0, 32, 64, 96, 128, 160, 192, 224, 256, 288, 320, 352, 384, 416, 448, 0},
+                                      {0, 32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384, 0},
+                                      {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 0}},
+                                     {{0, 32, 48, 56, 64, 80, 96, 112, 128, 144, 160, 176, 192, 224, 256, 0},
+                                      {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160, 0},
+                                      {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160, 0}}};
 
 constexpr int kSampleRates[3] = {44100, 48000, 32000};
 
@@ -29,8 +28,7 @@ uint32_t BigEndian32(const unsigned char* p) {
 }
 
 bool SameStream(const MpegFrameHeader& a, const MpegFrameHeader& b) {
-  return a.version == b.version && a.layer == b.layer && a.sampleRate == b.sampleRate &&
-         a.channels == b.channels;
+  return a.version == b.version && a.layer == b.layer && a.sampleRate == b.sampleRate && a.channels == b.channels;
 }
 
 // Size of an ID3v2 tag starting at `p` (10 bytes available), 0 when there is none.
@@ -58,8 +56,7 @@ void ReadInfoFrame(ByteSource& source, MpegStreamStart* s) {
   const MpegFrameHeader& h = s->header;
   if (h.layer != 3) return;
   std::vector<unsigned char> frame(static_cast<size_t>(h.frameBytes));
-  if (source.ReadAt(s->firstFrame, frame.data(), frame.size()) != static_cast<int64_t>(frame.size()))
-    return;
+  if (source.ReadAt(s->firstFrame, frame.data(), frame.size()) != static_cast<int64_t>(frame.size())) return;
   const int sideInfo = h.version == 10 ? (h.channels == 1 ? 17 : 32) : (h.channels == 1 ? 9 : 17);
   const size_t at = 4 + (h.crc ? 2 : 0) + static_cast<size_t>(sideInfo);
   if (at + 16 > frame.size()) return;
@@ -84,8 +81,7 @@ bool ParseMpegFrameHeader(const unsigned char* p, MpegFrameHeader* out) {
   const int bitrateIndex = (p[2] >> 4) & 15;
   const int rateIndex = (p[2] >> 2) & 3;
   const int emphasis = p[3] & 3;
-  if (versionBits == 1 || layerBits == 0 || bitrateIndex == 0 || bitrateIndex == 15 ||
-      rateIndex == 3 || emphasis == 2)
+  if (versionBits == 1 || layerBits == 0 || bitrateIndex == 0 || bitrateIndex == 15 || rateIndex == 3 || emphasis == 2)
     return false;
 
   MpegFrameHeader h;
@@ -143,8 +139,7 @@ bool FindMpegStream(ByteSource& source, MpegStreamStart* out, std::string* why) 
   std::vector<unsigned char> window(static_cast<size_t>(windowEnd - start));
   const int64_t got = source.ReadAt(start, window.data(), window.size());
   if (got < 4) {
-    if (LooksLikeText(head, static_cast<size_t>(std::max<int64_t>(headBytes, 0))))
-      return fail("text, not MPEG audio");
+    if (LooksLikeText(head, static_cast<size_t>(std::max<int64_t>(headBytes, 0)))) return fail("text, not MPEG audio");
     return fail("no MPEG audio frames");
   }
   for (int64_t i = 0; i + 4 <= got; ++i) {
@@ -162,8 +157,8 @@ bool FindMpegStream(ByteSource& source, MpegStreamStart* out, std::string* why) 
         continue;
       }
       // A tag at the very end (ID3v1 "TAG", APE) may follow the last frame of a short file.
-      broken = !(source.ReadAt(at, next, 3) == 3 && (std::memcmp(next, "TAG", 3) == 0 ||
-                                                     std::memcmp(next, "APE", 3) == 0));
+      broken =
+          !(source.ReadAt(at, next, 3) == 3 && (std::memcmp(next, "TAG", 3) == 0 || std::memcmp(next, "APE", 3) == 0));
       break;
     }
     if (broken) continue;

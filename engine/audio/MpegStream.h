@@ -12,13 +12,13 @@ class ByteSource;
 
 // One parsed 4-byte MPEG audio frame header.
 struct MpegFrameHeader {
-  int version = 0;       // 10 = MPEG-1, 20 = MPEG-2, 25 = MPEG-2.5
-  int layer = 0;         // 1, 2 or 3
-  int bitrate = 0;       // bits per second
-  int sampleRate = 0;    // Hz
-  int channels = 0;      // 1 or 2
-  bool crc = false;      // a 16-bit CRC follows the header
-  int frameBytes = 0;    // whole frame including the header
+  int version = 0;     // 10 = MPEG-1, 20 = MPEG-2, 25 = MPEG-2.5
+  int layer = 0;       // 1, 2 or 3
+  int bitrate = 0;     // bits per second
+  int sampleRate = 0;  // Hz
+  int channels = 0;    // 1 or 2
+  bool crc = false;    // a 16-bit CRC follows the header
+  int frameBytes = 0;  // whole frame including the header
   int samplesPerFrame = 0;
 };
 

@@ -5,8 +5,7 @@
 
 namespace engine {
 
-NullAudioDevice::NullAudioDevice(int frequency)
-    : AudioDevice(frequency), block_(2 * kBlockFrames) {}
+NullAudioDevice::NullAudioDevice(int frequency) : AudioDevice(frequency), block_(2 * kBlockFrames) {}
 
 void NullAudioDevice::Advance(double seconds) {
   if (!std::isfinite(seconds) || seconds <= 0) return;

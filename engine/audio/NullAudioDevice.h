@@ -39,8 +39,8 @@ class NullAudioDevice final : public AudioDevice {
   void MixFrames(int64_t frames);
   void MixUpToClocks();
 
-  double clock_ = 0.0;       // seconds requested through Advance
-  int64_t ticks_ = 0;        // ticks requested through AdvanceTicks
+  double clock_ = 0.0;  // seconds requested through Advance
+  int64_t ticks_ = 0;   // ticks requested through AdvanceTicks
   int64_t ticksPerSecond_ = 0;
   int64_t extraFrames_ = 0;  // frames requested through AdvanceFrames
   int64_t played_ = 0;

@@ -7,8 +7,7 @@
 namespace engine {
 namespace {
 
-SDL_AudioDeviceID OpenOutput(int frequency, SDL_AudioSpec* obtained, void* self,
-                             SDL_AudioCallback callback) {
+SDL_AudioDeviceID OpenOutput(int frequency, SDL_AudioSpec* obtained, void* self, SDL_AudioCallback callback) {
   SDL_AudioSpec want{};
   want.freq = frequency;
   want.format = AUDIO_F32SYS;

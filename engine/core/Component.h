@@ -75,7 +75,7 @@ class Behaviour : public Component {
   bool enabled_ = true;
   bool awoken_ = false;
   bool started_ = false;
-  bool enabledCalled_ = false;  // OnEnable ran and OnDisable has not yet
+  bool enabledCalled_ = false;       // OnEnable ran and OnDisable has not yet
   int slots_[4] = {-1, -1, -1, -1};  // places in the world's lists: all, fixed, update, late
 };
 

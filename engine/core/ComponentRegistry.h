@@ -22,6 +22,6 @@ class ComponentRegistry {
 }  // namespace engine
 
 // Registers a component type under its own name. Put it in the type's .cpp file.
-#define TILTRUN_COMPONENT(Type)                                                                \
-  static const bool Type##_registered_ = ::engine::ComponentRegistry::Register(                \
+#define TILTRUN_COMPONENT(Type)                                                 \
+  static const bool Type##_registered_ = ::engine::ComponentRegistry::Register( \
       #Type, typeid(Type), []() -> std::unique_ptr<::engine::Component> { return std::make_unique<Type>(); })

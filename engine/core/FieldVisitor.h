@@ -15,9 +15,22 @@
 namespace engine {
 
 enum class FieldKind {
-  Bool, Int, Float, String, Vec2, Vec3, Vec4, Quat,
-  IntList, FloatList, StringList, Vec3List,
-  Ref, RefList, Asset, AssetList,
+  Bool,
+  Int,
+  Float,
+  String,
+  Vec2,
+  Vec3,
+  Vec4,
+  Quat,
+  IntList,
+  FloatList,
+  StringList,
+  Vec3List,
+  Ref,
+  RefList,
+  Asset,
+  AssetList,
 };
 
 // How a reference field accepts and picks objects.
@@ -91,9 +104,13 @@ bool AssetLoad(void* slot, const std::string& path) {
   return a->ptr != nullptr || path.empty();
 }
 template <class T>
-const std::string& AssetPath(const void* slot) { return static_cast<const AssetRef<T>*>(slot)->path; }
+const std::string& AssetPath(const void* slot) {
+  return static_cast<const AssetRef<T>*>(slot)->path;
+}
 template <class T>
-void AssetCopy(void* dst, const void* src) { *static_cast<AssetRef<T>*>(dst) = *static_cast<const AssetRef<T>*>(src); }
+void AssetCopy(void* dst, const void* src) {
+  *static_cast<AssetRef<T>*>(dst) = *static_cast<const AssetRef<T>*>(src);
+}
 template <class T>
 inline const AssetTraits kAssetTraits{&AssetLoad<T>, &AssetPath<T>, &AssetCopy<T>};
 }  // namespace detail
@@ -117,8 +134,7 @@ class FieldVisitor {
   void operator()(const char* n, std::vector<Vec3>& v) { Field(n, {FieldKind::Vec3List, &v}); }
 
   template <class E>
-    requires std::is_enum_v<E> && (sizeof(E) == sizeof(int))
-  void operator()(const char* n, E& v) {
+  requires std::is_enum_v<E> &&(sizeof(E) == sizeof(int)) void operator()(const char* n, E& v) {
     Field(n, {FieldKind::Int, &v});
   }
   template <class T>

@@ -11,7 +11,6 @@
 // Resource fields (materials, sprites, templates) hold a resource path.
 // A scene file is { "objects": [ ...nodes ] }.
 #include <nlohmann/json.hpp>
-
 #include <unordered_map>
 
 #include "engine/core/ComponentRegistry.h"
@@ -49,18 +48,42 @@ class Player : public FieldVisitor {
     const FieldRef& s = src_[i_++];
     if (s.kind != dst.kind) return;
     switch (dst.kind) {
-      case FieldKind::Bool: Copy<bool>(s, dst); break;
-      case FieldKind::Int: Copy<int>(s, dst); break;
-      case FieldKind::Float: Copy<float>(s, dst); break;
-      case FieldKind::String: Copy<std::string>(s, dst); break;
-      case FieldKind::Vec2: Copy<Vec2>(s, dst); break;
-      case FieldKind::Vec3: Copy<Vec3>(s, dst); break;
-      case FieldKind::Vec4: Copy<Vec4>(s, dst); break;
-      case FieldKind::Quat: Copy<Quat>(s, dst); break;
-      case FieldKind::IntList: Copy<std::vector<int>>(s, dst); break;
-      case FieldKind::FloatList: Copy<std::vector<float>>(s, dst); break;
-      case FieldKind::StringList: Copy<std::vector<std::string>>(s, dst); break;
-      case FieldKind::Vec3List: Copy<std::vector<Vec3>>(s, dst); break;
+      case FieldKind::Bool:
+        Copy<bool>(s, dst);
+        break;
+      case FieldKind::Int:
+        Copy<int>(s, dst);
+        break;
+      case FieldKind::Float:
+        Copy<float>(s, dst);
+        break;
+      case FieldKind::String:
+        Copy<std::string>(s, dst);
+        break;
+      case FieldKind::Vec2:
+        Copy<Vec2>(s, dst);
+        break;
+      case FieldKind::Vec3:
+        Copy<Vec3>(s, dst);
+        break;
+      case FieldKind::Vec4:
+        Copy<Vec4>(s, dst);
+        break;
+      case FieldKind::Quat:
+        Copy<Quat>(s, dst);
+        break;
+      case FieldKind::IntList:
+        Copy<std::vector<int>>(s, dst);
+        break;
+      case FieldKind::FloatList:
+        Copy<std::vector<float>>(s, dst);
+        break;
+      case FieldKind::StringList:
+        Copy<std::vector<std::string>>(s, dst);
+        break;
+      case FieldKind::Vec3List:
+        Copy<std::vector<Vec3>>(s, dst);
+        break;
       case FieldKind::Ref:
         static_cast<ObjRefBase*>(dst.ptr)->setRaw(Remap(static_cast<const ObjRefBase*>(s.ptr)->raw()));
         break;
@@ -350,8 +373,12 @@ class ObjectBuilder {
           else if (ReadFloats(j, v, 3)) *static_cast<Quat*>(f.ptr) = EulerToQuat({v[0], v[1], v[2]});
           else bad("[w, x, y, z] or Euler [x, y, z]");
           break;
-        case FieldKind::IntList: ReadList<int>(j, f, where, [](const json& e) { return e.is_number_integer(); }); break;
-        case FieldKind::FloatList: ReadList<float>(j, f, where, [](const json& e) { return e.is_number(); }); break;
+        case FieldKind::IntList:
+          ReadList<int>(j, f, where, [](const json& e) { return e.is_number_integer(); });
+          break;
+        case FieldKind::FloatList:
+          ReadList<float>(j, f, where, [](const json& e) { return e.is_number(); });
+          break;
         case FieldKind::StringList:
           ReadList<std::string>(j, f, where, [](const json& e) { return e.is_string(); });
           break;
@@ -487,7 +514,8 @@ GameObject* ObjectBuilder::InstObject(const GameObject* original, Transform* par
   return Live(std::move(tree), parent);
 }
 
-GameObject* ObjectBuilder::InstPlaced(const GameObject* original, const Vec3& position, const Quat& rotation, Transform* parent) {
+GameObject* ObjectBuilder::InstPlaced(const GameObject* original, const Vec3& position, const Quat& rotation,
+                                      Transform* parent) {
   if (!original) return nullptr;
   auto tree = Clone(original);
   if (original->live_) tree[0]->name = original->name + "(Clone)";

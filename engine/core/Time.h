@@ -9,16 +9,16 @@ class Time {
  public:
   static constexpr int64_t kTicksPerSecond = 360000;  // divisible by 30, 50, 60, 120, 144, 240
 
-  static float deltaTime();        // this frame's step, or the fixed step inside FixedUpdate
-  static float fixedDeltaTime();   // 0.02 s
-  static float time();             // seconds at the start of this frame (fixed time in FixedUpdate)
+  static float deltaTime();       // this frame's step, or the fixed step inside FixedUpdate
+  static float fixedDeltaTime();  // 0.02 s
+  static float time();            // seconds at the start of this frame (fixed time in FixedUpdate)
   static double timeAsDouble();
   static float unscaledDeltaTime();
   static float realtimeSinceStartup();
   static int64_t frameCount();
-  static int64_t ticks();          // game clock in ticks (fixed clock inside FixedUpdate)
-  static int64_t frameTicks();     // the frame clock, also inside FixedUpdate
-  static int64_t deltaTicks();     // this frame's step in ticks
+  static int64_t ticks();       // game clock in ticks (fixed clock inside FixedUpdate)
+  static int64_t frameTicks();  // the frame clock, also inside FixedUpdate
+  static int64_t deltaTicks();  // this frame's step in ticks
   static bool inFixedTimeStep();
 
   static int64_t SecondsToTicks(double seconds);

@@ -1,8 +1,8 @@
 #include "engine/host/EngineSystems.h"
 
-#include "engine/host/FrameLoop.h"
 #include "engine/audio/NullAudioDevice.h"
 #include "engine/core/Time.h"
+#include "engine/host/FrameLoop.h"
 #include "engine/net/WebRequest.h"
 #include "engine/physics/Physics.h"
 #include "engine/tween/Tween.h"

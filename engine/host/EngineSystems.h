@@ -6,4 +6,4 @@ void InstallEngineSystems();
 // Headless hosts: a null audio device, advanced by the game clock, becomes the current device
 // (unless a real one is). Audio time then follows game time exactly.
 void InstallHeadlessAudio();
-}
+}  // namespace engine

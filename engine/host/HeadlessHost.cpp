@@ -2,9 +2,9 @@
 
 #include "engine/core/Application.h"
 #include "engine/core/Time.h"
+#include "engine/host/EngineSystems.h"
 #include "engine/host/FrameLoop.h"
 #include "engine/input/Input.h"
-#include "engine/host/EngineSystems.h"
 
 namespace engine {
 

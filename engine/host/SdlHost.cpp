@@ -1,17 +1,16 @@
 #include "engine/host/SdlHost.h"
 
-#include "engine/audio/SdlAudioDevice.h"
-#include "engine/host/EngineSystems.h"
-
 #include <SDL2/SDL.h>
 
 #include <algorithm>
 #include <map>
 
+#include "engine/audio/SdlAudioDevice.h"
 #include "engine/core/Application.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
 #include "engine/core/World.h"
+#include "engine/host/EngineSystems.h"
 #include "engine/host/FrameLoop.h"
 #include "engine/host/GlWindow.h"
 #include "engine/input/Input.h"
@@ -87,7 +86,8 @@ class PointerFeed {
         if (up) fingers_.erase(it);
         break;
       }
-      default: break;
+      default:
+        break;
     }
   }
 
@@ -102,12 +102,21 @@ class PauseState {
   void Handle(const SDL_Event& e) {
     if (e.type != SDL_WINDOWEVENT) return;
     switch (e.window.event) {
-      case SDL_WINDOWEVENT_FOCUS_LOST: focused_ = false; break;
-      case SDL_WINDOWEVENT_FOCUS_GAINED: focused_ = true; break;
-      case SDL_WINDOWEVENT_MINIMIZED: minimised_ = true; break;
+      case SDL_WINDOWEVENT_FOCUS_LOST:
+        focused_ = false;
+        break;
+      case SDL_WINDOWEVENT_FOCUS_GAINED:
+        focused_ = true;
+        break;
+      case SDL_WINDOWEVENT_MINIMIZED:
+        minimised_ = true;
+        break;
       case SDL_WINDOWEVENT_RESTORED:
-      case SDL_WINDOWEVENT_MAXIMIZED: minimised_ = false; break;
-      default: return;
+      case SDL_WINDOWEVENT_MAXIMIZED:
+        minimised_ = false;
+        break;
+      default:
+        return;
     }
     bool paused = !focused_ || minimised_;
     if (paused != paused_) {

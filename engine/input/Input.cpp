@@ -96,8 +96,8 @@ void Input::BeginFrame() {
       t.phase = TouchPhase::Began;
     } else {
       t.deltaPosition = f.pos - last->second;
-      t.phase = f.ended ? TouchPhase::Ended
-                        : (t.deltaPosition != Vec2(0, 0) ? TouchPhase::Moved : TouchPhase::Stationary);
+      t.phase =
+          f.ended ? TouchPhase::Ended : (t.deltaPosition != Vec2(0, 0) ? TouchPhase::Moved : TouchPhase::Stationary);
     }
     if (f.began && f.ended) t.phase = TouchPhase::Began;  // a tap inside one frame: ends next frame
     s.touches.push_back(t);

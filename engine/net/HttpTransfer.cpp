@@ -156,9 +156,8 @@ void HttpTransfer::OnDone(int curlCode) {
            "Response body exceeds the limit of " + std::to_string(limits_.maxBodyBytes) + " bytes");
       return;
     case CURLE_PARTIAL_FILE:
-      Fail(WebResult::ConnectionError, "Connection closed before the whole body arrived (" +
-                                           std::to_string(received_) + " of " +
-                                           std::to_string(expected_) + " bytes): " + curlText);
+      Fail(WebResult::ConnectionError, "Connection closed before the whole body arrived (" + std::to_string(received_) +
+                                           " of " + std::to_string(expected_) + " bytes): " + curlText);
       return;
     default:
       Fail(WebResult::ConnectionError, curlText);

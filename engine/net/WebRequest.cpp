@@ -27,11 +27,16 @@ std::shared_ptr<WebRequest> Tracked(std::shared_ptr<WebRequest> request) {
 
 const char* WebResultName(WebResult result) {
   switch (result) {
-    case WebResult::InProgress: return "InProgress";
-    case WebResult::Success: return "Success";
-    case WebResult::ConnectionError: return "ConnectionError";
-    case WebResult::ProtocolError: return "ProtocolError";
-    case WebResult::DataProcessingError: return "DataProcessingError";
+    case WebResult::InProgress:
+      return "InProgress";
+    case WebResult::Success:
+      return "Success";
+    case WebResult::ConnectionError:
+      return "ConnectionError";
+    case WebResult::ProtocolError:
+      return "ProtocolError";
+    case WebResult::DataProcessingError:
+      return "DataProcessingError";
   }
   return "?";
 }
@@ -93,8 +98,8 @@ void WebRequest::Impl::ReadLocal() {
   UrlKind kind = ClassifyUrl(url);
   std::string path = LocalUrlPath(url);
   if (path.empty()) {
-    Settle(WebResult::ConnectionError, kind == UrlKind::PackagedAsset ? "Not a packaged asset: " + url
-                                                                      : "Unsupported URL: " + url);
+    Settle(WebResult::ConnectionError,
+           kind == UrlKind::PackagedAsset ? "Not a packaged asset: " + url : "Unsupported URL: " + url);
     return;
   }
   std::FILE* file = std::fopen(path.c_str(), "rb");
@@ -202,8 +207,7 @@ std::shared_ptr<WebRequest> WebRequest::Get(std::string url, WebRequestOptions o
   return Download(std::move(url), {}, std::move(options));
 }
 
-std::shared_ptr<WebRequest> WebRequest::Download(std::string url, std::string destPath,
-                                                 WebRequestOptions options) {
+std::shared_ptr<WebRequest> WebRequest::Download(std::string url, std::string destPath, WebRequestOptions options) {
   std::shared_ptr<WebRequest> request(new WebRequest());
   Impl& impl = *request->impl_;
   WebRequestPump& pump = WebRequestPump::Instance();
@@ -251,13 +255,9 @@ std::string_view WebRequest::text() const {
 
 std::vector<std::uint8_t> WebRequest::TakeBytes() { return std::move(impl_->body); }
 
-std::uint64_t WebRequest::downloadedBytes() const {
-  return impl_->http ? impl_->http->received() : impl_->received;
-}
+std::uint64_t WebRequest::downloadedBytes() const { return impl_->http ? impl_->http->received() : impl_->received; }
 
-std::int64_t WebRequest::expectedBytes() const {
-  return impl_->http ? impl_->http->expected() : impl_->expected;
-}
+std::int64_t WebRequest::expectedBytes() const { return impl_->http ? impl_->http->expected() : impl_->expected; }
 
 float WebRequest::downloadProgress() const {
   if (isDone()) return 1.0f;

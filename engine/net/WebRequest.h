@@ -114,8 +114,7 @@ class WebRequest : public std::enable_shared_from_this<WebRequest> {
   // A GET whose body is buffered in memory.
   static std::shared_ptr<WebRequest> Get(std::string url, WebRequestOptions options = {});
   // A GET whose body is written to destPath (see the header comment for the guarantees).
-  static std::shared_ptr<WebRequest> Download(std::string url, std::string destPath,
-                                              WebRequestOptions options = {});
+  static std::shared_ptr<WebRequest> Download(std::string url, std::string destPath, WebRequestOptions options = {});
 
   // Advances every transfer without blocking, finishes local reads and worker steps, and runs
   // the completion callbacks of the requests that finished. The host calls it once per frame.

@@ -27,7 +27,8 @@ float WrapDistance(float d, float length, EndOfPathInstruction mode) {
       if (r < 0) r += 2.0f * length;
       return r <= length ? r : 2.0f * length - r;
     }
-    case EndOfPathInstruction::Stop: return Clamp(d, 0.0f, length);
+    case EndOfPathInstruction::Stop:
+      return Clamp(d, 0.0f, length);
   }
   return Clamp(d, 0.0f, length);
 }

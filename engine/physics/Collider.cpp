@@ -11,7 +11,9 @@ namespace engine {
 TILTRUN_COMPONENT(Collider);
 TILTRUN_COMPONENT(BoxCollider);
 
-Rigidbody* Collider::attachedRigidbody() const { return gameObject() ? gameObject()->GetComponentInParent<Rigidbody>() : nullptr; }
+Rigidbody* Collider::attachedRigidbody() const {
+  return gameObject() ? gameObject()->GetComponentInParent<Rigidbody>() : nullptr;
+}
 
 void Collider::OnEnable() { Physics::Add(this); }
 void Collider::OnDisable() { Physics::Remove(this); }

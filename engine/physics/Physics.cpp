@@ -77,7 +77,8 @@ void Notify(Collider* self, Collider* other) {
   std::vector<Behaviour*> listeners;
   GameObject* go = self->gameObject();
   go->GetComponents(listeners);
-  if (Rigidbody* rb = self->attachedRigidbody(); rb && rb->gameObject() != go) rb->gameObject()->GetComponents(listeners);
+  if (Rigidbody* rb = self->attachedRigidbody(); rb && rb->gameObject() != go)
+    rb->gameObject()->GetComponents(listeners);
   std::vector<ObjRef<Behaviour>> refs(listeners.begin(), listeners.end());
   ObjRef<Collider> otherRef(other);
   ObjRef<Collider> selfRef(self);

@@ -75,9 +75,15 @@ void Animator::Sample() {
     if (!b) continue;
     Vec3 v = curve.Evaluate(t);
     switch (curve.property) {
-      case AnimatedProperty::Position: b->target->SetLocalPosition(v); break;
-      case AnimatedProperty::Euler: b->target->SetLocalEulerAngles(v); break;
-      case AnimatedProperty::Scale: b->target->SetLocalScale(v); break;
+      case AnimatedProperty::Position:
+        b->target->SetLocalPosition(v);
+        break;
+      case AnimatedProperty::Euler:
+        b->target->SetLocalEulerAngles(v);
+        break;
+      case AnimatedProperty::Scale:
+        b->target->SetLocalScale(v);
+        break;
     }
   }
 }

@@ -73,7 +73,8 @@ std::shared_ptr<AnimatorController> AnimatorController::FromJson(const std::stri
     }
     c->states[stateName] = std::move(clip);
   }
-  if (!c->defaultState.empty() && !c->Find(c->defaultState)) return fail("default state " + c->defaultState + " is missing");
+  if (!c->defaultState.empty() && !c->Find(c->defaultState))
+    return fail("default state " + c->defaultState + " is missing");
   return c;
 }
 

@@ -1,10 +1,9 @@
 #include "engine/render/Mesh.h"
 
 #include <cmath>
+#include <glm/gtc/matrix_transform.hpp>
 #include <map>
 #include <mutex>
-
-#include <glm/gtc/matrix_transform.hpp>
 
 namespace engine {
 
@@ -52,7 +51,7 @@ Mesh Mesh::Box(Vec3 size) {
   m.name = "Cube";
   Vec3 h = size * 0.5f;
   float x = h.x, y = h.y, z = h.z;
-  AddQuad(m, {-x, -y, z}, {x, -y, z}, {x, y, z}, {-x, y, z}, {0, 0, 1});      // +Z
+  AddQuad(m, {-x, -y, z}, {x, -y, z}, {x, y, z}, {-x, y, z}, {0, 0, 1});       // +Z
   AddQuad(m, {x, -y, -z}, {-x, -y, -z}, {-x, y, -z}, {x, y, -z}, {0, 0, -1});  // -Z
   AddQuad(m, {x, -y, z}, {x, -y, -z}, {x, y, -z}, {x, y, z}, {1, 0, 0});       // +X
   AddQuad(m, {-x, -y, -z}, {-x, -y, z}, {-x, y, z}, {-x, y, -z}, {-1, 0, 0});  // -X

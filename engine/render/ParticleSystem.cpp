@@ -115,9 +115,14 @@ void ParticleSystem::ReportStopped() {
   }
   if (!self || !gameObject()) return;
   switch (stopAction) {
-    case ParticleSystemStopAction::None: break;
-    case ParticleSystemStopAction::Disable: gameObject()->SetActive(false); break;
-    case ParticleSystemStopAction::Destroy: Object::Destroy(gameObject()); break;
+    case ParticleSystemStopAction::None:
+      break;
+    case ParticleSystemStopAction::Disable:
+      gameObject()->SetActive(false);
+      break;
+    case ParticleSystemStopAction::Destroy:
+      Object::Destroy(gameObject());
+      break;
     case ParticleSystemStopAction::Callback: {
       std::vector<ObjRef<Component>> handlers;
       for (auto& c : gameObject()->components())

@@ -253,8 +253,8 @@ struct Renderer::Impl {
   Material defaultMaterial;
 
   struct MeshUniforms {
-    GLint viewProj, view, color, emission, tex, useTex, unlit, lightDir, lightColor, ambient, fog, fogColor,
-        fogStart, fogEnd;
+    GLint viewProj, view, color, emission, tex, useTex, unlit, lightDir, lightColor, ambient, fog, fogColor, fogStart,
+        fogEnd;
   } mu{};
   struct ParticleUniforms {
     GLint view, proj, tex, useTex, fog, fogColor, fogStart, fogEnd;
@@ -280,7 +280,8 @@ struct Renderer::Impl {
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m.vertices.size() * sizeof(Vertex)), m.vertices.data(),
                  GL_STATIC_DRAW);
     glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(offsetof(Vertex, position)));
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex),
+                          reinterpret_cast<void*>(offsetof(Vertex, position)));
     glEnableVertexAttribArray(1);
     glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(offsetof(Vertex, normal)));
     glEnableVertexAttribArray(2);
@@ -343,13 +344,12 @@ bool Renderer::Init(std::string* error) {
   }
   ++gGeneration;
   auto U = [](GLuint p, const char* n) { return glGetUniformLocation(p, n); };
-  d.mu = {U(d.meshProg, "uViewProj"), U(d.meshProg, "uView"),      U(d.meshProg, "uColor"),
-          U(d.meshProg, "uEmission"), U(d.meshProg, "uTex"),       U(d.meshProg, "uUseTex"),
-          U(d.meshProg, "uUnlit"),    U(d.meshProg, "uLightDir"),  U(d.meshProg, "uLightColor"),
-          U(d.meshProg, "uAmbient"),  U(d.meshProg, "uFog"),       U(d.meshProg, "uFogColor"),
-          U(d.meshProg, "uFogStart"), U(d.meshProg, "uFogEnd")};
-  d.pu = {U(d.particleProg, "uView"), U(d.particleProg, "uProj"),     U(d.particleProg, "uTex"),
-          U(d.particleProg, "uUseTex"), U(d.particleProg, "uFog"),    U(d.particleProg, "uFogColor"),
+  d.mu = {U(d.meshProg, "uViewProj"),   U(d.meshProg, "uView"),    U(d.meshProg, "uColor"), U(d.meshProg, "uEmission"),
+          U(d.meshProg, "uTex"),        U(d.meshProg, "uUseTex"),  U(d.meshProg, "uUnlit"), U(d.meshProg, "uLightDir"),
+          U(d.meshProg, "uLightColor"), U(d.meshProg, "uAmbient"), U(d.meshProg, "uFog"),   U(d.meshProg, "uFogColor"),
+          U(d.meshProg, "uFogStart"),   U(d.meshProg, "uFogEnd")};
+  d.pu = {U(d.particleProg, "uView"),     U(d.particleProg, "uProj"),  U(d.particleProg, "uTex"),
+          U(d.particleProg, "uUseTex"),   U(d.particleProg, "uFog"),   U(d.particleProg, "uFogColor"),
           U(d.particleProg, "uFogStart"), U(d.particleProg, "uFogEnd")};
   d.uiScreen = U(d.uiProg, "uScreen");
   d.uiTex = U(d.uiProg, "uTex");
@@ -374,11 +374,13 @@ bool Renderer::Init(std::string* error) {
   glGenBuffers(1, &d.uiIbo);
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, d.uiIbo);
   glEnableVertexAttribArray(0);
-  glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex2D), reinterpret_cast<void*>(offsetof(Vertex2D, position)));
+  glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex2D),
+                        reinterpret_cast<void*>(offsetof(Vertex2D, position)));
   glEnableVertexAttribArray(1);
   glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex2D), reinterpret_cast<void*>(offsetof(Vertex2D, uv)));
   glEnableVertexAttribArray(2);
-  glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(Vertex2D), reinterpret_cast<void*>(offsetof(Vertex2D, color)));
+  glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(Vertex2D),
+                        reinterpret_cast<void*>(offsetof(Vertex2D, color)));
   glBindVertexArray(0);
 
   glGenTextures(1, &d.whiteTex);
@@ -526,8 +528,7 @@ void Renderer::RenderScene() {
     // Batches that stayed empty this frame are dropped so the table follows the scene.
     std::erase_if(d.batches, [](const Batch& b) { return b.instances.empty(); });
     d.batchIndex.clear();
-    for (size_t i = 0; i < d.batches.size(); ++i)
-      d.batchIndex[{d.batches[i].mesh, d.batches[i].material}] = i;
+    for (size_t i = 0; i < d.batches.size(); ++i) d.batchIndex[{d.batches[i].mesh, d.batches[i].material}] = i;
 
     // Particles: camera-facing quads, blended, not writing depth.
     glDisable(GL_CULL_FACE);
@@ -547,7 +548,8 @@ void Renderer::RenderScene() {
       const Mat4& m = ps->transform()->localToWorldMatrix();
       for (const Particle& p : ps->particles()) {
         Vec3 pos = local ? Vec3(m * Vec4(p.position, 1)) : p.position;
-        d.particleData.insert(d.particleData.end(), {pos.x, pos.y, pos.z, p.size, p.color.r, p.color.g, p.color.b, p.color.a});
+        d.particleData.insert(d.particleData.end(),
+                              {pos.x, pos.y, pos.z, p.size, p.color.r, p.color.g, p.color.b, p.color.a});
       }
       const Material* mat = ps->material.get();
       glUniform1i(d.pu.useTex, mat && mat->texture ? 1 : 0);

@@ -89,7 +89,11 @@ TweenPtr Move(Transform* t, Vec3 to, float duration) {
   auto s = std::make_shared<VecState>();
   s->to = to;
   return Make(
-      t, duration, [t, s] { s->from = t->position(); return true; },
+      t, duration,
+      [t, s] {
+        s->from = t->position();
+        return true;
+      },
       [t, s](float p, int n) { t->SetPosition(s->from + (s->to - s->from) * (p + static_cast<float>(n))); },
       [s] { return glm::length(s->to - s->from); });
 }
@@ -98,7 +102,11 @@ TweenPtr LocalMove(Transform* t, Vec3 to, float duration) {
   auto s = std::make_shared<VecState>();
   s->to = to;
   return Make(
-      t, duration, [t, s] { s->from = t->localPosition(); return true; },
+      t, duration,
+      [t, s] {
+        s->from = t->localPosition();
+        return true;
+      },
       [t, s](float p, int n) { t->SetLocalPosition(s->from + (s->to - s->from) * (p + static_cast<float>(n))); },
       [s] { return glm::length(s->to - s->from); });
 }
@@ -107,7 +115,11 @@ TweenPtr Rotate(Transform* t, Vec3 eulerTo, float duration) {
   auto s = std::make_shared<QuatState>();
   s->to = EulerToQuat(eulerTo);
   return Make(
-      t, duration, [t, s] { s->from = t->rotation(); return true; },
+      t, duration,
+      [t, s] {
+        s->from = t->rotation();
+        return true;
+      },
       [t, s](float p, int) { t->SetRotation(ShortSlerp(s->from, s->to, p)); },
       [s] { return AngleBetween(s->from, s->to); });
 }
@@ -116,7 +128,11 @@ TweenPtr LocalRotate(Transform* t, Vec3 eulerTo, float duration) {
   auto s = std::make_shared<QuatState>();
   s->to = EulerToQuat(eulerTo);
   return Make(
-      t, duration, [t, s] { s->from = t->localRotation(); return true; },
+      t, duration,
+      [t, s] {
+        s->from = t->localRotation();
+        return true;
+      },
       [t, s](float p, int) { t->SetLocalRotation(p >= 1.0f ? s->to : ShortSlerp(s->from, s->to, p)); },
       [s] { return AngleBetween(s->from, s->to); });
 }
@@ -124,8 +140,14 @@ TweenPtr LocalRotate(Transform* t, Vec3 eulerTo, float duration) {
 TweenPtr LocalRotateBy(Transform* t, Vec3 delta, float duration) {
   auto s = std::make_shared<QuatState>();
   return Make(
-      t, duration, [t, s] { s->from = t->localRotation(); return true; },
-      [t, s, delta](float p, int n) { t->SetLocalRotation(s->from * EulerToQuat(delta * (p + static_cast<float>(n)))); },
+      t, duration,
+      [t, s] {
+        s->from = t->localRotation();
+        return true;
+      },
+      [t, s, delta](float p, int n) {
+        t->SetLocalRotation(s->from * EulerToQuat(delta * (p + static_cast<float>(n))));
+      },
       [delta] { return glm::length(delta); });
 }
 
@@ -133,7 +155,11 @@ TweenPtr Scale(Transform* t, Vec3 to, float duration) {
   auto s = std::make_shared<VecState>();
   s->to = to;
   return Make(
-      t, duration, [t, s] { s->from = t->localScale(); return true; },
+      t, duration,
+      [t, s] {
+        s->from = t->localScale();
+        return true;
+      },
       [t, s](float p, int n) { t->SetLocalScale(s->from + (s->to - s->from) * (p + static_cast<float>(n))); },
       [s] { return glm::length(s->to - s->from); });
 }
@@ -141,15 +167,23 @@ TweenPtr Scale(Transform* t, Vec3 to, float duration) {
 TweenPtr Float(std::function<float()> get, std::function<void(float)> set, float to, float duration, Object* target) {
   auto from = std::make_shared<float>(0.0f);
   return Make(
-      target, duration, [get, from] { *from = get ? get() : 0.0f; return true; },
-      [set, from, to](float p, int n) { if (set) set(*from + (to - *from) * (p + static_cast<float>(n))); },
+      target, duration,
+      [get, from] {
+        *from = get ? get() : 0.0f;
+        return true;
+      },
+      [set, from, to](float p, int n) {
+        if (set) set(*from + (to - *from) * (p + static_cast<float>(n)));
+      },
       [from, to] { return to - *from; });
 }
 
 TweenPtr Value(float from, float to, float duration, std::function<void(float)> onValue, Object* target) {
   return Make(
       target, duration, [] { return true; },
-      [onValue, from, to](float p, int n) { if (onValue) onValue(from + (to - from) * (p + static_cast<float>(n))); },
+      [onValue, from, to](float p, int n) {
+        if (onValue) onValue(from + (to - from) * (p + static_cast<float>(n)));
+      },
       [from, to] { return to - from; });
 }
 
@@ -157,7 +191,11 @@ TweenPtr Jump(Rigidbody* body, Vec3 to, float power, int jumps, float duration) 
   auto s = std::make_shared<VecState>();
   s->to = to;
   return Make(
-      body, duration, [body, s] { s->from = body->position(); return true; },
+      body, duration,
+      [body, s] {
+        s->from = body->position();
+        return true;
+      },
       [body, s, power, jumps](float p, int) {
         body->MovePosition(s->from + (s->to - s->from) * p + Vec3(0, JumpOffset(p, power, jumps), 0));
       },

@@ -39,8 +39,7 @@ TweenPtr Scale(Transform* t, Vec3 to, float duration);
 TweenPtr Float(std::function<float()> get, std::function<void(float)> set, float to, float duration,
                Object* target = nullptr);
 // A float from `from` to `to`, handed to `onValue` at every update.
-TweenPtr Value(float from, float to, float duration, std::function<void(float)> onValue,
-               Object* target = nullptr);
+TweenPtr Value(float from, float to, float duration, std::function<void(float)> onValue, Object* target = nullptr);
 // Moves a body along `jumps` hops of height `power` to `to` (the hops add to the straight move).
 TweenPtr Jump(Rigidbody* body, Vec3 to, float power, int jumps, float duration);
 // Moves along a path through `points` (world positions), at constant speed.

@@ -171,7 +171,8 @@ void EventSystem::Process() {
     ev.rawPointerPress = hit;
     ev.pointerCurrentRaycast = hit;
     ev.eligibleForClick = true;
-    GameObject* pressed = ExecuteHierarchy<IPointerDownHandler>(hit, [&](IPointerDownHandler* h) { h->OnPointerDown(ev); });
+    GameObject* pressed =
+        ExecuteHierarchy<IPointerDownHandler>(hit, [&](IPointerDownHandler* h) { h->OnPointerDown(ev); });
     if (!pressed) pressed = GetEventHandler<IPointerClickHandler>(hit);
     ev.pointerPress = pressed;
     ev.pointerDrag = GetEventHandler<IDragHandler>(hit);

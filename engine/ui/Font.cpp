@@ -56,9 +56,7 @@ Font& Font::Default() {
   return f;
 }
 
-std::vector<std::string> Font::PrimaryFiles() {
-  return {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"};
-}
+std::vector<std::string> Font::PrimaryFiles() { return {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"}; }
 
 std::vector<std::string> Font::FallbackFiles() {
   return {"/usr/share/fonts/truetype/wqy/wqy-microhei.ttc", "/usr/share/fonts/truetype/wqy/wqy-zenhei.ttc",
@@ -99,8 +97,8 @@ bool Font::Load() {
       break;
     }
     if (!found)
-      Log::Error(std::string("no ") + (list == ListFn(&Font::PrimaryFiles) ? "UI font" : "CJK fallback font") + " found (tried " +
-                 (*list)().front() + ")");
+      Log::Error(std::string("no ") + (list == ListFn(&Font::PrimaryFiles) ? "UI font" : "CJK fallback font") +
+                 " found (tried " + (*list)().front() + ")");
   }
   return !faces_.empty();
 }
@@ -191,7 +189,8 @@ const Glyph& Font::GetGlyph(uint32_t cp, int px) {
     stbtt_MakeGlyphBitmap(&face->info, bmp.data(), w, h, w, scale, scale, glyph);
     for (int yy = 0; yy < h; ++yy)
       for (int xx = 0; xx < w; ++xx)
-        atlas_->rgba[(static_cast<size_t>(ay + yy) * kAtlasSize + (ax + xx)) * 4 + 3] = bmp[static_cast<size_t>(yy) * w + xx];
+        atlas_->rgba[(static_cast<size_t>(ay + yy) * kAtlasSize + (ax + xx)) * 4 + 3] =
+            bmp[static_cast<size_t>(yy) * w + xx];
     ++atlas_->version;
     g.offset = {static_cast<float>(x0), static_cast<float>(-y0)};
     g.size = {static_cast<float>(w), static_cast<float>(h)};

@@ -16,10 +16,10 @@ namespace engine {
 
 struct Glyph {
   bool valid = false;
-  float advance = 0;     // pixels
-  Vec2 offset{0, 0};     // bitmap's top left from the pen on the baseline, pixels, y up
-  Vec2 size{0, 0};       // bitmap size, pixels
-  Vec4 uv{0, 0, 0, 0};   // u0, v0 (top), u1, v1 (bottom)
+  float advance = 0;    // pixels
+  Vec2 offset{0, 0};    // bitmap's top left from the pen on the baseline, pixels, y up
+  Vec2 size{0, 0};      // bitmap size, pixels
+  Vec4 uv{0, 0, 0, 0};  // u0, v0 (top), u1, v1 (bottom)
 };
 
 class Font {

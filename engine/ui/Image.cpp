@@ -91,10 +91,18 @@ void Image::Populate(DrawList2D& out, const Color& c) {
   // the rectangle's border (a ray from the centre to the edge at each angle).
   float start = 0;  // angle in degrees, 0 = towards +Y (top), clockwise positive
   switch (fillOrigin) {
-    case 0: start = 180; break;  // bottom
-    case 1: start = 90; break;   // right
-    case 2: start = 0; break;    // top
-    default: start = 270; break; // left
+    case 0:
+      start = 180;
+      break;  // bottom
+    case 1:
+      start = 90;
+      break;  // right
+    case 2:
+      start = 0;
+      break;  // top
+    default:
+      start = 270;
+      break;  // left
   }
   float sweep = 360.0f * f;
   int steps = std::max(2, static_cast<int>(std::ceil(sweep / 6.0f)));

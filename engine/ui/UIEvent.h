@@ -15,7 +15,9 @@ class UIEvent {
     listeners_.emplace_back(++nextId_, std::move(fn));
     return nextId_;
   }
-  void RemoveListener(int id) { std::erase_if(listeners_, [id](auto& l) { return l.first == id; }); }
+  void RemoveListener(int id) {
+    std::erase_if(listeners_, [id](auto& l) { return l.first == id; });
+  }
   void RemoveAllListeners() { listeners_.clear(); }
   int listenerCount() const { return static_cast<int>(listeners_.size()); }
   void Invoke(Args... args) const {

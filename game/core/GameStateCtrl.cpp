@@ -1,8 +1,8 @@
 #include "game/core/GameStateCtrl.h"
 
 #include "engine/core/ComponentRegistry.h"
-#include "game/songs/MusicCtrl.h"
 #include "game/core/CoDelegator.h"
+#include "game/songs/MusicCtrl.h"
 #include "game/ui/UIIngame.h"
 #include "game/ui/UIMain.h"
 #include "game/ui/UIRootTwoD.h"

@@ -4,13 +4,13 @@
 #include "engine/core/ComponentRegistry.h"
 #include "engine/core/Time.h"
 #include "engine/input/Input.h"
-#include "game/data/DataMgr.h"
-#include "game/tables/RefDataMgr.h"
 #include "game/core/CoDelegator.h"
 #include "game/core/ControlCtrl.h"
 #include "game/core/GameStateCtrl.h"
 #include "game/core/TimeCtrl.h"
+#include "game/data/DataMgr.h"
 #include "game/run/GameManager.h"
+#include "game/tables/RefDataMgr.h"
 
 TILTRUN_COMPONENT(Launch);
 

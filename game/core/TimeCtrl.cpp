@@ -2,8 +2,8 @@
 
 #include "engine/core/ComponentRegistry.h"
 #include "engine/core/Time.h"
-#include "game/songs/MusicCtrl.h"
 #include "game/core/GameStateCtrl.h"
+#include "game/songs/MusicCtrl.h"
 #include "game/ui/UIIngame.h"
 
 TILTRUN_COMPONENT(TimeCtrl);

@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <memory>
 
-#include "game/notes/NoteData.h"
 #include "game/core/Send.h"
 #include "game/core/SingletonMonoBehavior.h"
+#include "game/notes/NoteData.h"
 
 class TimeCtrl : public SingletonMonoBehavior<TimeCtrl> {
  public:

@@ -3,9 +3,9 @@
 #include <memory>
 #include <optional>
 
+#include "game/core/Singleton.h"
 #include "game/data/SongDB.h"
 #include "game/data/SongData.h"
-#include "game/core/Singleton.h"
 
 class DataMgr : public Singleton<DataMgr> {
  public:

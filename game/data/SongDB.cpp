@@ -22,8 +22,8 @@ bool Run(SqliteCommand& cmd, const char* op) {
 }  // namespace
 
 std::string SongDB::CreateStatement() {
-  return std::string("CREATE TABLE IF NOT EXISTS ") + TABLE_NAME + " ( " + KEY_ID + " INT PRIMARY KEY, " +
-         KEY_SCORE + " INT, " + KEY_STAR + " INT, " + KEY_UNLOCK + " INT, " + KEY_FIRSTPASS + " INT)";
+  return std::string("CREATE TABLE IF NOT EXISTS ") + TABLE_NAME + " ( " + KEY_ID + " INT PRIMARY KEY, " + KEY_SCORE +
+         " INT, " + KEY_STAR + " INT, " + KEY_UNLOCK + " INT, " + KEY_FIRSTPASS + " INT)";
 }
 
 SongDB::SongDB() : SqliteHelper(SongShape()) {
@@ -38,8 +38,8 @@ SongDB::SongDB() : SqliteHelper(SongShape()) {
 
 int SongDB::addData(const SongData& song) {
   SqliteCommand cmd = getDbCommand();
-  cmd.CommandText = "INSERT INTO " + kTable + " (" + KEY_ID + ", " + KEY_SCORE + ", " + KEY_STAR + ", " +
-                    KEY_UNLOCK + ", " + KEY_FIRSTPASS + ") VALUES (?, ?, ?, ?, ?)";
+  cmd.CommandText = "INSERT INTO " + kTable + " (" + KEY_ID + ", " + KEY_SCORE + ", " + KEY_STAR + ", " + KEY_UNLOCK +
+                    ", " + KEY_FIRSTPASS + ") VALUES (?, ?, ?, ?, ?)";
   cmd.Bind(song.id).Bind(song.score).Bind(song.star).Bind(song.isUnlock ? 1 : 0).Bind(song.isFisrtPass ? 1 : 0);
   int changed = cmd.ExecuteNonQuery();
   if (changed < 0) {

@@ -79,9 +79,7 @@ std::string SqliteReader::GetString(int column) const {
   return std::string(reinterpret_cast<const char*>(text), static_cast<size_t>(sqlite3_column_bytes(stmt_, column)));
 }
 
-bool SqliteReader::IsDBNull(int column) const {
-  return !stmt_ || sqlite3_column_type(stmt_, column) == SQLITE_NULL;
-}
+bool SqliteReader::IsDBNull(int column) const { return !stmt_ || sqlite3_column_type(stmt_, column) == SQLITE_NULL; }
 
 // ---- SqliteCommand -------------------------------------------------------------------------
 
@@ -291,8 +289,7 @@ void SqliteHelper::Recover(const std::string& why, bool fromPackage) {
     return;
   }
   engine::Log::Error("Song database " + db_path_ + " is damaged (" + why + "); moved it aside as " + aside +
-                     (fromPackage ? ", using a fresh copy of the packaged database"
-                                  : ", starting with an empty one"));
+                     (fromPackage ? ", using a fresh copy of the packaged database" : ", starting with an empty one"));
   bool copied = fromPackage && CopyPackagedDatabase();
   Connect();
   std::string again;

@@ -30,6 +30,7 @@ std::vector<TimedNoteOn> AllNoteOns(const BinaryContentFile& file) {
       out.push_back(n);
     }
   }
-  std::stable_sort(out.begin(), out.end(), [](const TimedNoteOn& a, const TimedNoteOn& b) { return a.units < b.units; });
+  std::stable_sort(out.begin(), out.end(),
+                   [](const TimedNoteOn& a, const TimedNoteOn& b) { return a.units < b.units; });
   return out;
 }

@@ -18,9 +18,7 @@ constexpr std::uint32_t ReadBE32(const std::uint8_t* p) {
 constexpr std::uint32_t ReadLE32(const std::uint8_t* p) {
   return (std::uint32_t{p[3]} << 24) | (std::uint32_t{p[2]} << 16) | (std::uint32_t{p[1]} << 8) | p[0];
 }
-constexpr std::uint16_t ReadBE16(const std::uint8_t* p) {
-  return static_cast<std::uint16_t>((p[0] << 8) | p[1]);
-}
+constexpr std::uint16_t ReadBE16(const std::uint8_t* p) { return static_cast<std::uint16_t>((p[0] << 8) | p[1]); }
 bool IsId(const std::uint8_t* p, const char* id) { return std::memcmp(p, id, 4) == 0; }
 
 // A chunk id is four printable ASCII characters; anything else is not the start of a chunk.
@@ -60,16 +58,14 @@ constexpr std::array<MidiMetaEvent, 128> MakeMetaKinds() {
 constexpr std::array<MidiMetaEvent, 128> kMetaKinds = MakeMetaKinds();
 
 constexpr std::array<MidiChannelEvent, 8> kChannelKinds = {
-    MidiChannelEvent::Note_Off,        MidiChannelEvent::Note_On,
-    MidiChannelEvent::Note_Aftertouch, MidiChannelEvent::Controller,
-    MidiChannelEvent::Program_Change,  MidiChannelEvent::Channel_Aftertouch,
-    MidiChannelEvent::Pitch_Bend,      MidiChannelEvent::Unknown,
+    MidiChannelEvent::Note_Off,   MidiChannelEvent::Note_On,        MidiChannelEvent::Note_Aftertouch,
+    MidiChannelEvent::Controller, MidiChannelEvent::Program_Change, MidiChannelEvent::Channel_Aftertouch,
+    MidiChannelEvent::Pitch_Bend, MidiChannelEvent::Unknown,
 };
 
 // Data bytes that follow each status: channel messages by their high nibble, system messages
 // (which do not belong in a file but turn up) by their low nibble.
-constexpr std::array<std::uint8_t, 16> kSystemDataBytes = {0, 1, 2, 1, 0, 0, 0, 0,
-                                                           0, 0, 0, 0, 0, 0, 0, 0};
+constexpr std::array<std::uint8_t, 16> kSystemDataBytes = {0, 1, 2, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
 
 constexpr std::uint8_t kDrumChannel = 9;
 
@@ -113,8 +109,7 @@ class MidiFileReader {
   // Finds the SMF inside an RMID wrapper; leaves other inputs as they are.
   bool Unwrap(std::size_t& begin, std::size_t& end) {
     if (size_ < 4) {
-      Fail(size_ == 0 ? "not a MIDI file: it is empty"
-                      : "not a MIDI file: only " + std::to_string(size_) + " bytes");
+      Fail(size_ == 0 ? "not a MIDI file: it is empty" : "not a MIDI file: only " + std::to_string(size_) + " bytes");
       return false;
     }
     if (!IsId(data_, "RIFF")) return true;
@@ -278,7 +273,7 @@ class MidiFileReader {
     const bool perTrack = file_.MidiHeader.MidiFormat == MidiFormat::MultiSong;
     if (!again_ && (!live_ || perTrack)) {
       live_ = TempoMap::Start(file_.MidiHeader, perTrack && trackIndex > 0 ? file_.MicroSecondsPerQuarterNote
-                                                                          : BinaryContentFile::kDefaultTempo);
+                                                                           : BinaryContentFile::kDefaultTempo);
     }
     TempoMap& live = *live_;
     TempoMap::SampleClock clock(live, BinaryContentEvent::kSampleRate);
@@ -350,8 +345,8 @@ class MidiFileReader {
         std::uint8_t d2 = n == 2 ? data[p + 1] : 0;
         if ((d1 | d2) & 0x80) {
           if (!highDataWarned) {
-            Warn("track " + std::to_string(index) + " has data bytes with the top bit set (first " +
-                 At(p) + "); they are read as 7-bit values");
+            Warn("track " + std::to_string(index) + " has data bytes with the top bit set (first " + At(p) +
+                 "); they are read as 7-bit values");
             highDataWarned = true;
           }
           d1 &= 0x7F;
@@ -498,8 +493,8 @@ class MidiFileReader {
     auto byTick = [](const auto& a, const auto& b) { return a.tick < b.tick; };
     std::stable_sort(file_.tempos_.begin(), file_.tempos_.end(), byTick);
     std::stable_sort(file_.timeSignatures_.begin(), file_.timeSignatures_.end(), byTick);
-    if (!keep_) return;  // no events to time
-    if (file_.MidiHeader.MidiFormat == MidiFormat::MultiSong) return;  // each track timed itself
+    if (!keep_) return;                                                         // no events to time
+    if (file_.MidiHeader.MidiFormat == MidiFormat::MultiSong) return;           // each track timed itself
     if (file_.MidiHeader.TimeFormat == MidiTimeFormat::FamesPerSecond) return;  // tempo changes no time
     const std::size_t stale = outOfOrder_ ? file_.Tracks.size() : staleBefore_;
     if (stale == 0) return;
@@ -633,7 +628,8 @@ void BinaryContentFile::CombineTracks() {
     do {
       BinaryContentEvent ev = events[i];
       const std::uint64_t gap = ev.deltaTimeFromStart - previous;
-      ev.deltaTime = static_cast<std::uint32_t>(std::min<std::uint64_t>(gap, std::numeric_limits<std::uint32_t>::max()));
+      ev.deltaTime =
+          static_cast<std::uint32_t>(std::min<std::uint64_t>(gap, std::numeric_limits<std::uint32_t>::max()));
       previous = ev.deltaTimeFromStart;
       combined.midiEvents.push_back(ev);
       ++i;

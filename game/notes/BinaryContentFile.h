@@ -74,15 +74,14 @@ class BinaryContentFile {
   // read are left as they are.
   std::uint32_t MicroSecondsPerQuarterNote = kDefaultTempo;
 
-  // Merges all tracks into CombinedTrack (loading the events first when needed): ordered by tick, ties kept in track order, deltaTime
-  // counted from the previous event of the merged track. Totals, programs and texts are merged too.
+  // Merges all tracks into CombinedTrack (loading the events first when needed): ordered by tick, ties kept in track
+  // order, deltaTime counted from the previous event of the merged track. Totals, programs and texts are merged too.
   void CombineTracks();
 
   // Events whose kinds are exactly (eventChannelType, eventMetaType), e.g. (Note_On, None) or
   // (None, Tempo): from the original tracks, track after track, when isRequireOriginal; else from
   // the combined track (combined first if needed), in time order. Loads the events when needed.
-  std::vector<BinaryContentEvent> getAllMidiEventsofType(MidiChannelEvent eventChannelType,
-                                                         MidiMetaEvent eventMetaType,
+  std::vector<BinaryContentEvent> getAllMidiEventsofType(MidiChannelEvent eventChannelType, MidiMetaEvent eventMetaType,
                                                          bool isRequireOriginal);
 
   // All valid tempo and time-signature changes, ordered by tick (ties in track order).

@@ -142,8 +142,8 @@ std::uint64_t QuarterTicks(const BinaryContentFile& file) {
   const std::uint64_t division = static_cast<std::uint64_t>(std::max(1, h.deltaTicksPerQuarterNote));
   if (h.TimeFormat == MidiTimeFormat::TicksPerBeat) return division;
   const std::uint64_t fps = static_cast<std::uint64_t>(std::max(1, h.framesPerSecond));
-  const std::uint64_t tempo = file.MicroSecondsPerQuarterNote > 0 ? file.MicroSecondsPerQuarterNote
-                                                                  : BinaryContentFile::kDefaultTempo;
+  const std::uint64_t tempo =
+      file.MicroSecondsPerQuarterNote > 0 ? file.MicroSecondsPerQuarterNote : BinaryContentFile::kDefaultTempo;
   // ticks per second = fps * division (29.97 for 29), times seconds per quarter, rounded.
   const std::uint64_t num = (fps == 29 ? 30000 : fps * 1000) * division * tempo;
   const std::uint64_t den = (fps == 29 ? 1001 : 1000) * std::uint64_t{1000000};
@@ -157,7 +157,8 @@ bool OnGrid(std::uint64_t offset, std::uint64_t step, std::uint64_t tolerance) {
 }
 
 // Metre level of every onset (see the header): 0 bar, 1 beat, 2 eighth, 3 sixteenth, 4 elsewhere.
-std::vector<std::uint8_t> MetreLevels(const BinaryContentFile& file, std::size_t track, const std::vector<Onset>& onsets) {
+std::vector<std::uint8_t> MetreLevels(const BinaryContentFile& file, std::size_t track,
+                                      const std::vector<Onset>& onsets) {
   const std::uint64_t q = QuarterTicks(file);
   const std::uint64_t tolerance = q / 16;  // a 64th note: finer than half the sixteenth grid
   struct Bar {
@@ -168,7 +169,8 @@ std::vector<std::uint8_t> MetreLevels(const BinaryContentFile& file, std::size_t
   const bool perTrack = file.MidiHeader.MidiFormat == MidiFormat::MultiSong;
   for (const TimeSignatureChange& ts : file.TimeSignatures()) {
     if (perTrack && ts.track != track) continue;
-    const std::uint64_t length = std::max<std::uint64_t>(1, (std::uint64_t{ts.numerator} * 4 * q) >> ts.denominatorPower);
+    const std::uint64_t length =
+        std::max<std::uint64_t>(1, (std::uint64_t{ts.numerator} * 4 * q) >> ts.denominatorPower);
     if (ts.tick == bars.back().tick) {
       bars.back().length = length;
     } else {
@@ -287,9 +289,9 @@ ContentNoteGenerator::Result ContentNoteGenerator::Generate(const BinaryContentF
   return result;
 }
 
-void ContentNoteGenerator::GetNotes(std::span<const std::uint8_t> source, NoteTab tab, const ProgressCallback& OnProgress,
-                                    const CompleteCallback& OnComplete, const MessageCallback& OnError,
-                                    const MessageCallback& OnWarning) {
+void ContentNoteGenerator::GetNotes(std::span<const std::uint8_t> source, NoteTab tab,
+                                    const ProgressCallback& OnProgress, const CompleteCallback& OnComplete,
+                                    const MessageCallback& OnError, const MessageCallback& OnWarning) {
   // Only the events of the track the notes come from are kept.
   const BinaryContentFile file(source, BinaryContentFile::EventStorage::OnRequest);
   if (OnWarning) {

@@ -2,11 +2,11 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <system_error>
 #include <vector>
-#include <filesystem>
 
 #include "game/notes/AllNoteOns.h"
 #include "game/notes/BinaryContentFile.h"

@@ -89,5 +89,5 @@ class TempoMap {
   std::vector<Segment> segments_;  // never empty; segments_[0].tick == 0
   std::uint64_t unitsPerSecond_ = 1;
   std::uint64_t lastChange_ = 0;  // tick of the last change appended
-  std::uint64_t smpteRate_ = 0;  // units per tick with SMPTE timing, whatever the tempo; 0 otherwise
+  std::uint64_t smpteRate_ = 0;   // units per tick with SMPTE timing, whatever the tempo; 0 otherwise
 };

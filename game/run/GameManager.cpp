@@ -2,11 +2,11 @@
 
 #include "engine/core/ComponentRegistry.h"
 #include "engine/render/RenderSettings.h"
-#include "game/songs/MusicCtrl.h"
 #include "game/core/GameStateCtrl.h"
 #include "game/core/TimeCtrl.h"
 #include "game/run/GameConfig.h"
 #include "game/run/PathFollower.h"
+#include "game/songs/MusicCtrl.h"
 #include "game/ui/UIIngame.h"
 #include "game/ui/WindowMgr.h"
 

@@ -7,7 +7,6 @@
 #include "engine/physics/Collider.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/tween/Tweens.h"
-#include "game/songs/MusicCtrl.h"
 #include "game/core/GameStateCtrl.h"
 #include "game/core/ObjectPool.h"
 #include "game/core/TimeCtrl.h"
@@ -16,6 +15,7 @@
 #include "game/run/ResourceManager.h"
 #include "game/run/RunMath.h"
 #include "game/run/Vibration.h"
+#include "game/songs/MusicCtrl.h"
 
 using namespace engine;
 
@@ -79,13 +79,16 @@ void PathFollower::CheckPointStart(float lengthTimeSong) {
   CarFall();
   InitObs();
   if (holder)
-    for (int i = 0; i < holder->childCount(); ++i) holder->GetChild(i)->gameObject()->SetActive(PieceOnAtStart(i, start));
+    for (int i = 0; i < holder->childCount(); ++i)
+      holder->GetChild(i)->gameObject()->SetActive(PieceOnAtStart(i, start));
   for (size_t j = 0; j < _listObs.size(); ++j)
     if (_listObs[j]._objObs) _listObs[j]._objObs->SetActive(j < 15);
 }
 
 int PathFollower::RandomObsOld() { return ::RandomObsOld(); }
-int PathFollower::RandomObsNew() { return ::RandomObsNew(static_cast<int>(ResourceManager::Instance()->_obstacles.size())); }
+int PathFollower::RandomObsNew() {
+  return ::RandomObsNew(static_cast<int>(ResourceManager::Instance()->_obstacles.size()));
+}
 
 void PathFollower::InitObs() {
   const NoteList& notes = *TimeCtrl::Instance()->noteDatas;
@@ -101,7 +104,8 @@ void PathFollower::InitObs() {
       c = TemplateForSection(k, n);
     }
     if (InCameraCutBand(distanceNextObs)) c = Random::Range(0, 2);
-    GameObject* go = ObjectPool::Instance ? ObjectPool::Instance->GetObj("Obstacle/" + names[static_cast<size_t>(c)]) : nullptr;
+    GameObject* go =
+        ObjectPool::Instance ? ObjectPool::Instance->GetObj("Obstacle/" + names[static_cast<size_t>(c)]) : nullptr;
     if (go) {
       go->transform()->SetPosition(pathCreator->GetPointAtDistance(distanceNextObs, endOfPathInstruction));
       go->transform()->SetRotation(pathCreator->GetRotationAtDistance(distanceNextObs, endOfPathInstruction));

@@ -6,12 +6,12 @@
 #include "engine/audio/AudioClip.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Time.h"
-#include "game/songs/MusicCtrl.h"
 #include "game/core/GameStateCtrl.h"
 #include "game/core/Send.h"
 #include "game/run/GameManager.h"
 #include "game/run/PathFollower.h"
 #include "game/run/behaviours/ObsTilt.h"
+#include "game/songs/MusicCtrl.h"
 #include "game/ui/UIRevive.h"
 
 using namespace engine;
@@ -116,9 +116,10 @@ void RunBot::Step() {
   float rz = player->rotate.z;
   float Lz = player->_rotateLeft ? player->_rotateLeft->localEulerAngles().z : 0.0f;
   float Rz = player->_rotateRight ? player->_rotateRight->localEulerAngles().z : 0.0f;
-  bool pivotsMatch = want_ == TypeDrag::none ? (Lz == 0 && Rz == 0)
-                                             : (want_ == TypeDrag::left ? Rz == 0 && std::abs(Lz - goal) < 0.01f
-                                                                        : Lz == 0 && std::abs(Rz - (360.0f + goal)) < 0.01f);
+  bool pivotsMatch = want_ == TypeDrag::none
+                         ? (Lz == 0 && Rz == 0)
+                         : (want_ == TypeDrag::left ? Rz == 0 && std::abs(Lz - goal) < 0.01f
+                                                    : Lz == 0 && std::abs(Rz - (360.0f + goal)) < 0.01f);
   if (std::abs(rz - goal) < 0.01f && pivotsMatch) return;
   // Dragging left raises the tilt; overshoot a little so the clamp lands exactly on the goal.
   float dt = Time::deltaTime() > 0 ? Time::deltaTime() : 1.0f / 60.0f;

@@ -7,7 +7,8 @@
 
 float StartDistance(float L, float T) {
   const float S = GameConfig::SPEED, F = GameConfig::SPEED_FAST;
-  const float U1 = GameConfig::DIS_UP1, D1 = GameConfig::DIS_DOWN1, U2 = GameConfig::DIS_UP2, D2 = GameConfig::DIS_DOWN2;
+  const float U1 = GameConfig::DIS_UP1, D1 = GameConfig::DIS_DOWN1, U2 = GameConfig::DIS_UP2,
+              D2 = GameConfig::DIS_DOWN2;
   float d0 = L - S * T;
   float tAll = (U1 - d0) / S + (D1 - U1) / F + (U2 - D1) / S + (D2 - U2) / F + (L - D2) / S;
   return d0 - S * (T - tAll);
@@ -15,7 +16,8 @@ float StartDistance(float L, float T) {
 
 std::vector<Road> BuildRoads(float start, float L) {
   const float S = GameConfig::SPEED, F = GameConfig::SPEED_FAST;
-  const float U1 = GameConfig::DIS_UP1, D1 = GameConfig::DIS_DOWN1, U2 = GameConfig::DIS_UP2, D2 = GameConfig::DIS_DOWN2;
+  const float U1 = GameConfig::DIS_UP1, D1 = GameConfig::DIS_DOWN1, U2 = GameConfig::DIS_UP2,
+              D2 = GameConfig::DIS_DOWN2;
   return {
       {start, (U1 - start) / S, TypeSpeed::nomarl}, {U1, (D1 - U1) / F, TypeSpeed::fast},
       {D1, (U2 - D1) / S, TypeSpeed::nomarl},       {U2, (D2 - U2) / F, TypeSpeed::fast},
@@ -55,12 +57,18 @@ int RandomObsNew(int n) {
 
 int TemplateForSection(int k, int n) {
   switch (k) {
-    case 0: return RandomObsOld();
-    case 1: return n - 1;
-    case 2: return RandomObsNew(n);
-    case 3: return n - 1;
-    case 4: return RandomObsOld();
-    default: return 0;
+    case 0:
+      return RandomObsOld();
+    case 1:
+      return n - 1;
+    case 2:
+      return RandomObsNew(n);
+    case 3:
+      return n - 1;
+    case 4:
+      return RandomObsOld();
+    default:
+      return 0;
   }
 }
 

@@ -1,23 +1,22 @@
 #include "game/songs/MusicCtrl.h"
 
-#include "engine/core/Application.h"
-#include "engine/net/StagedFile.h"
-
 #include <filesystem>
 
+#include "engine/core/Application.h"
 #include "engine/core/ComponentRegistry.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Transform.h"
-#include "game/data/DataMgr.h"
-#include "game/songs/FileHelper.h"
-#include "game/data/LocalSave.h"
-#include "game/songs/NoteFilter.h"
-#include "game/tables/RefSong.h"
-#include "game/songs/SongFileName.h"
-#include "game/notes/NoteGeneration.h"
+#include "engine/net/StagedFile.h"
 #include "game/core/CoDelegator.h"
 #include "game/core/TimeCtrl.h"
+#include "game/data/DataMgr.h"
+#include "game/data/LocalSave.h"
+#include "game/notes/NoteGeneration.h"
+#include "game/songs/FileHelper.h"
+#include "game/songs/NoteFilter.h"
+#include "game/songs/SongFileName.h"
+#include "game/tables/RefSong.h"
 
 TILTRUN_COMPONENT(MusicCtrl);
 
@@ -101,18 +100,19 @@ void MusicCtrl::InitSong() {
 
 void MusicCtrl::SuccessSong(const std::string& songName) {
   engine::ObjRef<MusicCtrl> self(this);
-  menuRoutine_ = CoDelegator::Coroutine(FileHelper::LoadSong(songName,
-                                                             [self](std::shared_ptr<engine::AudioClip> clip) {
-                                                               if (!self) return;
-                                                               self->songClip = clip;
-                                                               engine::AudioSource* out = self->musicSoure.get();
-                                                               if (!out) return;
-                                                               out->SetClip(clip);
-                                                               out->SetTime(0);
-                                                               out->SetLoop(true);
-                                                               out->Play();
-                                                             },
-                                                             nullptr),
+  menuRoutine_ = CoDelegator::Coroutine(FileHelper::LoadSong(
+                                            songName,
+                                            [self](std::shared_ptr<engine::AudioClip> clip) {
+                                              if (!self) return;
+                                              self->songClip = clip;
+                                              engine::AudioSource* out = self->musicSoure.get();
+                                              if (!out) return;
+                                              out->SetClip(clip);
+                                              out->SetTime(0);
+                                              out->SetLoop(true);
+                                              out->Play();
+                                            },
+                                            nullptr),
                                         "MenuMusic");
 }
 
@@ -129,8 +129,7 @@ void MusicCtrl::PlayBtnClickSound() {
 
 // ---- downloads and loads ----------------------------------------------------------------------------
 
-void MusicCtrl::DownLoadSong(const std::string& link, const std::string& songName, Action onComplete,
-                             Action onError) {
+void MusicCtrl::DownLoadSong(const std::string& link, const std::string& songName, Action onComplete, Action onError) {
   songDlState = DlState::Progress;
   AbandonMenuMusic();
   if (!CheckSongName(songName, "DownLoadSong")) {
@@ -146,8 +145,7 @@ void MusicCtrl::DownLoadSong(const std::string& link, const std::string& songNam
   songDlState = DlState::Success;
 }
 
-void MusicCtrl::DownLoadBin(const std::string& link, const std::string& songName, Action onComplete,
-                            Action onError) {
+void MusicCtrl::DownLoadBin(const std::string& link, const std::string& songName, Action onComplete, Action onError) {
   binDlState = DlState::Progress;
   if (!CheckSongName(songName, "DownLoadBin")) {
     if (onError) onError();

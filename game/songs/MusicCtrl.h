@@ -17,9 +17,9 @@
 #include "engine/audio/AudioSource.h"
 #include "engine/core/FieldVisitor.h"
 #include "engine/routine/Routine.h"
-#include "game/songs/DlState.h"
-#include "game/notes/NoteData.h"
 #include "game/core/SingletonMonoBehavior.h"
+#include "game/notes/NoteData.h"
+#include "game/songs/DlState.h"
 
 class MusicCtrl : public SingletonMonoBehavior<MusicCtrl> {
  public:

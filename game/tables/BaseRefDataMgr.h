@@ -7,9 +7,9 @@
 
 #include "engine/core/Log.h"
 #include "engine/routine/Routine.h"
-#include "game/tables/D2TableMgr.h"
 #include "game/core/LocalAssetMgr.h"
 #include "game/core/Singleton.h"
+#include "game/tables/D2TableMgr.h"
 
 template <class T>
 class BaseRefDataMgr : public Singleton<T> {
@@ -75,8 +75,8 @@ std::optional<V> BaseRefDataMgr<T>::ParseValue(const std::string& _value) {
     return std::nullopt;  // no conversion for this type
   }
   if (!ok) {
-    engine::Log::Error(std::string("ParseValue type:") + typeName + ", value:" + _value +
-                       ", failed: not a " + typeName);
+    engine::Log::Error(std::string("ParseValue type:") + typeName + ", value:" + _value + ", failed: not a " +
+                       typeName);
     return std::nullopt;
   }
   return value;

@@ -12,9 +12,9 @@
 
 #include "engine/core/Log.h"
 #include "engine/resources/Resources.h"
+#include "game/core/TypeName.h"
 #include "game/tables/OrderedMap.h"
 #include "game/tables/RefBase.h"
-#include "game/core/TypeName.h"
 
 // Rows in file order: first cell (untrimmed) -> cell map.
 using TableRows = OrderedMap<std::string, CellMap>;
@@ -34,8 +34,7 @@ std::string RefTableName() {
 class D2TableMgr {
  public:
   // Rows of a text asset; no rows for a missing asset.
-  static TableRows LoadTable(const std::shared_ptr<const engine::TextAsset>& tableText, int fieldLine,
-                             int contentLine);
+  static TableRows LoadTable(const std::shared_ptr<const engine::TextAsset>& tableText, int fieldLine, int contentLine);
   // `tableName` is used in the messages only.
   static TableRows LoadTableByText(const std::string& tableName, const std::string& tableText, int fieldLine,
                                    int contentLine);
@@ -52,8 +51,7 @@ class D2TableMgr {
 };
 
 template <class K, class V>
-bool D2TableMgr::LoadGenericLineBySelf(RefCache<K, V>& _table, const CellMap& _value, int _line,
-                                       std::string* error) {
+bool D2TableMgr::LoadGenericLineBySelf(RefCache<K, V>& _table, const CellMap& _value, int _line, std::string* error) {
   static_assert(std::is_base_of_v<RefBase, V>, "records derive from RefBase");
   auto record = std::make_shared<V>();
   std::string keyName = record->GetFirstKeyName();

@@ -4,11 +4,11 @@
 #include <vector>
 
 #include "engine/core/Log.h"
+#include "game/core/CoDelegator.h"
 #include "game/tables/RefLanguage.h"
 #include "game/tables/RefRoom.h"
 #include "game/tables/RefSong.h"
 #include "game/tables/RefUnits.h"
-#include "game/core/CoDelegator.h"
 
 engine::Routine RefDataMgr::Init() {
   engine::Log::Info("RefDataMgr Init Start!!!");

@@ -21,10 +21,18 @@ void UIRootTwoD::Fields(engine::FieldVisitor& v) {
 void UIRootTwoD::SortWindow(engine::Transform* winTransform, WindowType winType) {
   engine::Transform* canvas = nullptr;
   switch (winType) {
-    case WindowType::Normal: canvas = normalCanvas.get(); break;
-    case WindowType::Modal: canvas = modalCanvas.get(); break;
-    case WindowType::Tips: canvas = tipCanvas.get(); break;
-    case WindowType::System: canvas = systemCanvas.get(); break;
+    case WindowType::Normal:
+      canvas = normalCanvas.get();
+      break;
+    case WindowType::Modal:
+      canvas = modalCanvas.get();
+      break;
+    case WindowType::Tips:
+      canvas = tipCanvas.get();
+      break;
+    case WindowType::System:
+      canvas = systemCanvas.get();
+      break;
   }
   if (canvas) winTransform->SetParent(canvas, false);
 }

@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <cmath>
 #include <condition_variable>
-#include <filesystem>
 #include <cstring>
+#include <filesystem>
 #include <mutex>
 #include <sstream>
 
@@ -169,8 +169,7 @@ struct Gate {
 class GatedSource : public engine::ByteSource {
  public:
   GatedSource(std::vector<unsigned char> bytes, int64_t holdFrom, std::shared_ptr<Gate> gate)
-      : bytes_(std::move(bytes)), holdFrom_(holdFrom), holdTo_(int64_t(bytes_.size()) - 4096),
-        gate_(std::move(gate)) {}
+      : bytes_(std::move(bytes)), holdFrom_(holdFrom), holdTo_(int64_t(bytes_.size()) - 4096), gate_(std::move(gate)) {}
   int64_t size() const override { return int64_t(bytes_.size()); }
   int64_t ReadAt(int64_t offset, void* dst, size_t count) override {
     if (offset + int64_t(count) > holdFrom_ && offset < holdTo_) {
@@ -195,8 +194,8 @@ TEST(AudioClip, IsPlayableWhileTheRestDecodesInTheBackground) {
   auto gate = std::make_shared<Gate>();
   const int64_t holdFrom = int64_t(bytes.size()) / 4;  // ~10 s into the song
   std::string error;
-  auto clip = AudioClip::FromSource(std::make_unique<GatedSource>(bytes, holdFrom, gate), "long",
-                                    &error, {.leadSeconds = 2.0});
+  auto clip =
+      AudioClip::FromSource(std::make_unique<GatedSource>(bytes, holdFrom, gate), "long", &error, {.leadSeconds = 2.0});
   // Released before the clip is destroyed (the worker may be waiting at the gate).
   std::shared_ptr<void> release(nullptr, [gate](void*) { gate->Release(); });
   ASSERT_TRUE(clip) << error;
@@ -243,8 +242,7 @@ TEST(ProbeCommand, PrintsTheClipOrWhyItCannotLoad) {
   const Song& song = audiotest::MonoSong();
   std::ostringstream out, err;
   EXPECT_EQ(engine::RunProbe({song.path}, out, err), 0);
-  EXPECT_EQ(out.str(), "file: " + song.path +
-                           "\nsample rate: 22050\nchannels: 1\nframes: 66161\nseconds: 3.000499\n");
+  EXPECT_EQ(out.str(), "file: " + song.path + "\nsample rate: 22050\nchannels: 1\nframes: 66161\nseconds: 3.000499\n");
   EXPECT_EQ(err.str(), "");
 
   const std::string text = audiotest::TempDir() + "/notes.txt";

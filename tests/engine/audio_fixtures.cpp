@@ -1,4 +1,3 @@
-#include "tests/support/RunProgram.h"
 #include "tests/engine/audio_fixtures.h"
 
 #include <spawn.h>
@@ -13,6 +12,8 @@
 #include <map>
 #include <mutex>
 #include <stdexcept>
+
+#include "tests/support/RunProgram.h"
 
 extern char** environ;
 
@@ -33,7 +34,10 @@ struct Folder {
 };
 
 void Put16(std::ofstream& f, uint16_t v) { f.put(char(v & 0xFF)).put(char(v >> 8)); }
-void Put32(std::ofstream& f, uint32_t v) { Put16(f, uint16_t(v & 0xFFFF)); Put16(f, uint16_t(v >> 16)); }
+void Put32(std::ofstream& f, uint32_t v) {
+  Put16(f, uint16_t(v & 0xFFFF));
+  Put16(f, uint16_t(v >> 16));
+}
 
 }  // namespace
 
@@ -84,8 +88,8 @@ void WriteBytes(const std::string& path, const std::vector<unsigned char>& bytes
   f.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }
 
-const Song& Encoded(const std::string& name, int rate, int channels, int64_t frames,
-                    const std::vector<int64_t>& clicks, const std::vector<std::string>& lameOptions) {
+const Song& Encoded(const std::string& name, int rate, int channels, int64_t frames, const std::vector<int64_t>& clicks,
+                    const std::vector<std::string>& lameOptions) {
   static std::mutex mutex;
   static std::map<std::string, Song> songs;
   std::lock_guard<std::mutex> lock(mutex);
@@ -111,8 +115,7 @@ const Song& Encoded(const std::string& name, int rate, int channels, int64_t fra
 const Song& CbrSong() { return Encoded("cbr", 44100, 2, 132317, {22050, 55125, 127890}, {"-b", "128"}); }
 const Song& VbrSong() { return Encoded("vbr", 44100, 2, 132317, {22050, 55125, 127890}, {"-V", "2"}); }
 const Song& MonoSong() {
-  return Encoded("mono22", 22050, 1, 66161, {11025, 27562, 63945},
-                 {"-m", "m", "-b", "64", "--resample", "22.05"});
+  return Encoded("mono22", 22050, 1, 66161, {11025, 27562, 63945}, {"-m", "m", "-b", "64", "--resample", "22.05"});
 }
 const Song& BigTagSong() {
   // lame accepts a picture by its signature; the rest of the bytes need not be an image.
@@ -127,9 +130,7 @@ const Song& BigTagSong() {
                  {"-b", "128", "--ti", picture, "--tt", "Aurora", "--pad-id3v2-size", "70000"});
 }
 const Song& UntaggedSong() { return Encoded("untagged", 44100, 2, 132317, {22050}, {"-b", "128", "-t"}); }
-const Song& LongSong() {
-  return Encoded("long", 44100, 2, 40 * 44100 + 321, {44100, 30 * 44100}, {"-b", "128"});
-}
+const Song& LongSong() { return Encoded("long", 44100, 2, 40 * 44100 + 321, {44100, 30 * 44100}, {"-b", "128"}); }
 
 int64_t PeakNear(const std::vector<float>& interleaved, int channels, int64_t around, int64_t radius) {
   const int64_t frames = static_cast<int64_t>(interleaved.size()) / channels;

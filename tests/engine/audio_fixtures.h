@@ -9,11 +9,11 @@
 namespace audiotest {
 
 struct Song {
-  std::string path;        // the MP3
-  std::string wav;         // what the encoder was given
+  std::string path;  // the MP3
+  std::string wav;   // what the encoder was given
   int rate = 0;
   int channels = 0;
-  int64_t frames = 0;      // frames the encoder was given
+  int64_t frames = 0;           // frames the encoder was given
   std::vector<int64_t> clicks;  // frames holding a click
 };
 
@@ -30,8 +30,8 @@ std::vector<unsigned char> ReadBytes(const std::string& path);
 void WriteBytes(const std::string& path, const std::vector<unsigned char>& bytes);
 
 // Encodes the song's PCM with lame and the given extra options (made once per name).
-const Song& Encoded(const std::string& name, int rate, int channels, int64_t frames,
-                    const std::vector<int64_t>& clicks, const std::vector<std::string>& lameOptions);
+const Song& Encoded(const std::string& name, int rate, int channels, int64_t frames, const std::vector<int64_t>& clicks,
+                    const std::vector<std::string>& lameOptions);
 
 // The songs the tests share.
 const Song& CbrSong();       // 128 kbit/s CBR with its Info frame, 44.1 kHz stereo

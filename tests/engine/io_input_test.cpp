@@ -4,10 +4,10 @@
 
 #include "engine/core/Application.h"
 #include "engine/core/Log.h"
+#include "engine/host/HeadlessHost.h"
 #include "engine/input/Input.h"
 #include "engine/io/FileUtil.h"
 #include "engine/io/Prefs.h"
-#include "engine/host/HeadlessHost.h"
 #include "tests/support/EngineFixture.h"
 
 using namespace engine;

@@ -250,7 +250,8 @@ TEST_F(LifecycleTest, BrokenTemplatesReportWhatAndWhere) {
   LogCapture logs;
   Resource("Bad/notjson.json", "{ nope");
   Resource("Bad/unknown.json", R"({"name": "x", "components": [{"type": "NoSuchThing"}]})");
-  Resource("Bad/badref.json", R"({"name": "x", "components": [{"type": "Linker", "target": "Missing/Path", "speed": "fast"}]})");
+  Resource("Bad/badref.json",
+           R"({"name": "x", "components": [{"type": "Linker", "target": "Missing/Path", "speed": "fast"}]})");
   std::string err;
   EXPECT_FALSE(Resources::LoadTemplate("Bad/notjson", &err));
   EXPECT_NE(err.find("not valid JSON"), std::string::npos);
@@ -267,7 +268,8 @@ TEST_F(LifecycleTest, SceneLoadDestroysWhatDoesNotSurvive) {
       {"name": "keeper", "components": [{"type": "Recorder", "tagName": "keeper"}]},
       {"name": "local", "components": [{"type": "Recorder", "tagName": "local"},
                                        {"type": "Linker", "target": "keeper"}]}]})");
-  Resource("Scenes/b.json", R"({"objects": [{"name": "fresh", "components": [{"type": "Recorder", "tagName": "fresh"}]}]})");
+  Resource("Scenes/b.json",
+           R"({"objects": [{"name": "fresh", "components": [{"type": "Recorder", "tagName": "fresh"}]}]})");
   SceneManager::SetBuildScenes({"Scenes/a", "Scenes/b"});
   ASSERT_TRUE(SceneManager::LoadSceneNow(0));
   GameObject* keeper = GameObject::Find("keeper");

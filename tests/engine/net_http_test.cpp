@@ -38,9 +38,7 @@ class TestServer {
     server_.stop();
     thread_.join();
   }
-  std::string Url(const std::string& path) const {
-    return "http://127.0.0.1:" + std::to_string(port_) + path;
-  }
+  std::string Url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
   int port() const { return port_; }
   std::atomic<int> stalledBodies{0};
 
@@ -52,9 +50,8 @@ class TestServer {
   }
 
   void Routes() {
-    server_.Get("/ok", [](const httplib::Request&, httplib::Response& res) {
-      res.set_content("hello world", "text/plain");
-    });
+    server_.Get("/ok",
+                [](const httplib::Request&, httplib::Response& res) { res.set_content("hello world", "text/plain"); });
     server_.Get(R"(/big/(\d+))", [](const httplib::Request& req, httplib::Response& res) {
       res.set_content(Pattern(std::stoul(req.matches[1])), "application/octet-stream");
     });
@@ -63,16 +60,15 @@ class TestServer {
     });
     server_.Get(R"(/chunked/(\d+))", [](const httplib::Request& req, httplib::Response& res) {
       auto body = std::make_shared<std::string>(Pattern(std::stoul(req.matches[1])));
-      res.set_chunked_content_provider("application/octet-stream",
-                                       [body](std::size_t offset, httplib::DataSink& sink) {
-                                         if (offset >= body->size()) {
-                                           sink.done();
-                                           return true;
-                                         }
-                                         std::size_t n = std::min<std::size_t>(4096, body->size() - offset);
-                                         sink.write(body->data() + offset, n);
-                                         return true;
-                                       });
+      res.set_chunked_content_provider("application/octet-stream", [body](std::size_t offset, httplib::DataSink& sink) {
+        if (offset >= body->size()) {
+          sink.done();
+          return true;
+        }
+        std::size_t n = std::min<std::size_t>(4096, body->size() - offset);
+        sink.write(body->data() + offset, n);
+        return true;
+      });
     });
     server_.Get("/missing", [](const httplib::Request&, httplib::Response& res) {
       res.status = 404;
@@ -84,12 +80,11 @@ class TestServer {
     });
     // Declares 1000 bytes, sends 400, then closes the connection.
     server_.Get("/cut", [](const httplib::Request&, httplib::Response& res) {
-      res.set_content_provider(1000, "application/octet-stream",
-                               [](std::size_t, std::size_t, httplib::DataSink& sink) {
-                                 std::string part = Pattern(400);
-                                 sink.write(part.data(), part.size());
-                                 return false;
-                               });
+      res.set_content_provider(1000, "application/octet-stream", [](std::size_t, std::size_t, httplib::DataSink& sink) {
+        std::string part = Pattern(400);
+        sink.write(part.data(), part.size());
+        return false;
+      });
     });
     // Declares 1000 bytes, sends 100, then goes silent with the connection open.
     server_.Get("/stall", [this](const httplib::Request&, httplib::Response& res) {
@@ -252,8 +247,8 @@ TEST(NetHttp, BodyOverTheSizeLimitFails) {
     const char* path;
     WebResult result;
   } cases[] = {
-      {"/big/10000", WebResult::Success},              // exactly the limit
-      {"/big/10001", WebResult::ConnectionError},      // declared length over it
+      {"/big/10000", WebResult::Success},          // exactly the limit
+      {"/big/10001", WebResult::ConnectionError},  // declared length over it
       {"/chunked/10000", WebResult::Success},
       {"/chunked/50000", WebResult::ConnectionError},  // undeclared length crossing it
   };
@@ -270,8 +265,7 @@ TEST(NetHttp, BodyOverTheSizeLimitFails) {
       EXPECT_EQ(buffered->bytes().size(), 10000u);
       EXPECT_EQ(List(dir.path()), std::vector<std::string>{"Song.bin"});
     } else {
-      EXPECT_NE(buffered->error().find("exceeds the limit of 10000 bytes"), std::string::npos)
-          << buffered->error();
+      EXPECT_NE(buffered->error().find("exceeds the limit of 10000 bytes"), std::string::npos) << buffered->error();
       EXPECT_TRUE(List(dir.path()).empty());
     }
   }
@@ -282,9 +276,8 @@ TEST(NetHttp, AStalledTransferDoesNotHoldUpOthers) {
   auto stalled = WebRequest::Get(server.Url("/stall"));  // default 30 s stall limit
   std::vector<std::shared_ptr<WebRequest>> others;
   for (int i = 0; i < 8; ++i) others.push_back(WebRequest::Get(server.Url("/big/" + std::to_string(50000 + i))));
-  ASSERT_TRUE(PumpUntil([&] {
-    return std::all_of(others.begin(), others.end(), [](auto& r) { return r->isDone(); });
-  }));
+  ASSERT_TRUE(
+      PumpUntil([&] { return std::all_of(others.begin(), others.end(), [](auto& r) { return r->isDone(); }); }));
   for (int i = 0; i < 8; ++i) {
     EXPECT_EQ(others[i]->result(), WebResult::Success) << others[i]->error();
     EXPECT_EQ(others[i]->text(), Pattern(50000 + i));

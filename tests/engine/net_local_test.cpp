@@ -218,8 +218,8 @@ namespace {
 TEST(StagedFileLeftovers, OnlyUnfinishedDownloadsAreRemoved) {
   nettest::ScratchDir dir;
   std::string base = dir.path().string();
-  for (const char* name : {".Song.mp3.a1B2c3.part", ".Song.bin.zzzzzz.part", "Song.mp3", "Song.bin",
-                           "notes.part", ".hidden", "prefs.json", ".x.part"})
+  for (const char* name : {".Song.mp3.a1B2c3.part", ".Song.bin.zzzzzz.part", "Song.mp3", "Song.bin", "notes.part",
+                           ".hidden", "prefs.json", ".x.part"})
     nettest::WriteFile(base + "/" + name, "x");
   EXPECT_EQ(engine::StagedFile::RemoveLeftovers(base), 2);
   EXPECT_EQ(nettest::List(dir.path()),

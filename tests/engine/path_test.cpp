@@ -27,12 +27,13 @@ TEST(BezierMathTest, EndOfPathRules) {
     EndOfPathInstruction mode;
     float want;
   } cases[] = {
-      {12, EndOfPathInstruction::Loop, 2},  {-3, EndOfPathInstruction::Loop, 7},
+      {12, EndOfPathInstruction::Loop, 2},    {-3, EndOfPathInstruction::Loop, 7},
       {12, EndOfPathInstruction::Reverse, 8}, {23, EndOfPathInstruction::Reverse, 3},
       {-3, EndOfPathInstruction::Reverse, 3}, {12, EndOfPathInstruction::Stop, 10},
-      {-3, EndOfPathInstruction::Stop, 0},  {4, EndOfPathInstruction::Stop, 4},
+      {-3, EndOfPathInstruction::Stop, 0},    {4, EndOfPathInstruction::Stop, 4},
   };
-  for (auto& c : cases) EXPECT_NEAR(WrapDistance(c.d, 10, c.mode), c.want, 1e-5f) << c.d << " " << static_cast<int>(c.mode);
+  for (auto& c : cases)
+    EXPECT_NEAR(WrapDistance(c.d, 10, c.mode), c.want, 1e-5f) << c.d << " " << static_cast<int>(c.mode);
 }
 
 TEST(BezierMathTest, ArcLengthTableGivesEvenDistancesOnACurve) {
@@ -125,6 +126,7 @@ TEST_F(BezierPathTest, DistancesBeforeTheStartLieOnTheRunUpWhenTheRoadHasOne) {
   EXPECT_LT(glm::dot(back - start, path->GetDirectionAtDistance(0, EndOfPathInstruction::Stop)), 0.0f);
   // No further than the run-up reaches, and the other rules are unchanged.
   EXPECT_NEAR(glm::length(path->GetPointAtDistance(-80, EndOfPathInstruction::Stop) - start), 50.0f, 1e-3f);
-  EXPECT_EQ(path->GetPointAtDistance(-40, EndOfPathInstruction::Loop), path->GetPointAtDistance(60, EndOfPathInstruction::Loop));
+  EXPECT_EQ(path->GetPointAtDistance(-40, EndOfPathInstruction::Loop),
+            path->GetPointAtDistance(60, EndOfPathInstruction::Loop));
 }
 }  // namespace

@@ -1,3 +1,5 @@
+#include "engine/physics/Physics.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -7,7 +9,6 @@
 #include "engine/host/HeadlessHost.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Obb.h"
-#include "engine/physics/Physics.h"
 #include "engine/physics/Rigidbody.h"
 #include "tests/support/EngineFixture.h"
 

@@ -6,10 +6,10 @@
 #include <filesystem>
 
 #include "engine/core/GameObject.h"
+#include "engine/core/Time.h"
 #include "engine/host/HeadlessHost.h"
 #include "engine/host/OffscreenView.h"
 #include "engine/host/SdlHost.h"
-#include "engine/core/Time.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Light.h"
 #include "engine/render/MeshFilter.h"
@@ -87,7 +87,7 @@ TEST_F(RenderShot, LitBoxOnClearColourAndScreenSizeFollowsTheView) {
   ASSERT_EQ(img.width, 270);
   ASSERT_EQ(img.height, 480);
   EXPECT_TRUE(Near(Px(img, 135, 240), {255, 0, 0}));  // the face towards the camera, fully lit
-  EXPECT_TRUE(Near(Px(img, 5, 5), {0, 0, 255}));       // the clear colour around it
+  EXPECT_TRUE(Near(Px(img, 5, 5), {0, 0, 255}));      // the clear colour around it
   EXPECT_TRUE(Near(Px(img, 135, 470), {0, 0, 255}));
   // The box is where the camera projects it.
   Vec3 corner = cam->WorldToScreenPoint({0.9f, 0.9f, -1});

@@ -1,10 +1,11 @@
+#include "engine/routine/Routine.h"
+
 #include <gtest/gtest.h>
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
 #include "engine/host/HeadlessHost.h"
-#include "engine/routine/Routine.h"
 #include "tests/support/EngineFixture.h"
 
 using namespace engine;

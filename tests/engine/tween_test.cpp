@@ -1,3 +1,5 @@
+#include "engine/tween/Tween.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -6,7 +8,6 @@
 #include "engine/host/HeadlessHost.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/tween/Ease.h"
-#include "engine/tween/Tween.h"
 #include "engine/tween/Tweens.h"
 #include "tests/support/EngineFixture.h"
 
@@ -45,14 +46,16 @@ TEST(EaseTest, CurvesKeepEndsAndHaveTheirMidpoints) {
     EXPECT_NEAR(EaseValue(c.e, 0.5f), c.mid, 1e-5f) << static_cast<int>(c.e);
   }
   EXPECT_EQ(kDefaultEase, Ease::OutQuad);
-  for (float t = 0.05f; t < 1.0f; t += 0.05f) EXPECT_GT(EaseValue(Ease::InOutSine, t), EaseValue(Ease::InOutSine, t - 0.05f));
+  for (float t = 0.05f; t < 1.0f; t += 0.05f)
+    EXPECT_GT(EaseValue(Ease::InOutSine, t), EaseValue(Ease::InOutSine, t - 0.05f));
 }
 
 TEST_F(TweenTest, MoveUsesDefaultEaseAndCompletesOnTheExactFrame) {
   GameObject* go = GameObject::Create("m");
   int completed = 0, updates = 0;
-  auto tw = Tweens::Move(go->transform(), {10, 0, 0}, 1.0f)->OnUpdate([&] { ++updates; })->OnComplete([&] { ++completed; });
-  host.RunFrames(30);  // half way in time
+  auto tw =
+      Tweens::Move(go->transform(), {10, 0, 0}, 1.0f)->OnUpdate([&] { ++updates; })->OnComplete([&] { ++completed; });
+  host.RunFrames(30);                                       // half way in time
   EXPECT_NEAR(go->transform()->position().x, 7.5f, 1e-3f);  // out-quad: 0.75 of the way
   host.RunFrames(29);
   EXPECT_EQ(completed, 0);
@@ -113,7 +116,8 @@ TEST_F(TweenTest, DestroyedTargetEndsTheTweenQuietly) {
   int done = 0, updates = 0;
   auto tw = Tweens::Move(go->transform(), {1, 1, 1}, 1.0f)->OnUpdate([&] { ++updates; })->OnComplete([&] { ++done; });
   GameObject* other = GameObject::Create("o");
-  auto bound = Tweens::Value(0, 1, 1.0f, [&](float) { ++updates; }, other);
+  auto bound = Tweens::Value(
+      0, 1, 1.0f, [&](float) { ++updates; }, other);
   host.RunFrames(3);
   Object::Destroy(go);
   Object::Destroy(other);
@@ -143,7 +147,10 @@ TEST_F(TweenTest, SpeedBasedRotationTakesItsTimeFromTheAngle) {
   GameObject* go = GameObject::Create("p");
   go->transform()->SetLocalEulerAngles({0, 0, 50});
   int done = 0;
-  auto tw = Tweens::LocalRotate(go->transform(), {0, 0, 0}, 1000.0f)->SetSpeedBased()->SetEase(Ease::Linear)->OnComplete([&] { ++done; });
+  auto tw =
+      Tweens::LocalRotate(go->transform(), {0, 0, 0}, 1000.0f)->SetSpeedBased()->SetEase(Ease::Linear)->OnComplete([&] {
+        ++done;
+      });
   host.RunFrames(1);  // 1/60 s at 1000 deg/s = 16.67 degrees
   EXPECT_NEAR(go->transform()->localEulerAngles().z, 50.0f - 1000.0f / 60.0f, 0.05f);
   EXPECT_NEAR(tw->Duration(), 0.05f, 1e-4f);
@@ -200,7 +207,9 @@ TEST_F(TweenTest, CatmullRomPathPassesThroughItsPointsAtConstantSpeed) {
   ExpectVec(PolylineAt(line, cum, 1.0f), pts.back());
 
   GameObject* go = GameObject::Create("saw");
-  Tweens::Path(go->transform(), pts, 1.5f, PathType::CatmullRom, 10)->SetEase(Ease::Linear)->SetLoops(-1, LoopType::Yoyo);
+  Tweens::Path(go->transform(), pts, 1.5f, PathType::CatmullRom, 10)
+      ->SetEase(Ease::Linear)
+      ->SetLoops(-1, LoopType::Yoyo);
   host.RunFrames(45);  // half of a pass: half the curve's length from the start
   Vec3 mid = PolylineAt(line, cum, 0.5f);
   ExpectVec(go->transform()->position(), mid, 1e-3f);
@@ -239,10 +248,12 @@ TEST_F(TweenTest, CompletionStartsTheNextTweenWithoutLosingTime) {
   GameObject* go = GameObject::Create("pend");
   int swings = 0;
   std::function<void(bool)> swing = [&](bool right) {
-    Tweens::LocalRotate(go->transform(), {0, 0, right ? 75.0f : -75.0f}, 1.25f)->SetEase(Ease::Linear)->OnComplete([&, right] {
-      ++swings;
-      swing(!right);
-    });
+    Tweens::LocalRotate(go->transform(), {0, 0, right ? 75.0f : -75.0f}, 1.25f)
+        ->SetEase(Ease::Linear)
+        ->OnComplete([&, right] {
+          ++swings;
+          swing(!right);
+        });
   };
   swing(true);
   host.RunFrames(75 * 4);

@@ -148,8 +148,10 @@ TEST_F(UiEvents, EventTriggerHearsDownUpClickAndDrag) {
   area->AddComponent<Image>();
   auto* t = area->AddComponent<EventTrigger>();
   std::vector<std::string> seen;
-  for (auto [type, name] : {std::pair{EventTriggerType::PointerDown, "down"}, {EventTriggerType::PointerUp, "up"},
-                            {EventTriggerType::PointerClick, "click"}, {EventTriggerType::BeginDrag, "begin"},
+  for (auto [type, name] : {std::pair{EventTriggerType::PointerDown, "down"},
+                            {EventTriggerType::PointerUp, "up"},
+                            {EventTriggerType::PointerClick, "click"},
+                            {EventTriggerType::BeginDrag, "begin"},
                             {EventTriggerType::EndDrag, "end"}})
     t->AddListener(type, [&seen, n = std::string(name)](PointerEventData&) { seen.push_back(n); });
   Vec2 dragged(0);

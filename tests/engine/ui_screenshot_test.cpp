@@ -157,9 +157,9 @@ TEST_F(UiShot, ButtonSliderScrollListAndGroupOpacity) {
 
   view.RenderNow();
   Pixels img = view.Capture();
-  EXPECT_TRUE(Is(img.At(270, 830), 0, 0, 255));       // button
-  EXPECT_TRUE(Is(img.At(100, 630), 255, 255, 0));     // slider fill, left half (x 70..270)
-  EXPECT_TRUE(Is(img.At(400, 630), 51, 51, 51));      // track, right half
+  EXPECT_TRUE(Is(img.At(270, 830), 0, 0, 255));             // button
+  EXPECT_TRUE(Is(img.At(100, 630), 255, 255, 0));           // slider fill, left half (x 70..270)
+  EXPECT_TRUE(Is(img.At(400, 630), 51, 51, 51));            // track, right half
   EXPECT_TRUE(Is(img.At(70 + 40, 480), 127, 127, 127, 3));  // half-transparent black over white
   // List viewport y 230..430 px; the content's top is 50 px above it at 480: item 0 (cyan)
   // spans 480..390, item 1 (magenta) 380..290, item 2 (cyan) 280..190, all clipped to the viewport.

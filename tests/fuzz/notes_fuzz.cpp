@@ -51,8 +51,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (a.notes) {
       Check(a.notes->size() == b.notes->size() && a.bpm == b.bpm);
       for (std::size_t i = 0; i < a.notes->size(); ++i) {
-        Check((*a.notes)[i].timeAppear == (*b.notes)[i].timeAppear && (*a.notes)[i].duration == (*b.notes)[i].duration &&
-              (*a.notes)[i].nodeID == (*b.notes)[i].nodeID && (*a.notes)[i].type == (*b.notes)[i].type);
+        Check((*a.notes)[i].timeAppear == (*b.notes)[i].timeAppear &&
+              (*a.notes)[i].duration == (*b.notes)[i].duration && (*a.notes)[i].nodeID == (*b.notes)[i].nodeID &&
+              (*a.notes)[i].type == (*b.notes)[i].type);
       }
     }
   }
@@ -64,8 +65,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (std::size_t t = 0; t < file.Tracks.size(); ++t) {
     const TempoMap map = perTrack ? TempoMap::ForTrack(file, t) : shared;
     for (const BinaryContentEvent& e : file.Tracks[t].midiEvents) {
-      const U128 exact = static_cast<U128>(map.UnitsAt(e.deltaTimeFromStart)) * BinaryContentEvent::kSampleRate /
-                         map.UnitsPerSecond();
+      const U128 exact =
+          static_cast<U128>(map.UnitsAt(e.deltaTimeFromStart)) * BinaryContentEvent::kSampleRate / map.UnitsPerSecond();
       const std::uint32_t expected = exact > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<std::uint32_t>(exact);
       Check(e.sampleTime == expected);
     }

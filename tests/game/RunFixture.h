@@ -4,13 +4,13 @@
 #include <vector>
 
 #include "engine/host/HeadlessHost.h"
-#include "game/notes/NoteData.h"
+#include "engine/tween/Tween.h"
 #include "game/core/GameStateCtrl.h"
 #include "game/core/Launch.h"
+#include "game/notes/NoteData.h"
 #include "game/run/GameManager.h"
 #include "game/run/PathFollower.h"
 #include "game/run/RunBot.h"
-#include "engine/tween/Tween.h"
 #include "tests/support/GameFixture.h"
 
 namespace testsupport {
@@ -47,10 +47,12 @@ class RunTest : public GameTest {
   // Loads the run scene for a song and runs until it is placed.
   void Start(float length, std::shared_ptr<NoteList> notes) {
     StartRun(length, std::move(notes));
-    ASSERT_TRUE(host.RunUntil([] { return GameStateCtrl::Instance()->gamePhase == GamePhase::Ready && GameManager::HasInstance() &&
-                                          GameManager::Instance()->_player &&
-                                          GameManager::Instance()->_player->_times.size() == 5; },
-                              10));
+    ASSERT_TRUE(host.RunUntil(
+        [] {
+          return GameStateCtrl::Instance()->gamePhase == GamePhase::Ready && GameManager::HasInstance() &&
+                 GameManager::Instance()->_player && GameManager::Instance()->_player->_times.size() == 5;
+        },
+        10));
     player = GameManager::Instance()->_player.get();
   }
   // The first tap.

@@ -33,8 +33,8 @@ TEST_F(BusTest, DuplicateRegistrationOrderAndKinds) {
   Send::RegisterMsg(SendType::InitScene, {&a, &Listener::Handle});
   Send::RegisterMsg(SendType::InitScene, {&a, &Listener::Handle});  // built anew: equal, one entry
   Send::RegisterMsg(SendType::InitScene, {&b, &Listener::Handle});
-  Send::RegisterMsg(SendType::InitScene, {&a, &Listener::Other});   // another method: another entry
-  Send::RegisterMsg(SendType::Phase1, {&a, &Listener::Handle});     // another kind: another entry
+  Send::RegisterMsg(SendType::InitScene, {&a, &Listener::Other});  // another method: another entry
+  Send::RegisterMsg(SendType::Phase1, {&a, &Listener::Handle});    // another kind: another entry
   Send::SendMsg(SendType::InitScene);
   EXPECT_EQ(log, (std::vector<std::string>{"A", "B", "A.other"}));
   log.clear();

@@ -5,14 +5,14 @@
 #include "engine/host/HeadlessHost.h"
 #include "engine/io/Prefs.h"
 #include "engine/physics/Rigidbody.h"
-#include "game/core/LocalAssetMgr.h"
-#include "game/data/LocalSave.h"
-#include "game/songs/MusicCtrl.h"
 #include "game/core/CoDelegator.h"
 #include "game/core/GameStateCtrl.h"
 #include "game/core/Launch.h"
+#include "game/core/LocalAssetMgr.h"
 #include "game/core/ObjectPool.h"
 #include "game/core/TimeCtrl.h"
+#include "game/data/LocalSave.h"
+#include "game/songs/MusicCtrl.h"
 #include "game/ui/UIIngame.h"
 #include "game/ui/WindowMgr.h"
 #include "tests/support/GameFixture.h"
@@ -243,10 +243,10 @@ TEST_F(PoolTest, EveryLoaderSaysWhatFailedWithItsFullPath) {
   EXPECT_EQ(m.Load_Prefab("nothing"), nullptr);
   EXPECT_EQ(m.Load_Material("nothing"), nullptr);
   EXPECT_EQ(m.Load_UISprite("pack", "nothing"), nullptr);
-  for (const char* line : {"Failed Load_RefData from refdata/nothing", "Failed UIPrb_Local from UI/UI_UINothing",
-                           "Failed Load_UIPrefab from UI/Prefab/nothing", "Failed Load_UIPrefab from Prefab/nothing",
-                           "Failed Load_Material from Materials/nothing",
-                           "Load_UISprite: sprite = Atlas/pack/nothing, failed!"})
+  for (const char* line :
+       {"Failed Load_RefData from refdata/nothing", "Failed UIPrb_Local from UI/UI_UINothing",
+        "Failed Load_UIPrefab from UI/Prefab/nothing", "Failed Load_UIPrefab from Prefab/nothing",
+        "Failed Load_Material from Materials/nothing", "Load_UISprite: sprite = Atlas/pack/nothing, failed!"})
     EXPECT_TRUE(logs.Contains(LogLevel::Error, line)) << line;
 }
 

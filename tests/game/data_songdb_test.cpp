@@ -175,7 +175,9 @@ TEST_F(SongDbTest, DamagedDatabaseIsMovedAsideAndReplacedByAFreshCopy) {
        },
        "malformed"},
       {"Song of another shape",
-       [](const std::string& db) { Sqlite3(db, "CREATE TABLE Song (id INT PRIMARY KEY, name TEXT); INSERT INTO Song VALUES (1, 'a');"); },
+       [](const std::string& db) {
+         Sqlite3(db, "CREATE TABLE Song (id INT PRIMARY KEY, name TEXT); INSERT INTO Song VALUES (1, 'a');");
+       },
        "table Song has the columns (id, name)"},
       {"zero bytes", [](const std::string& db) { testsupport::WriteText(db, ""); }, "the file is empty"},
   };

@@ -23,9 +23,9 @@ class LookContent : public testsupport::GameTest {};
 TEST_F(LookContent, AtlasHoldsEverySpriteTheWindowsUse) {
   // Icons, stars and slots, the disc, the tutorial hand, the progress bar, buttons, switch icons
   // and the revive countdown ring.
-  const char* names[] = {"play",          "locked",        "star",          "star_empty",   "disc",
-                         "hand",          "progress_bg",   "progress_fill", "progress_head", "button_green",
-                         "button_blue",   "button_grey",   "switch_on",     "switch_off",   "revive_ring",
+  const char* names[] = {"play",           "locked",      "star",          "star_empty",    "disc",
+                         "hand",           "progress_bg", "progress_fill", "progress_head", "button_green",
+                         "button_blue",    "button_grey", "switch_on",     "switch_off",    "revive_ring",
                          "revive_ring_bg", "white"};
   std::shared_ptr<Texture> sheet;
   for (const char* name : names) {
@@ -62,11 +62,12 @@ TEST_F(LookContent, AtlasHoldsEverySpriteTheWindowsUse) {
 }
 
 TEST_F(LookContent, ObstacleKindsWearTheirOwnColourAndEveryPartHasAMaterial) {
-  const std::vector<std::string> kinds = {"block_left", "block_right", "hammer_in", "hammer_out", "wrecking", "saw_left",
-                                          "saw_right",  "barrier",     "rotor",     "wheel_gate", "arch",     "fast_bar"};
+  const std::vector<std::string> kinds = {"block_left", "block_right", "hammer_in", "hammer_out",
+                                          "wrecking",   "saw_left",    "saw_right", "barrier",
+                                          "rotor",      "wheel_gate",  "arch",      "fast_bar"};
   // Mirror pairs are one kind; every other kind has a colour of its own.
-  const std::map<std::string, std::string> kindOf = {{"block_right", "block_left"}, {"hammer_out", "hammer_in"},
-                                                     {"saw_right", "saw_left"}};
+  const std::map<std::string, std::string> kindOf = {
+      {"block_right", "block_left"}, {"hammer_out", "hammer_in"}, {"saw_right", "saw_left"}};
   std::map<std::string, std::set<const Material*>> byKind;
   for (const std::string& name : kinds) {
     std::string err;

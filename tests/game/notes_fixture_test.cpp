@@ -115,7 +115,7 @@ TEST(NotesFixtures, SmpteFormat2AndTempoInASecondTrack) {
   ASSERT_TRUE(t2.IsValid()) << t2.Error();
   const std::vector<double> s = Seconds(t2);
   ASSERT_EQ(s.size(), 7u);
-  EXPECT_EQ(s[4], 1.25);  // tick 1440 after 960 ticks at 500000 and 480 at 250000
+  EXPECT_EQ(s[4], 1.25);                         // tick 1440 after 960 ticks at 500000 and 480 at 250000
   EXPECT_DOUBLE_EQ(s[6], 1293333200.0 / 480e6);  // tick 2400, exactly
   // The end of track 1 at tick 2880: 1453333040 units of 1/480 µs, in samples at 44.1 kHz.
   EXPECT_EQ(t2.Tracks[0].midiEvents.back().sampleTime, 133524u);

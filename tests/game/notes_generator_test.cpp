@@ -222,14 +222,20 @@ TEST(ContentNoteGenerator, AChartTrackNamesTheTabOfEachMarkByItsOctave) {
                                      {59, NoteTab::Easy},      {60, NoteTab::Medium},     {71, NoteTab::Medium},
                                      {72, NoteTab::Hard},      {83, NoteTab::Hard},       {84, NoteTab::Expert},
                                      {127, NoteTab::Expert}};
-  for (const TabCase& c : tabs) EXPECT_EQ(ContentNoteGenerator::GetNoteTab(static_cast<std::uint8_t>(c.note)), c.tab) << c.note;
+  for (const TabCase& c : tabs)
+    EXPECT_EQ(ContentNoteGenerator::GetNoteTab(static_cast<std::uint8_t>(c.note)), c.tab) << c.note;
 
   MidiWriter w(1, 96);
   w.AddTrack().Text(0, 0x03, "Melody").NoteOn(0, 0, 70, 90).NoteOn(96, 0, 72, 90).EndOfTrack();
   MidiTrackWriter& chart = w.AddTrack();
   chart.Text(0, 0x03, " Chart ");
   // Marks at 0 (Easy), 0.25 s (Medium), 0.5 s (SupperEasy and Hard together), 0.75 s (Expert).
-  chart.NoteOn(0, 0, 50, 1).NoteOn(48, 0, 65, 1).NoteOn(48, 0, 40, 1).NoteOn(0, 0, 80, 1).NoteOn(48, 0, 90, 1).EndOfTrack();
+  chart.NoteOn(0, 0, 50, 1)
+      .NoteOn(48, 0, 65, 1)
+      .NoteOn(48, 0, 40, 1)
+      .NoteOn(0, 0, 80, 1)
+      .NoteOn(48, 0, 90, 1)
+      .EndOfTrack();
   const Bytes bytes = w.Bytes();
   EXPECT_EQ(Times(*Generate(bytes, NoteTab::SupperEasy).notes), (std::vector<float>{0.5f}));
   EXPECT_EQ(Times(*Generate(bytes, NoteTab::Easy).notes), (std::vector<float>{0.0f, 0.5f}));

@@ -26,7 +26,8 @@ std::ptrdiff_t Offset(const BinaryContentFile& f, const ByteView& v) {
   return v.empty() ? -1 : v.data() - f.Bytes().data();
 }
 
-void ExpectSameEvents(const BinaryContentFile& fa, const EventList& a, const BinaryContentFile& fb, const EventList& b) {
+void ExpectSameEvents(const BinaryContentFile& fa, const EventList& a, const BinaryContentFile& fb,
+                      const EventList& b) {
   ASSERT_EQ(a.size(), b.size());
   for (std::size_t i = 0; i < a.size(); ++i) {
     SCOPED_TRACE(i);
@@ -133,7 +134,12 @@ Bytes SpreadTempos(int format, bool outOfOrder) {
   MidiWriter w(format, 96);
   w.AddTrack().NoteOn(0, 0, 72, 90).NoteOn(200, 0, 74, 90).NoteOn(300, 0, 76, 0).EndOfTrack(10);
   w.AddTrack().Tempo(outOfOrder ? 400 : 100, 300000).NoteOn(20, 1, 50, 90).Tempo(50, 700000).EndOfTrack();
-  w.AddTrack().Text(0, 0x03, "Lead").Tempo(outOfOrder ? 50 : 300, 450000).NoteOn(0, 2, 80, 100).NoteOn(96, 2, 81, 100).EndOfTrack();
+  w.AddTrack()
+      .Text(0, 0x03, "Lead")
+      .Tempo(outOfOrder ? 50 : 300, 450000)
+      .NoteOn(0, 2, 80, 100)
+      .NoteOn(96, 2, 81, 100)
+      .EndOfTrack();
   return w.Bytes();
 }
 
@@ -163,7 +169,11 @@ TEST(NotesOnRequest, DamagedFilesGiveTheSameWarningsAndEvents) {
   // Data bytes with the top bit set, a data byte without a status, a missing end of track, a
   // RIFF wrapper with trailing bytes.
   MidiWriter w(1, 96);
-  w.AddTrack().NoteOn(0, 0, 60, 90).Raw(std::vector<std::uint8_t>{0x10, 0x90, 0xBC, 0xC0}).NoteOn(10, 0, 62, 90).EndOfTrack();
+  w.AddTrack()
+      .NoteOn(0, 0, 60, 90)
+      .Raw(std::vector<std::uint8_t>{0x10, 0x90, 0xBC, 0xC0})
+      .NoteOn(10, 0, 62, 90)
+      .EndOfTrack();
   w.AddTrack(false).Raw(std::vector<std::uint8_t>{0x00, 0x40, 0x40}).NoteOn(0, 1, 40, 80);
   w.AddTrack().NoteOn(5, 2, 70, 80).NoteOn(96, 2, 70, 0);
   Bytes wrapped = MidiWriter::WrapRmid(w.Bytes());

@@ -127,7 +127,7 @@ TEST(NotesReader, SysexEscapesAndEveryMetaKindAreSkippedByTheirLength) {
   EXPECT_EQ(note.midiChannelEvent, MidiChannelEvent::Note_On);
   EXPECT_EQ(note.parameter1, 67);
   EXPECT_EQ(note.deltaTimeFromStart, 30u);
-  EXPECT_EQ(track.trackName, "Lead");  // the first name wins
+  EXPECT_EQ(track.trackName, "Lead");      // the first name wins
   ASSERT_EQ(f.TempoChanges().size(), 1u);  // only the well-formed tempo
   EXPECT_EQ(f.TempoChanges()[0].microsecondsPerQuarter, 500000u);
   ASSERT_EQ(f.TimeSignatures().size(), 1u);
@@ -147,11 +147,11 @@ TEST(NotesReader, ChannelMessagesProgramsAndDataBytesWithTheTopBitSet) {
   const BinaryContentTrack& track = f.Tracks.at(0);
   EXPECT_EQ(track.programs, (Bytes{40, 33}));
   EXPECT_EQ(track.drumPrograms, (Bytes{16}));
-  const std::vector<MidiChannelEvent> kinds = {
-      MidiChannelEvent::Program_Change, MidiChannelEvent::Program_Change,   MidiChannelEvent::Program_Change,
-      MidiChannelEvent::Program_Change, MidiChannelEvent::Controller,       MidiChannelEvent::Pitch_Bend,
-      MidiChannelEvent::Note_Aftertouch, MidiChannelEvent::Channel_Aftertouch, MidiChannelEvent::Note_On,
-      MidiChannelEvent::Note_On};
+  const std::vector<MidiChannelEvent> kinds = {MidiChannelEvent::Program_Change,  MidiChannelEvent::Program_Change,
+                                               MidiChannelEvent::Program_Change,  MidiChannelEvent::Program_Change,
+                                               MidiChannelEvent::Controller,      MidiChannelEvent::Pitch_Bend,
+                                               MidiChannelEvent::Note_Aftertouch, MidiChannelEvent::Channel_Aftertouch,
+                                               MidiChannelEvent::Note_On,         MidiChannelEvent::Note_On};
   ASSERT_EQ(track.midiEvents.size(), kinds.size() + 1);
   for (std::size_t i = 0; i < kinds.size(); ++i) EXPECT_EQ(track.midiEvents[i].midiChannelEvent, kinds[i]) << i;
   EXPECT_EQ(track.midiEvents[5].parameter2, 64);  // pitch bend centre, high half

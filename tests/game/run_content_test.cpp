@@ -3,7 +3,6 @@
 #include <set>
 
 #include "engine/core/Random.h"
-
 #include "engine/physics/Collider.h"
 #include "engine/physics/Obb.h"
 #include "game/core/ObjectPool.h"

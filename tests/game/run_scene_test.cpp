@@ -4,11 +4,11 @@
 
 #include "engine/core/Random.h"
 #include "engine/physics/Collider.h"
-#include "game/songs/MusicCtrl.h"
 #include "game/core/TimeCtrl.h"
 #include "game/run/GameConfig.h"
 #include "game/run/ResourceManager.h"
 #include "game/run/RunMath.h"
+#include "game/songs/MusicCtrl.h"
 #include "game/ui/UIIngame.h"
 #include "game/ui/UIRevive.h"
 #include "game/ui/WindowMgr.h"

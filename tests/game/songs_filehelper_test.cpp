@@ -11,8 +11,8 @@
 #include "engine/core/Log.h"
 #include "engine/host/HeadlessHost.h"
 #include "engine/net/WebRequest.h"
-#include "game/songs/FileHelper.h"
 #include "game/core/CoDelegator.h"
+#include "game/songs/FileHelper.h"
 #include "tests/game/songs_fixtures.h"
 #include "tests/support/EngineFixture.h"
 
@@ -66,8 +66,11 @@ TEST_F(FileHelperTest, DownloadsWriteTheWholeBodyAndFailuresLeaveNothingInTheCac
     const char* logged;  // in the warning of a failure
   };
   const Case cases[] = {
-      {"files", true, ""},       {"404", false, "404"}, {"500", false, "500"},
-      {"cut", false, "closed"},  {"stall", false, "No data received"},
+      {"files", true, ""},
+      {"404", false, "404"},
+      {"500", false, "500"},
+      {"cut", false, "closed"},
+      {"stall", false, "No data received"},
   };
   for (const Case& c : cases) {
     for (bool bin : {false, true}) {
@@ -112,8 +115,8 @@ TEST_F(FileHelperTest, AFailedWriteCallsOnError) {
   WriteFile(Cache("blocked"), "not a folder");
   engine::LogCapture logs;
   Outcome out;
-  RunRoutine(FileHelper::GetSong(server.Url("files", "Song.mp3"), Cache("blocked/Song.mp3"), out.Complete(),
-                                 out.Fail()));
+  RunRoutine(
+      FileHelper::GetSong(server.Url("files", "Song.mp3"), Cache("blocked/Song.mp3"), out.Complete(), out.Fail()));
   EXPECT_EQ(out.completed, 0);
   EXPECT_EQ(out.failed, 1);
   EXPECT_EQ(List(dataDir), std::vector<std::string>{"blocked"});
@@ -125,7 +128,8 @@ TEST_F(FileHelperTest, AbandonedDownloadCallsNothingAndLeavesNoTemporaryFile) {
   engine::Coroutine c = CoDelegator::Coroutine(
       FileHelper::GetSong(server.Url("stall", "Song.mp3"), Cache("Song.mp3"), out.Complete(), out.Fail()));
   // Wait until half the body sits in the temporary file, then stop the routine.
-  ASSERT_TRUE(RunUntil(host, [&] { return !List(dataDir).empty(); }, 5.0));
+  ASSERT_TRUE(RunUntil(
+      host, [&] { return !List(dataDir).empty(); }, 5.0));
   CoDelegator::StopCoroutineEx(c);
   c = {};  // the handle would keep the stopped routine (and its request) alive
   host.RunFrames(3);
@@ -140,12 +144,14 @@ TEST_F(FileHelperTest, LoadsHandBackTheCachedBytesAndAPlayableClip) {
 
   std::vector<std::uint8_t> bytes;
   Outcome out;
-  RunRoutine(FileHelper::LoadBin("Song", [&](const std::vector<std::uint8_t>& b) { bytes = b; }, out.Fail()));
+  RunRoutine(FileHelper::LoadBin(
+      "Song", [&](const std::vector<std::uint8_t>& b) { bytes = b; }, out.Fail()));
   const std::string notes = MakeNotes({1.0f});
   EXPECT_EQ(bytes, std::vector<std::uint8_t>(notes.begin(), notes.end()));
 
   std::shared_ptr<engine::AudioClip> clip;
-  RunRoutine(FileHelper::LoadSong("Song", [&](std::shared_ptr<engine::AudioClip> c) { clip = c; }, out.Fail()));
+  RunRoutine(FileHelper::LoadSong(
+      "Song", [&](std::shared_ptr<engine::AudioClip> c) { clip = c; }, out.Fail()));
   ASSERT_NE(clip, nullptr);
   EXPECT_EQ(clip->samples(), mp3.frames);  // exactly what lame was given
   EXPECT_EQ(clip->frequency(), mp3.rate);
@@ -168,11 +174,11 @@ TEST_F(FileHelperTest, MissingOrUnusableCachedFilesFailThroughOnError) {
     Outcome out;
     bool delivered = false;
     if (c.song)
-      RunRoutine(FileHelper::LoadSong(c.name, [&](std::shared_ptr<engine::AudioClip>) { delivered = true; },
-                                      out.Fail()));
+      RunRoutine(FileHelper::LoadSong(
+          c.name, [&](std::shared_ptr<engine::AudioClip>) { delivered = true; }, out.Fail()));
     else
-      RunRoutine(FileHelper::LoadBin(c.name, [&](const std::vector<std::uint8_t>&) { delivered = true; },
-                                     out.Fail()));
+      RunRoutine(FileHelper::LoadBin(
+          c.name, [&](const std::vector<std::uint8_t>&) { delivered = true; }, out.Fail()));
     EXPECT_FALSE(delivered);
     EXPECT_EQ(out.failed, 1);
   }
@@ -190,8 +196,10 @@ TEST_F(FileHelperTest, UnsafeSongNamesNeverBecomePaths) {
     engine::LogCapture logs;
     Outcome out;
     bool delivered = false;
-    RunRoutine(FileHelper::LoadBin(name, [&](const std::vector<std::uint8_t>&) { delivered = true; }, out.Fail()));
-    RunRoutine(FileHelper::LoadSong(name, [&](std::shared_ptr<engine::AudioClip>) { delivered = true; }, out.Fail()));
+    RunRoutine(FileHelper::LoadBin(
+        name, [&](const std::vector<std::uint8_t>&) { delivered = true; }, out.Fail()));
+    RunRoutine(FileHelper::LoadSong(
+        name, [&](std::shared_ptr<engine::AudioClip>) { delivered = true; }, out.Fail()));
     EXPECT_FALSE(delivered);
     EXPECT_EQ(out.failed, 2);
     EXPECT_EQ(logs.Count("refused song name"), 2);

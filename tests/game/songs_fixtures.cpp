@@ -1,4 +1,3 @@
-#include "tests/support/RunProgram.h"
 #include "tests/game/songs_fixtures.h"
 
 #include <spawn.h>
@@ -17,6 +16,7 @@
 #include <tuple>
 
 #include "game/notes/MidiWriter.h"
+#include "tests/support/RunProgram.h"
 
 extern char** environ;
 
@@ -54,9 +54,8 @@ SongServer::SongServer() {
   };
   for (const char* route : {"files", "404", "500", "cut", "stall"}) {
     std::string r = route;
-    server_.Get("/" + r + "/([^/]+)", [serve, r](const httplib::Request& req, httplib::Response& res) {
-      serve(req, res, r);
-    });
+    server_.Get("/" + r + "/([^/]+)",
+                [serve, r](const httplib::Request& req, httplib::Response& res) { serve(req, res, r); });
   }
   // One request per connection, so stopping never waits on an idle kept-alive connection.
   server_.set_keep_alive_max_count(1);
@@ -178,9 +177,7 @@ std::string ReadFile(const std::string& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-void WriteFile(const std::string& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
+void WriteFile(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
 
 std::vector<std::string> List(const std::string& dir) {
   std::vector<std::string> names;

@@ -15,13 +15,13 @@
 #include "engine/audio/NullAudioDevice.h"
 #include "engine/core/Log.h"
 #include "engine/host/HeadlessHost.h"
+#include "game/core/Send.h"
+#include "game/core/TimeCtrl.h"
 #include "game/data/DataMgr.h"
 #include "game/data/LocalSave.h"
 #include "game/songs/MusicCtrl.h"
 #include "game/songs/NoteFilter.h"
 #include "game/tables/RefSong.h"
-#include "game/core/Send.h"
-#include "game/core/TimeCtrl.h"
 #include "tests/game/songs_fixtures.h"
 #include "tests/support/EngineFixture.h"
 
@@ -328,7 +328,7 @@ TEST_F(MusicCtrlTest, DownloadAndLoadJoinWithFilesCachedOrNot) {
     EXPECT_EQ(music->binLoadState, DlState::Success);
     EXPECT_FLOAT_EQ(music->GetLength(), 1.5f);
     EXPECT_EQ(Times(*music->noteDatas), (std::vector<float>{1.0f, 1.9f, 3.0f}));  // thinned
-    EXPECT_EQ(TimeCtrl::Instance()->noteDatas, music->noteDatas);                // shared, not copied
+    EXPECT_EQ(TimeCtrl::Instance()->noteDatas, music->noteDatas);                 // shared, not copied
     // Ready to play from the start, not playing.
     EXPECT_EQ(music->musicSoure->clip(), music->songClip);
     EXPECT_FALSE(music->musicSoure->isPlaying());
@@ -341,10 +341,12 @@ TEST_F(MusicCtrlTest, BothFilesCachedCompleteInsideTheCalls) {
   WriteFile(Cache("Two.bin"), MakeNotes({0.5f, 1.5f}));
   MusicCtrl* music = Start();
   int done = 0;
-  music->DownLoadSong("http://127.0.0.1:1/never", "Two", [&] { ++done; }, nullptr);
+  music->DownLoadSong(
+      "http://127.0.0.1:1/never", "Two", [&] { ++done; }, nullptr);
   EXPECT_EQ(done, 1);
   EXPECT_EQ(music->songDlState, DlState::Success);
-  music->DownLoadBin("http://127.0.0.1:1/never", "Two", [&] { ++done; }, nullptr);
+  music->DownLoadBin(
+      "http://127.0.0.1:1/never", "Two", [&] { ++done; }, nullptr);
   EXPECT_EQ(done, 2);
   EXPECT_EQ(music->binDlState, DlState::Success);
   EXPECT_EQ(server.Hits("/files/Two.mp3") + server.Hits("/files/Two.bin"), 0);
@@ -405,8 +407,10 @@ TEST_F(MusicCtrlTest, UnsafeSongNamesAreRefusedBeforeTheyReachTheDisk) {
     SCOPED_TRACE(name);
     engine::LogCapture logs;
     int errors = 0, done = 0;
-    music->DownLoadSong(server.Url("files", "One.mp3"), name, [&] { ++done; }, [&] { ++errors; });
-    music->DownLoadBin(server.Url("files", "One.bin"), name, [&] { ++done; }, [&] { ++errors; });
+    music->DownLoadSong(
+        server.Url("files", "One.mp3"), name, [&] { ++done; }, [&] { ++errors; });
+    music->DownLoadBin(
+        server.Url("files", "One.bin"), name, [&] { ++done; }, [&] { ++errors; });
     EXPECT_EQ(errors, 2);
     EXPECT_EQ(logs.Count("refused song name"), 2);
     host.RunFrames(20);
@@ -439,10 +443,13 @@ TEST_F(MusicCtrlTest, PlaybackAndTheQueriesOnTheLoadedSong) {
   EXPECT_EQ(music->LastNotePercent(), 0.0f);  // no notes yet
   EXPECT_FALSE(music->IsLastNote(100.0f));
   bool loaded = false;
-  music->LoadSong("Two", [&](std::shared_ptr<engine::AudioClip> clip) {
-    music->OnLoadSongComplete(clip);
-    loaded = true;
-  }, nullptr);
+  music->LoadSong(
+      "Two",
+      [&](std::shared_ptr<engine::AudioClip> clip) {
+        music->OnLoadSongComplete(clip);
+        loaded = true;
+      },
+      nullptr);
   ASSERT_TRUE(RunUntil(host, [&] { return loaded; }));
   music->noteDatas = std::make_shared<NoteList>(Notes({0.5f, 1.5f}));
   EXPECT_FLOAT_EQ(music->GetPercent(1.0f), 0.5f);

@@ -7,6 +7,8 @@
 
 #include "engine/core/Log.h"
 #include "engine/host/HeadlessHost.h"
+#include "game/core/CoDelegator.h"
+#include "game/core/Send.h"
 #include "game/tables/BaseRefDataMgr.h"
 #include "game/tables/D2TableMgr.h"
 #include "game/tables/RefDataMgr.h"
@@ -14,8 +16,6 @@
 #include "game/tables/RefRoom.h"
 #include "game/tables/RefSong.h"
 #include "game/tables/RefUnits.h"
-#include "game/core/CoDelegator.h"
-#include "game/core/Send.h"
 #include "tests/support/EngineFixture.h"
 
 using engine::LogCapture;
@@ -91,10 +91,10 @@ TEST_F(TablesTest, ShortRowsWordKeysAndRepeatedFirstCells) {
   LogCapture logs;
   Load(RefSong::cacheMap, "song",
        "songs\nIndex\tName\tLink\n"
-       "1\tA\n"           // line 3: two cells, Link empty, no message
-       "7\n"              // line 4: one cell of three: skipped as empty
-       "first\tWord\tw\n" // line 5: a word as the key: key 0, no message
-       "1\tAgain\tx\n");  // line 6: repeated first cell: dropped with an error
+       "1\tA\n"            // line 3: two cells, Link empty, no message
+       "7\n"               // line 4: one cell of three: skipped as empty
+       "first\tWord\tw\n"  // line 5: a word as the key: key 0, no message
+       "1\tAgain\tx\n");   // line 6: repeated first cell: dropped with an error
   ASSERT_EQ(RefSong::cacheMap.size(), 2u);
   EXPECT_EQ(SongOrder(), (std::vector<int>{1, 0}));
   EXPECT_EQ((*RefSong::cacheMap.Find(1))->Name, "A");

@@ -65,9 +65,7 @@ class EngineTest : public ::testing::Test {
     engine::Prefs::Reload();
     engine::Application::SetTargetFrameRate(-1);
   }
-  void Resource(const std::string& relPath, const std::string& text) {
-    WriteText(resourcesDir + "/" + relPath, text);
-  }
+  void Resource(const std::string& relPath, const std::string& text) { WriteText(resourcesDir + "/" + relPath, text); }
   std::string dataDir;
   std::string resourcesDir;
 };

@@ -1,12 +1,11 @@
 // The UI atlas committed under assets is exactly what atlasgen draws today, and the packer keeps
 // sprites apart.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-
-#include <unistd.h>
 
 #include "tools/atlasgen/AtlasBuilder.h"
 #include "tools/atlasgen/MainAtlas.h"

@@ -28,7 +28,7 @@ std::vector<uint8_t> ProbePiece() {
   songforge::MidiTrack piano("Piano");
   piano.ProgramChange(0, 0, 0);
   for (int key : {60, 64, 67}) piano.Note(1920, 240, 0, key, 120);  // 3.000 s
-  piano.Note(2160, 240, 0, 72, 100);                                 // ends 4.000 s
+  piano.Note(2160, 240, 0, 72, 100);                                // ends 4.000 s
   songforge::MidiTrack bass("Bass");
   bass.ProgramChange(0, 1, 33);
   bass.Note(1920, 480, 1, 36, 110);
@@ -234,8 +234,8 @@ TEST(SongforgeBuild, BaseUrls) {
     EXPECT_TRUE(songforge::NormalizeBaseUrl(in, out, error)) << in << ": " << error;
     EXPECT_EQ(out, expected);
   }
-  const std::vector<std::string> bad = {"",          "songs/", "http://a.MP3.host/", "http://host/\tx",
-                                       "http://h/\n", std::string("http://h/\0x", 11)};
+  const std::vector<std::string> bad = {
+      "", "songs/", "http://a.MP3.host/", "http://host/\tx", "http://h/\n", std::string("http://h/\0x", 11)};
   for (const std::string& url : bad) {
     std::string out, error;
     EXPECT_FALSE(songforge::NormalizeBaseUrl(url, out, error)) << url;

@@ -106,8 +106,8 @@ TEST(SongforgeCompose, MelodyAndBassAreSingleLines) {
     for (const char* part : {"Melody", "Bass"}) {
       const auto& notes = c.files[i].Named(part)->notes;
       for (size_t k = 1; k < notes.size(); ++k) {
-        ASSERT_LE(notes[k - 1].off, notes[k].on) << c.paths[i] << " " << part << ": two notes at once at tick "
-                                                 << notes[k].on;
+        ASSERT_LE(notes[k - 1].off, notes[k].on)
+            << c.paths[i] << " " << part << ": two notes at once at tick " << notes[k].on;
       }
     }
   }

@@ -107,9 +107,23 @@ inline Smf ParseSmf(const std::vector<uint8_t>& b) {
   auto need = [&](size_t n) {
     if (p + n > b.size()) throw std::runtime_error("truncated at " + std::to_string(p));
   };
-  auto u32 = [&] { need(4); uint32_t v = (b[p] << 24) | (b[p + 1] << 16) | (b[p + 2] << 8) | b[p + 3]; p += 4; return v; };
-  auto u16 = [&] { need(2); uint16_t v = static_cast<uint16_t>((b[p] << 8) | b[p + 1]); p += 2; return v; };
-  auto tag = [&](const char* t) { need(4); if (std::string(b.begin() + p, b.begin() + p + 4) != t) throw std::runtime_error(std::string("expected ") + t); p += 4; };
+  auto u32 = [&] {
+    need(4);
+    uint32_t v = (b[p] << 24) | (b[p + 1] << 16) | (b[p + 2] << 8) | b[p + 3];
+    p += 4;
+    return v;
+  };
+  auto u16 = [&] {
+    need(2);
+    uint16_t v = static_cast<uint16_t>((b[p] << 8) | b[p + 1]);
+    p += 2;
+    return v;
+  };
+  auto tag = [&](const char* t) {
+    need(4);
+    if (std::string(b.begin() + p, b.begin() + p + 4) != t) throw std::runtime_error(std::string("expected ") + t);
+    p += 4;
+  };
   Smf smf;
   tag("MThd");
   if (u32() != 6) throw std::runtime_error("header length");
@@ -125,8 +139,19 @@ inline Smf ParseSmf(const std::vector<uint8_t>& b) {
     uint64_t tick = 0;
     uint8_t status = 0;
     std::map<std::pair<int, int>, std::pair<uint64_t, int>> open;
-    auto byte = [&] { if (p >= end) throw std::runtime_error("event past track end"); return b[p++]; };
-    auto vlq = [&] { uint32_t v = 0; for (int k = 0; k < 4; ++k) { uint8_t c = byte(); v = (v << 7) | (c & 0x7F); if (!(c & 0x80)) return v; } throw std::runtime_error("long VLQ"); };
+    auto byte = [&] {
+      if (p >= end) throw std::runtime_error("event past track end");
+      return b[p++];
+    };
+    auto vlq = [&] {
+      uint32_t v = 0;
+      for (int k = 0; k < 4; ++k) {
+        uint8_t c = byte();
+        v = (v << 7) | (c & 0x7F);
+        if (!(c & 0x80)) return v;
+      }
+      throw std::runtime_error("long VLQ");
+    };
     while (p < end) {
       if (tr.endsWithEndOfTrack) throw std::runtime_error("events after end of track");
       tick += vlq();
@@ -138,14 +163,21 @@ inline Smf ParseSmf(const std::vector<uint8_t>& b) {
         if (p + n > end) throw std::runtime_error("meta past track end");
         std::string data(b.begin() + p, b.begin() + p + n);
         p += n;
-        if (type == 0x2F) { tr.endsWithEndOfTrack = true; tr.endTick = tick; }
+        if (type == 0x2F) {
+          tr.endsWithEndOfTrack = true;
+          tr.endTick = tick;
+        }
         if (type == 0x03) tr.name = data;
         if (type == 0x06) tr.markers.emplace_back(tick, data);
         if (type == 0x59 && n == 2) tr.keySignatures.emplace_back(tick, static_cast<int8_t>(data[0]));
-        if (type == 0x51 && n == 3) smf.tempo[tick] = (uint8_t(data[0]) << 16) | (uint8_t(data[1]) << 8) | uint8_t(data[2]);
+        if (type == 0x51 && n == 3)
+          smf.tempo[tick] = (uint8_t(data[0]) << 16) | (uint8_t(data[1]) << 8) | uint8_t(data[2]);
         continue;
       }
-      if (s & 0x80) { status = s; ++p; } else if (!status) throw std::runtime_error("running status without status");
+      if (s & 0x80) {
+        status = s;
+        ++p;
+      } else if (!status) throw std::runtime_error("running status without status");
       const int kind = status & 0xF0, ch = status & 0x0F;
       const uint8_t d1 = byte();
       const uint8_t d2 = (kind == 0xC0 || kind == 0xD0) ? 0 : byte();
@@ -162,7 +194,8 @@ inline Smf ParseSmf(const std::vector<uint8_t>& b) {
     }
     if (!tr.endsWithEndOfTrack) throw std::runtime_error("track without end of track");
     if (!open.empty()) throw std::runtime_error("notes left sounding");
-    std::sort(tr.notes.begin(), tr.notes.end(), [](const Note& a, const Note& x) { return a.on != x.on ? a.on < x.on : a.key < x.key; });
+    std::sort(tr.notes.begin(), tr.notes.end(),
+              [](const Note& a, const Note& x) { return a.on != x.on ? a.on < x.on : a.key < x.key; });
     smf.tracks.push_back(std::move(tr));
   }
   if (p != b.size()) throw std::runtime_error("bytes after the last track");

@@ -38,17 +38,12 @@ TEST(SongforgeMidi, EncodesAFileByteForByte) {
   notes.Note(0, 96, 0, 60, 100);
   notes.Note(96, 200, 0, 62, 90);
   const std::vector<uint8_t> expected = {
-      'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1, 0, 2, 0, 96,
-      'M', 'T', 'r', 'k', 0, 0, 0, 16,
-      0x00, 0xFF, 0x03, 0x01, 'T',              // track name
-      0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20,  // tempo 500000
-      0x00, 0xFF, 0x2F, 0x00,
-      'M', 'T', 'r', 'k', 0, 0, 0, 24,
-      0x00, 0xC0, 0x05,
-      0x00, 0x90, 60, 100,
-      0x60, 0x80, 60, 64,       // the off comes before the next on at the same tick
-      0x00, 0x90, 62, 90,
-      0x81, 0x48, 0x80, 62, 64,  // delta 200 as two bytes
+      'M',  'T',  'h',  'd',  0,    0,    0,    6,   0,    1,    0,    2,    0,    96,
+      'M',  'T',  'r',  'k',  0,    0,    0,    16,  0x00, 0xFF, 0x03, 0x01, 'T',  // track name
+      0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20,                                    // tempo 500000
+      0x00, 0xFF, 0x2F, 0x00, 'M',  'T',  'r',  'k', 0,    0,    0,    24,   0x00, 0xC0,
+      0x05, 0x00, 0x90, 60,   100,  0x60, 0x80, 60,  64,  // the off comes before the next on at the same tick
+      0x00, 0x90, 62,   90,   0x81, 0x48, 0x80, 62,  64,  // delta 200 as two bytes
       0x00, 0xFF, 0x2F, 0x00,
   };
   EXPECT_EQ(songforge::WriteSmf({conductor, notes}, 96), expected);
@@ -111,7 +106,12 @@ TEST(SongforgeMidi, ReaderRefusesMalformedFilesWithAReason) {
       {"text", {'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd', '!', '!', '!'}},
       {"RIFF wave", {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E', 0, 0}},
       {"header says 3 tracks", with(11, 3)},
-      {"zero division", [&] { auto b = with(12, 0); b[13] = 0; return b; }()},
+      {"zero division",
+       [&] {
+         auto b = with(12, 0);
+         b[13] = 0;
+         return b;
+       }()},
       {"track length past the end", with(21, 0xFF)},
       {"data byte without status", with(22 + 9, 0x40)},  // first event's status byte replaced
   };

@@ -11,7 +11,9 @@ const Rgba kWhite = Hex(0xFFFFFF);
 const Rgba kShadow = Hex(0x000000, 0.28f);
 constexpr float kPi = 3.14159265358979f;
 
-SpriteImage Make(const std::string& name, int w, int h) { return SpriteImage{name, Canvas(w, h), {0, 0, 0, 0}, {0.5, 0.5}}; }
+SpriteImage Make(const std::string& name, int w, int h) {
+  return SpriteImage{name, Canvas(w, h), {0, 0, 0, 0}, {0.5, 0.5}};
+}
 
 // A shape with a dark outline and a soft drop shadow below it.
 void Inked(Canvas& c, const Sdf& shape, const Paint& paint, float outline) {
@@ -83,7 +85,8 @@ SpriteImage Hand() {
   SpriteImage s = Make("hand", 128, 176);
   Sdf finger = Capsule({52, 22}, {52, 92}, 13);
   Sdf palm = RoundBox({68, 118}, {38, 34}, 18);
-  Sdf knuckles = Union(Capsule({74, 88}, {74, 100}, 11.5f), Union(Capsule({94, 94}, {94, 104}, 11), Capsule({110, 102}, {110, 112}, 9.5f)));
+  Sdf knuckles = Union(Capsule({74, 88}, {74, 100}, 11.5f),
+                       Union(Capsule({94, 94}, {94, 104}, 11), Capsule({110, 102}, {110, 112}, 9.5f)));
   Sdf thumb = Capsule({24, 106}, {40, 128}, 11);
   Sdf cuff = RoundBox({70, 158}, {32, 9}, 4);
   Sdf hand = Union(Union(finger, palm), Union(knuckles, thumb));
@@ -146,15 +149,14 @@ SpriteImage Switch(bool on) {
   Sdf track = RoundBox({88, 48}, {80, 40}, 40);
   s.canvas.Fill(Shift(track, {0, 3}), kShadow);
   s.canvas.Fill(Grow(track, 0), kInk);
-  s.canvas.Fill(Grow(track, -5), on ? Vertical(Hex(0x6BE38F), Hex(0x1FA35A), 12, 84) : Vertical(Hex(0x8E8AA0), Hex(0x5D5970), 12, 84));
+  s.canvas.Fill(Grow(track, -5),
+                on ? Vertical(Hex(0x6BE38F), Hex(0x1FA35A), 12, 84) : Vertical(Hex(0x8E8AA0), Hex(0x5D5970), 12, 84));
   P knob{on ? 128.0f : 48.0f, 48};
   s.canvas.Fill(Shift(Circle(knob, 31), {0, 3}), kShadow);
   s.canvas.Fill(Circle(knob, 31), Vertical(kWhite, Hex(0xDCD6E8), 17, 79));
   // A small mark on the free side: a bar for on, a ring for off.
-  if (on)
-    s.canvas.Fill(Capsule({52, 36}, {52, 60}, 4), kWhite);
-  else
-    s.canvas.Fill(Ring({126, 48}, 11, 3.5f), Hex(0xDCD6E8));
+  if (on) s.canvas.Fill(Capsule({52, 36}, {52, 60}, 4), kWhite);
+  else s.canvas.Fill(Ring({126, 48}, 11, 3.5f), Hex(0xDCD6E8));
   return s;
 }
 
@@ -182,9 +184,9 @@ SpriteImage White() {
 
 const std::vector<std::string>& MainAtlasSprites() {
   static const std::vector<std::string> names = {
-      "play",         "locked",         "star",          "star_empty",    "disc",          "hand",
-      "progress_bg",  "progress_fill",  "progress_head", "button_green",  "button_blue",   "button_grey",
-      "switch_on",    "switch_off",     "revive_ring",   "revive_ring_bg", "white"};
+      "play",        "locked",        "star",          "star_empty",     "disc",        "hand",
+      "progress_bg", "progress_fill", "progress_head", "button_green",   "button_blue", "button_grey",
+      "switch_on",   "switch_off",    "revive_ring",   "revive_ring_bg", "white"};
   return names;
 }
 

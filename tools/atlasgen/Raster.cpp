@@ -52,7 +52,7 @@ Sdf Polygon(std::vector<P> v) {
       P e = v[j] - v[i], w = p - v[i];
       P b = w - e * Clamp01(Dot(w, e) / std::max(Dot(e, e), 1e-6f));
       d = std::min(d, Dot(b, b));
-      bool c1 = p.y >= v[i].y, c2 = p.y < v[j].y, c3 = e.x * w.y > e.y * w.x;
+      bool c1 = p.y >= v[i].y, c2 = p.y<v[j].y, c3 = e.x * w.y> e.y * w.x;
       if ((c1 && c2 && c3) || (!c1 && !c2 && !c3)) s = -s;
     }
     return s * std::sqrt(d);
@@ -93,7 +93,8 @@ Paint Vertical(Rgba top, Rgba bottom, float y0, float y1) {
   return [=](P p) { return Mix(top, bottom, Clamp01((p.y - y0) / std::max(y1 - y0, 1e-6f))); };
 }
 
-Canvas::Canvas(int width, int height) : w_(width), h_(height), px_(static_cast<size_t>(width) * height, Rgba{0, 0, 0, 0}) {}
+Canvas::Canvas(int width, int height)
+    : w_(width), h_(height), px_(static_cast<size_t>(width) * height, Rgba{0, 0, 0, 0}) {}
 
 void Canvas::Over(int x, int y, Rgba c, float coverage) {
   float a = Clamp01(c.a * coverage);

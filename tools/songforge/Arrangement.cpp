@@ -9,8 +9,10 @@ namespace {
 SectionKind Fallback(SectionKind kind) {
   switch (kind) {
     case SectionKind::Breakdown:
-    case SectionKind::Outro: return SectionKind::Chorus;
-    default: return SectionKind::Verse;
+    case SectionKind::Outro:
+      return SectionKind::Chorus;
+    default:
+      return SectionKind::Verse;
   }
 }
 
@@ -18,13 +20,20 @@ SectionKind Fallback(SectionKind kind) {
 
 const char* SectionName(SectionKind kind) {
   switch (kind) {
-    case SectionKind::Intro: return "Intro";
-    case SectionKind::Verse: return "Verse";
-    case SectionKind::PreChorus: return "PreChorus";
-    case SectionKind::Chorus: return "Chorus";
-    case SectionKind::Bridge: return "Bridge";
-    case SectionKind::Breakdown: return "Breakdown";
-    case SectionKind::Outro: return "Outro";
+    case SectionKind::Intro:
+      return "Intro";
+    case SectionKind::Verse:
+      return "Verse";
+    case SectionKind::PreChorus:
+      return "PreChorus";
+    case SectionKind::Chorus:
+      return "Chorus";
+    case SectionKind::Bridge:
+      return "Bridge";
+    case SectionKind::Breakdown:
+      return "Breakdown";
+    case SectionKind::Outro:
+      return "Outro";
   }
   return "?";
 }

@@ -51,7 +51,8 @@ void BassWriter::Write(MidiTrack& track, int channel) const {
     } else {
       switch (song_.Plan().bass) {
         case BassStyle::Pulse:
-          for (int i = 0; i < steps; i += 2) hits.push_back({i, 2, (energy >= 3 && i % 16 == 14) ? 12 : 0, i % 8 == 0 ? 6 : 0});
+          for (int i = 0; i < steps; i += 2)
+            hits.push_back({i, 2, (energy >= 3 && i % 16 == 14) ? 12 : 0, i % 8 == 0 ? 6 : 0});
           break;
         case BassStyle::Octaves:
           for (int i = 0; i < steps; i += 2) hits.push_back({i, 2, (i / 2) % 2 ? 12 : 0, i % 4 == 0 ? 4 : 0});

@@ -71,8 +71,7 @@ bool NormalizeBaseUrl(const std::string& url, std::string& out, std::string& err
     return false;
   }
   if (Lower(url).find(".mp3") != std::string::npos) {
-    error = "the base URL holds \".mp3\", which the game would also replace when it makes the note file's link: " +
-            url;
+    error = "the base URL holds \".mp3\", which the game would also replace when it makes the note file's link: " + url;
     return false;
   }
   out = url;
@@ -81,7 +80,8 @@ bool NormalizeBaseUrl(const std::string& url, std::string& out, std::string& err
 }
 
 std::string SongTableText(const std::vector<CatalogEntry>& entries) {
-  std::string text = "song number\tsong name, also its file name\taudio link; the note file is the same link ending .bin\n";
+  std::string text =
+      "song number\tsong name, also its file name\taudio link; the note file is the same link ending .bin\n";
   text += "Index\tName\tLink\n";
   for (const CatalogEntry& e : entries) {
     text += std::to_string(e.index) + "\t" + e.name + "\t" + e.link + "\n";

@@ -27,8 +27,8 @@ struct CatalogEntry {
   double seconds = 0;  // of the MP3 as decoded: frames / sample rate
   size_t frames = 0;
   int sampleRate = 0;
-  double bpm = 0;          // starting tempo of the MIDI file
-  double notesEnd = 0;     // where the last note of the MIDI file ends, seconds
+  double bpm = 0;       // starting tempo of the MIDI file
+  double notesEnd = 0;  // where the last note of the MIDI file ends, seconds
 };
 
 // Checks a base URL and returns it ending in '/'. Refused: empty, no "scheme://", white space or

@@ -28,8 +28,7 @@ const std::vector<std::vector<Stab>> kStabBars = {
 
 }  // namespace
 
-std::vector<int> Voice(const Key& key, const PlacedChord& chord, int low, int high,
-                       const std::vector<int>& previous) {
+std::vector<int> Voice(const Key& key, const PlacedChord& chord, int low, int high, const std::vector<int>& previous) {
   std::vector<int> classes;
   for (int d : chord.chord.Tones()) classes.push_back((key.Pitch(d, key.TonicNear(60)) + chord.transpose) % 12);
   const int n = static_cast<int>(classes.size());

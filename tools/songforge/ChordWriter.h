@@ -10,8 +10,7 @@ namespace songforge {
 
 // Pitches of `chord` inside [low, high], the inversion closest to `previous` (or to the middle
 // of the range when there is none).
-std::vector<int> Voice(const Key& key, const PlacedChord& chord, int low, int high,
-                       const std::vector<int>& previous);
+std::vector<int> Voice(const Key& key, const PlacedChord& chord, int low, int high, const std::vector<int>& previous);
 
 class ChordWriter {
  public:

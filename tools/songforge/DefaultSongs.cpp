@@ -29,9 +29,9 @@ std::vector<SongPlan> Build() {
     p.arpMinEnergy = 0;
     p.melodyDensity = 0.55;
     Progressions(p, nullptr, "1 6 3 7", "4 6 7 7", "6 7 3 1", "4 1 6 5", "6 7 3 1", nullptr);
-    p.form = {{K::Intro, 8, 0}, {K::Verse, 16, 1}, {K::PreChorus, 4, 2}, {K::Chorus, 8, 3},
-              {K::Verse, 8, 1}, {K::PreChorus, 4, 2}, {K::Chorus, 8, 3}, {K::Bridge, 8, 2},
-              {K::Breakdown, 4, 0}, {K::Chorus, 8, 3}, {K::Chorus, 8, 3}, {K::Outro, 4, 1}};
+    p.form = {{K::Intro, 8, 0},     {K::Verse, 16, 1},    {K::PreChorus, 4, 2}, {K::Chorus, 8, 3},
+              {K::Verse, 8, 1},     {K::PreChorus, 4, 2}, {K::Chorus, 8, 3},    {K::Bridge, 8, 2},
+              {K::Breakdown, 4, 0}, {K::Chorus, 8, 3},    {K::Chorus, 8, 3},    {K::Outro, 4, 1}};
     songs.push_back(p);
   }
   {  // Sunny pop-rock in D major; the last chorus lifts a whole tone.
@@ -47,9 +47,8 @@ std::vector<SongPlan> Build() {
     p.comp = CompStyle::Stabs;
     p.melodyDensity = 0.5;
     Progressions(p, nullptr, "1 5 6 4", "2 4 5s:2 5:2 5", "4 1 5 6", "6 4 1 5", nullptr, "4 1 5 1");
-    p.form = {{K::Intro, 4, 1}, {K::Verse, 8, 1}, {K::PreChorus, 4, 2}, {K::Chorus, 8, 3},
-              {K::Verse, 8, 1}, {K::PreChorus, 4, 2}, {K::Chorus, 8, 3}, {K::Bridge, 8, 2},
-              {K::Chorus, 8, 3, 2}, {K::Outro, 4, 1, 2}};
+    p.form = {{K::Intro, 4, 1},     {K::Verse, 8, 1},  {K::PreChorus, 4, 2}, {K::Chorus, 8, 3},    {K::Verse, 8, 1},
+              {K::PreChorus, 4, 2}, {K::Chorus, 8, 3}, {K::Bridge, 8, 2},    {K::Chorus, 8, 3, 2}, {K::Outro, 4, 1, 2}};
     songs.push_back(p);
   }
   {  // Driving guitar rock in E dorian over a broken beat.
@@ -65,9 +64,8 @@ std::vector<SongPlan> Build() {
     p.comp = CompStyle::PowerChords;
     p.melodyDensity = 0.4;
     Progressions(p, "1 4 1 4", "1 4 1 4", "3 7 4 4", "1 7 3 4", "5 3 7 4", "1 1 7 7", nullptr);
-    p.form = {{K::Intro, 4, 2}, {K::Verse, 16, 1}, {K::PreChorus, 8, 2}, {K::Chorus, 8, 3},
-              {K::Verse, 8, 1}, {K::Chorus, 8, 3}, {K::Bridge, 8, 2}, {K::Breakdown, 4, 0},
-              {K::Chorus, 16, 3}, {K::Outro, 4, 2}};
+    p.form = {{K::Intro, 4, 2},  {K::Verse, 16, 1}, {K::PreChorus, 8, 2}, {K::Chorus, 8, 3},  {K::Verse, 8, 1},
+              {K::Chorus, 8, 3}, {K::Bridge, 8, 2}, {K::Breakdown, 4, 0}, {K::Chorus, 16, 3}, {K::Outro, 4, 2}};
     songs.push_back(p);
   }
   {  // A slow piano ballad in F major that slows down into its last chord.
@@ -84,9 +82,8 @@ std::vector<SongPlan> Build() {
     p.comp = CompStyle::Broken;
     p.melodyDensity = 0.6;
     Progressions(p, "1 3 4 1", "1 3 4 1", "2 5 4 5", "6 4 1 5", "4 1 2 5", nullptr, "4 5 1 1");
-    p.form = {{K::Intro, 4, 0}, {K::Verse, 8, 1}, {K::PreChorus, 4, 2}, {K::Chorus, 8, 3},
-              {K::Verse, 8, 1}, {K::PreChorus, 4, 2}, {K::Chorus, 8, 3}, {K::Bridge, 4, 2},
-              {K::Chorus, 8, 3}, {K::Outro, 4, 0}};
+    p.form = {{K::Intro, 4, 0},     {K::Verse, 8, 1},  {K::PreChorus, 4, 2}, {K::Chorus, 8, 3}, {K::Verse, 8, 1},
+              {K::PreChorus, 4, 2}, {K::Chorus, 8, 3}, {K::Bridge, 4, 2},    {K::Chorus, 8, 3}, {K::Outro, 4, 0}};
     songs.push_back(p);
   }
   {  // Saxophone and organ in G mixolydian; the bridge drops to a slower tempo and the end slows down.
@@ -103,9 +100,8 @@ std::vector<SongPlan> Build() {
     p.comp = CompStyle::Stabs;
     p.melodyDensity = 0.5;
     Progressions(p, "1 7 4 1", "1 7 4 1", "5 4 7 7", "4 1 7 1", "6 2 4 5", nullptr, "4 7 1 1");
-    p.form = {{K::Intro, 4, 1}, {K::Verse, 8, 1}, {K::PreChorus, 4, 2}, {K::Chorus, 8, 3},
-              {K::Verse, 8, 1}, {K::PreChorus, 4, 2}, {K::Chorus, 8, 3}, {K::Bridge, 8, 2},
-              {K::Chorus, 8, 3}, {K::Outro, 4, 1}};
+    p.form = {{K::Intro, 4, 1},     {K::Verse, 8, 1},  {K::PreChorus, 4, 2}, {K::Chorus, 8, 3}, {K::Verse, 8, 1},
+              {K::PreChorus, 4, 2}, {K::Chorus, 8, 3}, {K::Bridge, 8, 2},    {K::Chorus, 8, 3}, {K::Outro, 4, 1}};
     songs.push_back(p);
   }
   {  // A swung hip-hop groove in C dorian with vibraphone and seventh chords.
@@ -122,7 +118,7 @@ std::vector<SongPlan> Build() {
     p.comp = CompStyle::Pad;
     p.melodyDensity = 0.5;
     Progressions(p, "17 47", "17 47", "27 57 47 47", "37 47 57 17", "77 37 27 57", nullptr, "37 47 17 17");
-    p.form = {{K::Intro, 4, 0}, {K::Verse, 16, 1}, {K::Chorus, 8, 3}, {K::Verse, 16, 1},
+    p.form = {{K::Intro, 4, 0},  {K::Verse, 16, 1}, {K::Chorus, 8, 3}, {K::Verse, 16, 1},
               {K::Chorus, 8, 3}, {K::Bridge, 8, 2}, {K::Chorus, 8, 3}, {K::Outro, 4, 1}};
     songs.push_back(p);
   }
@@ -141,9 +137,9 @@ std::vector<SongPlan> Build() {
     p.arpMinEnergy = 1;
     p.melodyDensity = 0.45;
     Progressions(p, "1 2 1 2", "1 2 1 2", "6 7 2 2", "6 5 1 2", "3 7 6 2", "6 5 1 2", nullptr);
-    p.form = {{K::Intro, 8, 0}, {K::Verse, 8, 1}, {K::PreChorus, 4, 2}, {K::Chorus, 8, 3},
-              {K::Breakdown, 8, 0}, {K::Verse, 8, 1}, {K::PreChorus, 4, 2}, {K::Chorus, 8, 3},
-              {K::Bridge, 8, 2}, {K::Chorus, 8, 3}, {K::Chorus, 8, 3}, {K::Outro, 8, 1}};
+    p.form = {{K::Intro, 8, 0},     {K::Verse, 8, 1},  {K::PreChorus, 4, 2}, {K::Chorus, 8, 3},
+              {K::Breakdown, 8, 0}, {K::Verse, 8, 1},  {K::PreChorus, 4, 2}, {K::Chorus, 8, 3},
+              {K::Bridge, 8, 2},    {K::Chorus, 8, 3}, {K::Chorus, 8, 3},    {K::Outro, 8, 1}};
     songs.push_back(p);
   }
   {  // Fast, short punk rock in D minor.
@@ -159,9 +155,8 @@ std::vector<SongPlan> Build() {
     p.comp = CompStyle::PowerChords;
     p.melodyDensity = 0.35;
     Progressions(p, "1 7 6 7", "1 7 6 7", "4 5 6 7", "3 7 1 6", "4 1 6 5", nullptr, "3 7 1 1");
-    p.form = {{K::Intro, 4, 2}, {K::Verse, 8, 1}, {K::Chorus, 8, 3}, {K::Verse, 8, 1},
-              {K::PreChorus, 4, 2}, {K::Chorus, 8, 3}, {K::Bridge, 8, 2}, {K::Chorus, 8, 3},
-              {K::Chorus, 8, 3}, {K::Outro, 4, 2}};
+    p.form = {{K::Intro, 4, 2},  {K::Verse, 8, 1},  {K::Chorus, 8, 3}, {K::Verse, 8, 1},  {K::PreChorus, 4, 2},
+              {K::Chorus, 8, 3}, {K::Bridge, 8, 2}, {K::Chorus, 8, 3}, {K::Chorus, 8, 3}, {K::Outro, 4, 2}};
     songs.push_back(p);
   }
   {  // A waltz in E-flat major: accordion, nylon guitar, brushes.
@@ -178,7 +173,7 @@ std::vector<SongPlan> Build() {
     p.comp = CompStyle::WaltzChords;
     p.melodyDensity = 0.55;
     Progressions(p, "1 4 5 1", "1 4 5 1", "2 5 2 5", "4 5 1 6", "6 3 4 5", nullptr, "4 5 1 1");
-    p.form = {{K::Intro, 4, 0}, {K::Verse, 16, 1}, {K::Chorus, 16, 3}, {K::Verse, 16, 1},
+    p.form = {{K::Intro, 4, 0},   {K::Verse, 16, 1}, {K::Chorus, 16, 3}, {K::Verse, 16, 1},
               {K::Chorus, 16, 3}, {K::Bridge, 8, 2}, {K::Chorus, 16, 3}, {K::Outro, 4, 1}};
     songs.push_back(p);
   }
@@ -195,9 +190,9 @@ std::vector<SongPlan> Build() {
     p.comp = CompStyle::Offbeat;
     p.melodyDensity = 0.35;
     Progressions(p, "1 6 2 5", "1 6 2 5", "2 5 2 5", "1 4 5 4", "6 3 4 5", "1 4 5 4", nullptr);
-    p.form = {{K::Intro, 8, 1}, {K::Verse, 16, 1}, {K::PreChorus, 4, 2}, {K::Chorus, 16, 3},
-              {K::Verse, 16, 1}, {K::PreChorus, 4, 2}, {K::Chorus, 16, 3}, {K::Bridge, 8, 2},
-              {K::Breakdown, 8, 0}, {K::Chorus, 16, 3}, {K::Chorus, 16, 3}, {K::Outro, 8, 2}};
+    p.form = {{K::Intro, 8, 1},     {K::Verse, 16, 1},    {K::PreChorus, 4, 2}, {K::Chorus, 16, 3},
+              {K::Verse, 16, 1},    {K::PreChorus, 4, 2}, {K::Chorus, 16, 3},   {K::Bridge, 8, 2},
+              {K::Breakdown, 8, 0}, {K::Chorus, 16, 3},   {K::Chorus, 16, 3},   {K::Outro, 8, 2}};
     songs.push_back(p);
   }
   return songs;

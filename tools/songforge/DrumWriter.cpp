@@ -10,9 +10,24 @@ namespace {
 
 constexpr int kDrumChannel = 9;
 enum Drum {
-  Kick = 36, SideStick = 37, Snare = 38, Clap = 39, ClosedHat = 42, PedalHat = 44, OpenHat = 46,
-  Crash = 49, Ride = 51, Tambourine = 54, Crash2 = 57, Maracas = 70,
-  FloorLow = 41, FloorHigh = 43, TomLow = 45, TomMid = 47, TomHighMid = 48, TomHigh = 50,
+  Kick = 36,
+  SideStick = 37,
+  Snare = 38,
+  Clap = 39,
+  ClosedHat = 42,
+  PedalHat = 44,
+  OpenHat = 46,
+  Crash = 49,
+  Ride = 51,
+  Tambourine = 54,
+  Crash2 = 57,
+  Maracas = 70,
+  FloorLow = 41,
+  FloorHigh = 43,
+  TomLow = 45,
+  TomMid = 47,
+  TomHighMid = 48,
+  TomHigh = 50,
 };
 
 // One strength of a groove: a line per voice, one character per sixteenth.
@@ -34,20 +49,23 @@ struct GrooveDef {
 GrooveDef Define(Groove g) {
   switch (g) {
     case Groove::Rock:
-      return {{"X.......X.x.....", "....X.......X...", "x.x.x.x.x.x.x.x.", Snare, ClosedHat},
-              {"X.....x.X.x.....", "....X.......X..g", "x.x.x.x.x.x.x.x.", Snare, Ride, "....x.......x...", Tambourine}};
+      return {
+          {"X.......X.x.....", "....X.......X...", "x.x.x.x.x.x.x.x.", Snare, ClosedHat},
+          {"X.....x.X.x.....", "....X.......X..g", "x.x.x.x.x.x.x.x.", Snare, Ride, "....x.......x...", Tambourine}};
     case Groove::FourOnFloor:
       return {{"X...X...X...X...", "....X.......X...", "..o...o...o...o.", Clap, OpenHat},
               {"X...X...X...X...", "....X.......X...", "xxoxxxoxxxoxxxox", Clap, ClosedHat, "....x.......x...", Snare}};
     case Groove::BoomBap:
-      return {{"X......X..X.....", "....X.......X...", "x.x.x.x.x.x.x.x.", Snare, ClosedHat},
-              {"X......X.XX.....", "....X..g....X..g", "x.x.x.x.x.x.x.xo", Snare, ClosedHat, "xgxgxgxgxgxgxgxg", Maracas}};
+      return {
+          {"X......X..X.....", "....X.......X...", "x.x.x.x.x.x.x.x.", Snare, ClosedHat},
+          {"X......X.XX.....", "....X..g....X..g", "x.x.x.x.x.x.x.xo", Snare, ClosedHat, "xgxgxgxgxgxgxgxg", Maracas}};
     case Groove::Breakbeat:
       return {{"X.........X.....", "....X..g.g..X..g", "x.x.x.x.x.x.x.x.", Snare, ClosedHat},
               {"X.X.......X.X...", "....X..g.g..X..g", "x.x.x.x.x.x.x.x.", Snare, Ride}};
     case Groove::Ballad:
-      return {{"X.......x.......", "....x.......x...", "x.x.x.x.x.x.x.x.", SideStick, ClosedHat},
-              {"X.....x.X.......", "....X.......X...", "xgxgxgxgxgxgxgxg", Snare, ClosedHat, "x.x.x.x.x.x.x.x.", Maracas}};
+      return {
+          {"X.......x.......", "....x.......x...", "x.x.x.x.x.x.x.x.", SideStick, ClosedHat},
+          {"X.....x.X.......", "....X.......X...", "xgxgxgxgxgxgxgxg", Snare, ClosedHat, "x.x.x.x.x.x.x.x.", Maracas}};
     case Groove::Waltz:
       return {{"X...........", "....x...x...", "x.x.x.x.x.x.", Snare, ClosedHat},
               {"X.......x...", "....X...X...", "x.x.x.x.x.x.", Snare, Ride, "x...x...x...", Tambourine}};
@@ -56,18 +74,24 @@ GrooveDef Define(Groove g) {
               {"X.x...x.X.x...x.", "....X.......X...", "x.x.x.x.x.x.x.x.", Snare, Ride}};
     case Groove::Offbeat:
       return {{"X.......X.......", "....X.......X...", "..x...x...x...x.", Snare, ClosedHat},
-              {"X.....x.X.......", "....X.......X...", "x.o.x.o.x.o.x.o.", Snare, ClosedHat, "..x...x...x...x.", Tambourine}};
+              {"X.....x.X.......", "....X.......X...", "x.o.x.o.x.o.x.o.", Snare, ClosedHat, "..x...x...x...x.",
+               Tambourine}};
   }
   return Define(Groove::Rock);
 }
 
 int Velocity(char c) {
   switch (c) {
-    case 'X': return 112;
-    case 'x': return 92;
-    case 'o': return 90;
-    case 'g': return 44;
-    default: return 0;
+    case 'X':
+      return 112;
+    case 'x':
+      return 92;
+    case 'o':
+      return 90;
+    case 'g':
+      return 44;
+    default:
+      return 0;
   }
 }
 
@@ -85,11 +109,16 @@ void DrumWriter::Fill(MidiTrack& track, uint32_t barTick, int beats, int type, d
     const int v = std::clamp(static_cast<int>(112 * rise * scale), 1, 127);
     int note = Snare;
     switch (type) {
-      case 0: break;                                                   // snare roll
-      case 1: note = kToms[std::min(5, i * 6 / steps)]; break;         // toms from high to low
-      case 2: note = (i < steps / 2) ? Snare : kToms[2 + (i % 2) * 3]; break;  // snare then toms
+      case 0:
+        break;  // snare roll
+      case 1:
+        note = kToms[std::min(5, i * 6 / steps)];
+        break;  // toms from high to low
+      case 2:
+        note = (i < steps / 2) ? Snare : kToms[2 + (i % 2) * 3];
+        break;  // snare then toms
       default:
-        if (i % 2 == 1) continue;                                      // eighths, last beat doubled
+        if (i % 2 == 1) continue;  // eighths, last beat doubled
         note = (i / 2) % 2 ? TomMid : Snare;
         break;
     }

@@ -1,10 +1,11 @@
 #include "tools/songforge/FileUtil.h"
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <unistd.h>
 
 namespace songforge {
 
@@ -70,8 +71,8 @@ bool WriteFileAtomic(const std::filesystem::path& path, std::span<const uint8_t>
 }
 
 bool WriteFileAtomic(const std::filesystem::path& path, std::string_view text, std::string& error) {
-  return WriteFileAtomic(
-      path, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text.data()), text.size()), error);
+  return WriteFileAtomic(path, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text.data()), text.size()),
+                         error);
 }
 
 }  // namespace songforge

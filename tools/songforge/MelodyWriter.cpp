@@ -8,11 +8,16 @@ namespace {
 
 double DensityFor(SectionKind kind, double base) {
   switch (kind) {
-    case SectionKind::Verse: return base * 0.9;
-    case SectionKind::PreChorus: return std::min(1.0, base * 1.15);
-    case SectionKind::Chorus: return base;
-    case SectionKind::Bridge: return base * 0.6;
-    default: return base * 0.8;
+    case SectionKind::Verse:
+      return base * 0.9;
+    case SectionKind::PreChorus:
+      return std::min(1.0, base * 1.15);
+    case SectionKind::Chorus:
+      return base;
+    case SectionKind::Bridge:
+      return base * 0.6;
+    default:
+      return base * 0.8;
   }
 }
 
@@ -63,8 +68,7 @@ int MelodyWriter::NextStep(Rng& rng, int previous, int position, int progress) c
   return rng.Chance(up) ? size : -size;
 }
 
-MelodyWriter::Motif MelodyWriter::MakeMotif(Rng& rng, double density, bool hook,
-                                            const Motif* keepFirstBar) const {
+MelodyWriter::Motif MelodyWriter::MakeMotif(Rng& rng, double density, bool hook, const Motif* keepFirstBar) const {
   const int bar = song_.StepsPerBar();
   const int total = 2 * bar;
   const int endZone = total - 8;  // the held last note starts on a beat of the second bar
@@ -104,24 +108,53 @@ MelodyWriter::Motif MelodyWriter::MakeMotif(Rng& rng, double density, bool hook,
     }
     const double d = density;
     const double weights[] = {
-        3.0,                                 // quarter
-        3.0 * d + 0.5,                       // two eighths
-        1.2 * d,                             // dotted eighth and sixteenth
-        0.8 * d * d,                         // two sixteenths and an eighth
-        room >= 8 ? 2.2 * (1.0 - d) : 0.0,   // half note
-        room >= 8 ? 1.4 : 0.0,               // eighth, quarter, eighth
-        0.6 * (1.0 - d),                     // quarter rest
-        1.0,                                 // eighth rest and eighth
+        3.0,                                // quarter
+        3.0 * d + 0.5,                      // two eighths
+        1.2 * d,                            // dotted eighth and sixteenth
+        0.8 * d * d,                        // two sixteenths and an eighth
+        room >= 8 ? 2.2 * (1.0 - d) : 0.0,  // half note
+        room >= 8 ? 1.4 : 0.0,              // eighth, quarter, eighth
+        0.6 * (1.0 - d),                    // quarter rest
+        1.0,                                // eighth rest and eighth
     };
     switch (rng.Weighted(weights)) {
-      case 0: push(pos, 4); pos += 4; break;
-      case 1: push(pos, 2); push(pos + 2, 2); pos += 4; break;
-      case 2: push(pos, 3); push(pos + 3, 1); pos += 4; break;
-      case 3: push(pos, 1); push(pos + 1, 1); push(pos + 2, 2); pos += 4; break;
-      case 4: push(pos, 8); pos += 8; break;
-      case 5: push(pos, 2); push(pos + 2, 4); push(pos + 6, 2); pos += 8; break;
-      case 6: pos += 4; break;
-      default: push(pos + 2, 2); pos += 4; break;
+      case 0:
+        push(pos, 4);
+        pos += 4;
+        break;
+      case 1:
+        push(pos, 2);
+        push(pos + 2, 2);
+        pos += 4;
+        break;
+      case 2:
+        push(pos, 3);
+        push(pos + 3, 1);
+        pos += 4;
+        break;
+      case 3:
+        push(pos, 1);
+        push(pos + 1, 1);
+        push(pos + 2, 2);
+        pos += 4;
+        break;
+      case 4:
+        push(pos, 8);
+        pos += 8;
+        break;
+      case 5:
+        push(pos, 2);
+        push(pos + 2, 4);
+        push(pos + 6, 2);
+        pos += 8;
+        break;
+      case 6:
+        pos += 4;
+        break;
+      default:
+        push(pos + 2, 2);
+        pos += 4;
+        break;
     }
   }
   if (hook) {
@@ -180,16 +213,21 @@ MelodyWriter::Motif MelodyWriter::Vary(const Motif& motif, Rng& rng, int changes
 
 int MelodyWriter::AnchorFor(SectionKind kind) const {
   switch (kind) {
-    case SectionKind::Verse: return 0;
-    case SectionKind::PreChorus: return 2;
-    case SectionKind::Chorus: return 4;
-    case SectionKind::Bridge: return 1;
-    default: return 2;
+    case SectionKind::Verse:
+      return 0;
+    case SectionKind::PreChorus:
+      return 2;
+    case SectionKind::Chorus:
+      return 4;
+    case SectionKind::Bridge:
+      return 1;
+    default:
+      return 2;
   }
 }
 
-void MelodyWriter::Place(const Motif& motif, uint32_t start, uint32_t limit, int anchor, int velocity,
-                         Ending ending, int transpose, MidiTrack& track, int channel) const {
+void MelodyWriter::Place(const Motif& motif, uint32_t start, uint32_t limit, int anchor, int velocity, Ending ending,
+                         int transpose, MidiTrack& track, int channel) const {
   // The motif follows the harmony: it starts on the chord tone nearest the section's anchor.
   anchor = SnapToChord(anchor, song_.ChordAt(start).chord, 1);
   int degree = anchor;
@@ -254,8 +292,8 @@ void MelodyWriter::WriteSection(const PlacedSection& s, MidiTrack& track, int ch
     const uint32_t from = s.startTick + (bars - 4) * song_.TicksPerBar();
     Place(main_[chorus], from, s.endTick, AnchorFor(SectionKind::Chorus) - 2, velocity - 10, Ending::Open,
           s.section.transpose, track, channel);
-    Place(answer_[chorus], from + unitTicks, s.endTick, AnchorFor(SectionKind::Chorus) - 2, velocity - 10,
-          Ending::Open, s.section.transpose, track, channel);
+    Place(answer_[chorus], from + unitTicks, s.endTick, AnchorFor(SectionKind::Chorus) - 2, velocity - 10, Ending::Open,
+          s.section.transpose, track, channel);
     return;
   }
   if (kind == SectionKind::Outro) {
@@ -290,10 +328,20 @@ void MelodyWriter::WriteSection(const PlacedSection& s, MidiTrack& track, int ch
     const Motif* m = nullptr;
     Ending ending = Ending::None;
     switch (inGroup) {
-      case 0: m = second ? &secondMain : &main; break;
-      case 1: m = second ? &secondAnswer : &answer; ending = Ending::Open; break;
-      case 2: m = &varied; break;
-      default: m = &closing_[k]; ending = Ending::Home; break;
+      case 0:
+        m = second ? &secondMain : &main;
+        break;
+      case 1:
+        m = second ? &secondAnswer : &answer;
+        ending = Ending::Open;
+        break;
+      case 2:
+        m = &varied;
+        break;
+      default:
+        m = &closing_[k];
+        ending = Ending::Home;
+        break;
     }
     int a = anchor;
     if (kind == SectionKind::PreChorus) {

@@ -30,8 +30,8 @@ class MelodyWriter {
   Motif MakeMotif(Rng& rng, double density, bool hook, const Motif* keepFirstBar) const;
   Motif Vary(const Motif& motif, Rng& rng, int changes) const;
   int NextStep(Rng& rng, int previous, int position, int progress) const;
-  void Place(const Motif& motif, uint32_t start, uint32_t limit, int anchor, int velocity,
-             Ending ending, int transpose, MidiTrack& track, int channel) const;
+  void Place(const Motif& motif, uint32_t start, uint32_t limit, int anchor, int velocity, Ending ending, int transpose,
+             MidiTrack& track, int channel) const;
   void WriteSection(const PlacedSection& s, MidiTrack& track, int channel);
   void FinalNote(const PlacedSection& s, MidiTrack& track, int channel) const;
   int AnchorFor(SectionKind kind) const;

@@ -51,15 +51,15 @@ class Cursor {
 uint32_t Be32(std::span<const uint8_t> b, size_t at) {
   return (uint32_t{b[at]} << 24) | (uint32_t{b[at + 1]} << 16) | (uint32_t{b[at + 2]} << 8) | b[at + 3];
 }
-uint16_t Be16(std::span<const uint8_t> b, size_t at) {
-  return static_cast<uint16_t>((b[at] << 8) | b[at + 1]);
-}
+uint16_t Be16(std::span<const uint8_t> b, size_t at) { return static_cast<uint16_t>((b[at] << 8) | b[at + 1]); }
 
 int DataBytes(uint8_t status) {
   switch (status & 0xF0) {
     case 0xC0:
-    case 0xD0: return 1;
-    default: return 2;
+    case 0xD0:
+      return 1;
+    default:
+      return 2;
   }
 }
 
@@ -69,8 +69,8 @@ struct TrackScan {
   std::vector<TempoPoint> tempos;
 };
 
-bool ScanTrack(std::span<const uint8_t> bytes, size_t begin, size_t end, int index, TrackScan& scan,
-               MidiSummary& out, std::string& error) {
+bool ScanTrack(std::span<const uint8_t> bytes, size_t begin, size_t end, int index, TrackScan& scan, MidiSummary& out,
+               std::string& error) {
   Cursor c(bytes, begin, end);
   uint64_t tick = 0;
   uint8_t status = 0;

@@ -58,8 +58,7 @@ void MidiTrack::ProgramChange(uint32_t tick, int channel, int program) {
 }
 
 void MidiTrack::Controller(uint32_t tick, int channel, int controller, int value) {
-  Add(tick, kRankSetup,
-      {static_cast<uint8_t>(0xB0 | Channel(channel)), Clamp7(controller), Clamp7(value)});
+  Add(tick, kRankSetup, {static_cast<uint8_t>(0xB0 | Channel(channel)), Clamp7(controller), Clamp7(value)});
 }
 
 void MidiTrack::Tempo(uint32_t tick, uint32_t us) {
@@ -100,10 +99,8 @@ std::vector<uint8_t> MidiTrack::Encode(bool runningStatus) const {
       if (next <= n.tick) continue;  // two notes on one key at one tick: keep the later-listed one
       n.length = std::min(n.length, next - n.tick);
     }
-    all.push_back(Event{n.tick, kRankNoteOn, seq++,
-                        {static_cast<uint8_t>(0x90 | n.channel), n.key, n.velocity}});
-    all.push_back(Event{n.tick + n.length, kRankNoteOff, seq++,
-                        {static_cast<uint8_t>(0x80 | n.channel), n.key, 64}});
+    all.push_back(Event{n.tick, kRankNoteOn, seq++, {static_cast<uint8_t>(0x90 | n.channel), n.key, n.velocity}});
+    all.push_back(Event{n.tick + n.length, kRankNoteOff, seq++, {static_cast<uint8_t>(0x80 | n.channel), n.key, 64}});
   }
   std::stable_sort(all.begin(), all.end(), [](const Event& a, const Event& b) {
     if (a.tick != b.tick) return a.tick < b.tick;
@@ -136,14 +133,23 @@ std::vector<uint8_t> MidiTrack::Encode(bool runningStatus) const {
   return chunk;
 }
 
-std::vector<uint8_t> WriteSmf(const std::vector<MidiTrack>& tracks, uint16_t division,
-                              bool runningStatus) {
+std::vector<uint8_t> WriteSmf(const std::vector<MidiTrack>& tracks, uint16_t division, bool runningStatus) {
   const uint16_t format = tracks.size() == 1 ? 0 : 1;
   const auto count = static_cast<uint16_t>(tracks.size());
-  std::vector<uint8_t> out{'M', 'T', 'h', 'd', 0, 0, 0, 6,
-                           static_cast<uint8_t>(format >> 8), static_cast<uint8_t>(format),
-                           static_cast<uint8_t>(count >> 8), static_cast<uint8_t>(count),
-                           static_cast<uint8_t>(division >> 8), static_cast<uint8_t>(division)};
+  std::vector<uint8_t> out{'M',
+                           'T',
+                           'h',
+                           'd',
+                           0,
+                           0,
+                           0,
+                           6,
+                           static_cast<uint8_t>(format >> 8),
+                           static_cast<uint8_t>(format),
+                           static_cast<uint8_t>(count >> 8),
+                           static_cast<uint8_t>(count),
+                           static_cast<uint8_t>(division >> 8),
+                           static_cast<uint8_t>(division)};
   for (const MidiTrack& t : tracks) {
     std::vector<uint8_t> chunk = t.Encode(runningStatus);
     out.insert(out.end(), chunk.begin(), chunk.end());

@@ -58,7 +58,6 @@ class MidiTrack {
 };
 
 // A format 1 file (format 0 when there is one track) with `division` ticks per quarter note.
-std::vector<uint8_t> WriteSmf(const std::vector<MidiTrack>& tracks, uint16_t division,
-                              bool runningStatus = true);
+std::vector<uint8_t> WriteSmf(const std::vector<MidiTrack>& tracks, uint16_t division, bool runningStatus = true);
 
 }  // namespace songforge

@@ -22,12 +22,18 @@ constexpr std::array<int, 6> kModeOffset = {0, 2, 4, 5, 7, 9};
 
 std::string_view ModeName(Mode mode) {
   switch (mode) {
-    case Mode::Ionian: return "major";
-    case Mode::Dorian: return "dorian";
-    case Mode::Phrygian: return "phrygian";
-    case Mode::Lydian: return "lydian";
-    case Mode::Mixolydian: return "mixolydian";
-    case Mode::Aeolian: return "minor";
+    case Mode::Ionian:
+      return "major";
+    case Mode::Dorian:
+      return "dorian";
+    case Mode::Phrygian:
+      return "phrygian";
+    case Mode::Lydian:
+      return "lydian";
+    case Mode::Mixolydian:
+      return "mixolydian";
+    case Mode::Aeolian:
+      return "minor";
   }
   return "?";
 }

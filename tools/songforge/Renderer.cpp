@@ -93,8 +93,8 @@ std::mutex& SynthCreation() {
 
 bool CanRender() { return true; }
 
-bool RenderMidi(std::span<const uint8_t> midi, double lastNoteOffSeconds, const RenderOptions& options,
-                Pcm& out, std::string& error) {
+bool RenderMidi(std::span<const uint8_t> midi, double lastNoteOffSeconds, const RenderOptions& options, Pcm& out,
+                std::string& error) {
   if (options.soundfont.empty()) {
     error = "no soundfont (install fluid-soundfont-gm or pass --soundfont FILE)";
     return false;

@@ -33,8 +33,8 @@ bool CanRender();
 std::string FindSoundfont();
 
 // `lastNoteOffSeconds` comes from the MIDI reader and says where the tail starts.
-bool RenderMidi(std::span<const uint8_t> midi, double lastNoteOffSeconds, const RenderOptions& options,
-                Pcm& out, std::string& error);
+bool RenderMidi(std::span<const uint8_t> midi, double lastNoteOffSeconds, const RenderOptions& options, Pcm& out,
+                std::string& error);
 
 // The pure part of rendering, for float stereo audio: find where the ring after `tailStart`
 // falls silent, keep it up to `maxRelease`, fade over `fade`, drop the rest, then scale to a

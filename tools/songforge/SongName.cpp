@@ -7,8 +7,7 @@ std::string SongNameProblem(std::string_view name) {
   if (name.size() > 64) return "the name is longer than 64 characters";
   if (name.front() == '-') return "the name starts with '-' (it would read as an option)";
   for (char c : name) {
-    const bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
-                    c == '-';
+    const bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
     if (!ok) {
       if (c == '/' || c == '\\') return "the name holds a path separator";
       if (c == '.') return "the name holds a dot";

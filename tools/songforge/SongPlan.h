@@ -36,11 +36,11 @@ struct TempoChange {
 };
 
 struct Band {
-  int lead = 0;       // General MIDI programs (0-based)
+  int lead = 0;  // General MIDI programs (0-based)
   int bass = 33;
   int comp = 0;
-  int arp = -1;       // -1: no arpeggio part
-  int drumKit = 0;    // program on the drum channel: 0 standard, 16 power, 24 electronic, 25 808, 40 brush
+  int arp = -1;         // -1: no arpeggio part
+  int drumKit = 0;      // program on the drum channel: 0 standard, 16 power, 24 electronic, 25 808, 40 brush
   int leadCenter = 72;  // MIDI pitch the melody moves around
 };
 
@@ -68,8 +68,8 @@ struct SongPlan {
   CompStyle comp = CompStyle::Pad;
   ArpStyle arp = ArpStyle::None;
   int arpMinEnergy = 2;
-  double swing = 0;        // delay of off-beat sixteenths, as a fraction of a sixteenth
-  double melodyDensity = 0.5;  // 0 long notes .. 1 busy
+  double swing = 0;                                     // delay of off-beat sixteenths, as a fraction of a sixteenth
+  double melodyDensity = 0.5;                           // 0 long notes .. 1 busy
   std::array<std::string, kSectionKinds> progressions;  // by SectionKind; empty = the verse's
   std::vector<Section> form;
 };

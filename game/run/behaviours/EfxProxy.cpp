@@ -24,6 +24,10 @@ void PlaceAndShow(engine::GameObject* obj, engine::Vec3 position) {
 }
 }  // namespace
 
-DieEfxProxy::DieEfxProxy(engine::GameObject* obj, engine::Vec3 position) : EfxProxy(obj) { PlaceAndShow(obj, position); }
-BallEfxProxy::BallEfxProxy(engine::GameObject* obj, engine::Vec3 position) : EfxProxy(obj) { PlaceAndShow(obj, position); }
+DieEfxProxy::DieEfxProxy(engine::GameObject* obj, engine::Vec3 position) : EfxProxy(obj) {
+  PlaceAndShow(obj, position);
+}
+BallEfxProxy::BallEfxProxy(engine::GameObject* obj, engine::Vec3 position) : EfxProxy(obj) {
+  PlaceAndShow(obj, position);
+}
 WinEfx::WinEfx(engine::GameObject* obj, engine::Vec3 position) : EfxProxy(obj) { PlaceAndShow(obj, position); }
