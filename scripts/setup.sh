@@ -9,7 +9,7 @@ PACKAGES=(
   libmpg123-dev mpg123 libcurl4-openssl-dev libsqlite3-dev sqlite3 nlohmann-json3-dev
   libcpp-httplib-dev libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth libgl1-mesa-dri libegl-mesa0 libegl-dev
-  lame clang libclang-rt-14-dev
+  lame clang clang-format libclang-rt-14-dev
   libfluidsynth-dev fluid-soundfont-gm
   libsmf-dev python3-mido midicsv abcmidi
 )
