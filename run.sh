@@ -7,7 +7,7 @@ cd "$(dirname "$0")"
 ./scripts/setup.sh
 BUILD_DIR=${BUILD_DIR:-build}
 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=${BUILD_TYPE:-Release} >/dev/null
-ninja -C "$BUILD_DIR" tiltrun songserver
+ninja -C "$BUILD_DIR" ${TILTRUN_JOBS:+-j"$TILTRUN_JOBS"} tiltrun songserver
 
 CATALOG_DIR=${TILTRUN_CATALOG_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/tiltrun/catalog}
 if [ ! -f "$CATALOG_DIR/catalog.json" ]; then

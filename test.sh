@@ -6,6 +6,6 @@ cd "$(dirname "$0")"
 ./scripts/check-format.sh
 BUILD_DIR=${BUILD_DIR:-build}
 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=${BUILD_TYPE:-Release} >/dev/null
-ninja -C "$BUILD_DIR"
+ninja -C "$BUILD_DIR" ${TILTRUN_JOBS:+-j"$TILTRUN_JOBS"}
 [ -x scripts/test-extra.sh ] && ./scripts/test-extra.sh "$BUILD_DIR"
 ctest --test-dir "$BUILD_DIR" --output-on-failure -j"$(nproc)" "$@"
