@@ -150,8 +150,11 @@ class SessionBot {
     GamePhase phase = GameStateCtrl::Instance()->gamePhase;
     if (GameObject* popup = OpenWindowObject("UIPopup")) return AnswerPopup(popup);
     if (GameObject* win = OpenWindowObject("UIWin")) return OnResult(win);
-    if (GameObject* revive = OpenWindowObject("UIRevive"); revive && phase == GamePhase::Revive)
-      return AnswerRevive(revive);
+    if (GameObject* revive = OpenWindowObject("UIRevive"); revive && phase == GamePhase::Revive) {
+      if (bot_) bot_->Step();  // it sees the offer, and lets the steering finger go
+      AnswerRevive(revive);
+      return;
+    }
     if (OpenWindowObject("UILoading")) return;
     if (GameObject* list = OpenWindowObject("UIMain")) return PickFromList(list);
     if (OpenWindowObject("UIIngame") && (phase == GamePhase::Ready || phase == GamePhase::Phase1) && bot_) bot_->Step();
@@ -193,6 +196,7 @@ class SessionBot {
       mode = kModes[std::uniform_int_distribution<int>(0, 2)(rng_)];
     }
     bot_ = std::make_unique<RunBot>(finger_, mode);
+    bot_->answersRevive = false;
     runStarted_ = true;
   }
 
@@ -208,7 +212,6 @@ class SessionBot {
   }
 
   void AnswerRevive(GameObject* window) {
-    if (finger_.pressed()) finger_.Release();
     bool accept = revive_ == ReviveAnswer::accept ||
                   (revive_ == ReviveAnswer::mixed && std::uniform_int_distribution<int>(0, 1)(rng_) == 0);
     if (!reviveDecided_) {
@@ -216,7 +219,7 @@ class SessionBot {
       reviveAccept_ = accept;
     }
     if (reviveAccept_) {
-      if (tap_.Tap(FindActive(window, "revive/continue"))) ++revivesAsked_;
+      tap_.Tap(FindActive(window, "revive/continue"));
       return;
     }
     // The decline button shows only after a while, and grows in: tap it once it is full size.
@@ -301,7 +304,7 @@ class SessionBot {
   bool finished_ = false, runStarted_ = false, reviveDecided_ = false, reviveAccept_ = true, popupCounted_ = false;
   int choice_ = 0;
   int runsDone_ = 0, finishedRuns_ = 0, totalStars_ = 0, totalCrashes_ = 0, totalRevives_ = 0, totalDeclined_ = 0;
-  int declined_ = 0, revivesAsked_ = 0, songErrors_ = 0;
+  int declined_ = 0, songErrors_ = 0;
 };
 
 // In a window the bot's finger becomes SDL mouse events, read by the host like a real mouse's:
