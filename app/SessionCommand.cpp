@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "app/Options.h"
-#include "game/ui/UiTapper.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
 #include "engine/core/Transform.h"
@@ -30,6 +29,7 @@
 #include "game/run/GameManager.h"
 #include "game/run/PathFollower.h"
 #include "game/run/RunBot.h"
+#include "game/ui/UiTapper.h"
 #include "game/ui/WindowMgr.h"
 
 using engine::GameObject;

@@ -45,16 +45,19 @@ void UIRevive::OnPreOpen() {
   Kill(noScaleTween_);
   Kill(noFadeTween_);
   if (fill) fill->fillAmount = 0;
+  // The offer stands from here; its countdown starts once the window is fully open.
+  offerLive_ = true;
+  watchingVideo_ = false;
+  videoFailed = false;
+  progress_ = 0;
 }
 
 void UIRevive::OnOpen() {
   BaseWindowWrapper::OnOpen();
   ToValue = 5.0f;
   isShowNoBtn = false;
-  videoFailed = false;
-  watchingVideo_ = false;
-  offerLive_ = true;
-  StartCountdown(0.0f);
+  // Continue tapped while the window was still growing in: the countdown waits for the video.
+  if (offerLive_ && !watchingVideo_) StartCountdown(0.0f);
 }
 
 // The value runs from 5 to 0 over fillValue (6) seconds with the default easing, so the ring

@@ -9,6 +9,8 @@
 #include "game/run/RunMath.h"
 #include "game/ui/UIRevive.h"
 #include "game/ui/UiTapper.h"
+#include "sdk/ads/AdMediation.h"
+#include "sdk/ads/LocalAdMediation.h"
 #include "tests/game/RunFixture.h"
 
 namespace {
@@ -35,7 +37,9 @@ class ReviveTest : public testsupport::RunTest {
     tapper = std::make_unique<UiTapper>(port);
   }
   engine::GameObject* Control(const char* path) { return window->transform()->Find(path)->gameObject(); }
-  bool ResultShown() const { return WindowMgr::Instance().IsOpen("UIWin") && !WindowMgr::Instance().IsOpen("UIRevive"); }
+  bool ResultShown() const {
+    return WindowMgr::Instance().IsOpen("UIWin") && !WindowMgr::Instance().IsOpen("UIRevive");
+  }
 
   std::unique_ptr<RunBot> bot;
   std::unique_ptr<UiTapper> tapper;
@@ -102,6 +106,50 @@ TEST_F(ReviveTest, ATapOnDeclineEndsTheRunAtItsCrashTime) {
   host.RunFrames(400);
   EXPECT_EQ(phase(), GamePhase::GameOver);
   EXPECT_EQ(StarsFor(TimeCtrl::Instance()->curTimeMusic, 60.0f), StarsFor(crashTime, 60.0f));
+}
+
+// Continue shows a rewarded video of the local advert network; the countdown stands still
+// behind it, and the reward puts the run back on the road at its crash time.
+TEST_F(ReviveTest, ContinueWatchesAVideoAndTheRunGoesOnFromTheCrash) {
+  CrashIntoTheOffer();
+  auto* ads = dynamic_cast<sdk::LocalAdMediation*>(&sdk::Ads());
+  ASSERT_NE(ads, nullptr);
+  ASSERT_TRUE(host.RunUntil([&] { return window->fillTweener && ads->IsRewardedVideoAvailable(); }, 120));
+  host.RunFrames(30);
+  ASSERT_TRUE(tapper->Tap(Control("revive/continue")));
+  ASSERT_TRUE(host.RunUntil([&] { return ads->showing() == sdk::LocalAdMediation::Showing::RewardedVideo; }, 30));
+  float heldAt = window->ToValue;
+  host.RunFrames(60 * 5);
+  EXPECT_EQ(phase(), GamePhase::Revive);
+  EXPECT_FLOAT_EQ(window->ToValue, heldAt);
+  ASSERT_TRUE(host.RunUntil([this] { return phase() != GamePhase::Revive; }, 60 * 15));
+  EXPECT_EQ(phase(), GamePhase::Phase1);
+  EXPECT_FALSE(WindowMgr::Instance().IsOpen("UIRevive"));
+  EXPECT_TRUE(WindowMgr::Instance().IsOpen("UIIngame"));
+  EXPECT_NEAR(TimeCtrl::Instance()->curTimeMusic, crashTime, 0.021);
+  steering = true;
+  ASSERT_TRUE(host.RunUntil([this] { return WindowMgr::Instance().IsOpen("UIWin"); }, 60 * 70));
+  EXPECT_TRUE(player->isFinish);
+  EXPECT_EQ(player->countLose, 1);
+}
+
+// A video that fails to show changes nothing: the offer stays and its countdown decides.
+TEST_F(ReviveTest, AFailedVideoLeavesTheCountdownToDecide) {
+  CrashIntoTheOffer();
+  auto* ads = dynamic_cast<sdk::LocalAdMediation*>(&sdk::Ads());
+  ASSERT_NE(ads, nullptr);
+  ads->settings.showFails = true;
+  ASSERT_TRUE(host.RunUntil([&] { return window->fillTweener && ads->IsRewardedVideoAvailable(); }, 120));
+  int64_t from = engine::Time::frameCount();
+  ASSERT_TRUE(tapper->Tap(Control("revive/continue")));
+  ASSERT_TRUE(host.RunUntil([this] { return window->videoFailed; }, 120));
+  EXPECT_EQ(phase(), GamePhase::Revive);
+  ASSERT_TRUE(host.RunUntil([this] { return phase() != GamePhase::Revive; }, 60 * 8));
+  EXPECT_EQ(phase(), GamePhase::GameOver);
+  EXPECT_TRUE(ResultShown());
+  // The countdown was never held: it ended about six seconds after it began.
+  EXPECT_LE(engine::Time::frameCount() - from, 6 * 60 + 2);
+  EXPECT_FLOAT_EQ(TimeCtrl::Instance()->curTimeMusic, crashTime);
 }
 
 }  // namespace
