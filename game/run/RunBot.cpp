@@ -59,6 +59,11 @@ void RunBot::Step() {
   int phaseNow = static_cast<int>(phase);
   bool cameBack = lastPhase_ == static_cast<int>(GamePhase::Revive) && phase == GamePhase::Phase1;
   lastPhase_ = phaseNow;
+  if (phase != GamePhase::Revive) askedVideo_ = false;
+  if (cameBack) {
+    ++revives;
+    metAtRestart_ = met;
+  }
   GameManager* gm = GameManager::HasInstance() ? GameManager::Instance() : nullptr;
   PathFollower* player = gm && gm->_player ? gm->_player.get() : nullptr;
 
@@ -67,10 +72,19 @@ void RunBot::Step() {
       if (player && !pointer_.pressed()) pointer_.Press({540, 900});
       return;
     case GamePhase::Revive:
+      // A caller that answers the offer on screen lets the finger go meanwhile.
+      if (!answersRevive) {
+        if (pointer_.pressed()) pointer_.Release();
+        return;
+      }
+      // Take the offer; when no video comes (none available, failed, closed early), decline.
       if (UIRevive* w = UIRevive::Instance(); w && w->hasOpen) {
-        ++revives;
-        metAtRestart_ = met;
-        w->OnRewarded();
+        if (!askedVideo_) {
+          askedVideo_ = true;
+          w->OnContinue();
+        } else if (w->videoFailed) {
+          w->OnRefused();
+        }
       }
       return;
     case GamePhase::GameOver:

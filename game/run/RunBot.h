@@ -2,7 +2,8 @@
 // A player for the headless host. It looks at the next obstacle ahead, reads which tilt passes
 // it, and drags the scripted pointer there in time, a few hundred pixels a frame, as a quick
 // finger would. Modes that crash on purpose drive the revive and game-over paths; a revive offer
-// is accepted through the revive window's own reward call.
+// is taken through the revive window's continue action, which asks for a rewarded video; when
+// no video comes, the bot declines.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -28,6 +29,8 @@ class RunBot {
   int tiltChanges = 0;
   // Obstacles met so far (each counted once, when it becomes the next one ahead).
   int met = 0;
+  // False: the revive offer is left to the caller (a session taps its buttons on screen).
+  bool answersRevive = true;
   // Pixels the finger may travel in one frame.
   float maxDragPerFrame = 600.0f;
 
@@ -41,6 +44,7 @@ class RunBot {
   int metAtRestart_ = 0;
   int lastPhase_ = -1;
   bool repress_ = false;
+  bool askedVideo_ = false;
   bool done_ = false;
 };
 
