@@ -3,15 +3,12 @@
 #include "engine/tween/Tweens.h"
 #include "game/songs/MusicCtrl.h"
 #include "game/tables/RefSong.h"
+#include "game/ui/AdCtrl.h"
 #include "game/ui/UILoading.h"
 #include "game/ui/UIMain.h"
 #include "game/ui/UIPopup.h"
 #include "game/ui/Util.h"
 #include "game/ui/WindowMgr.h"
-#if __has_include("game/ui/AdCtrl.h")
-#include "game/ui/AdCtrl.h"
-#define TILTRUN_HAVE_ADCTRL 1
-#endif
 
 SongInfo::SongInfo(engine::GameObject* object, int index_, const std::string& songName,
                    std::shared_ptr<engine::Sprite> sprite, std::optional<SongData> songData)
@@ -89,11 +86,7 @@ void SongInfo::PlayBtnOnclick() {
   auto fail = [weak] {
     if (auto self = weak.lock()) self->Error();
   };
-#ifdef TILTRUN_HAVE_ADCTRL
   AdCtrl::Instance()->ShowVideoAds(success, fail);
-#else
-  fail();
-#endif
 }
 
 void SongInfo::Success() {
