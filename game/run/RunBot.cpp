@@ -122,6 +122,11 @@ void RunBot::Step() {
   bool cameBack = lastPhase_ == static_cast<int>(GamePhase::Revive) && phase == GamePhase::Phase1;
   bool newRun = lastPhase_ != static_cast<int>(GamePhase::Ready) && phase == GamePhase::Ready;
   lastPhase_ = static_cast<int>(phase);
+  if (phase != GamePhase::Revive) askedVideo_ = false;
+  if (cameBack) {
+    ++revives;
+    metAtRestart_ = met;
+  }
   GameManager* gm = GameManager::HasInstance() ? GameManager::Instance() : nullptr;
   PathFollower* player = gm && gm->_player ? gm->_player.get() : nullptr;
   if (newRun) {
@@ -138,10 +143,14 @@ void RunBot::Step() {
       if (player && !pointer_.pressed()) pointer_.Press(FingerHome());
       return;
     case GamePhase::Revive:
+      // Take the offer; when no video comes (none available, failed, closed early), decline.
       if (UIRevive* w = UIRevive::Instance(); w && w->hasOpen) {
-        ++revives;
-        metAtRestart_ = met;
-        w->OnRewarded();
+        if (!askedVideo_) {
+          askedVideo_ = true;
+          w->OnContinue();
+        } else if (w->videoFailed) {
+          w->OnRefused();
+        }
       }
       return;
     case GamePhase::Phase1:

@@ -5,8 +5,9 @@
 // moves its finger at most 40 pixels a frame in a 540-wide window (scaled with the window), and
 // lifts its finger between obstacles when there is time, so the car levels. Which way to lean it
 // reads from the obstacle's ObsTilt, as a player reads the obstacle's shape and colour. Modes that
-// crash on purpose drive the revive and game-over paths; a revive offer is accepted through the
-// revive window's own reward call.
+// crash on purpose drive the revive and game-over paths; a revive offer is taken through the
+// revive window's continue action, which asks for a rewarded video; when no video comes, the bot
+// declines.
 //
 //   RunBot bot(host.pointer(), BotMode::pass);
 //   host.EveryFrame([&] { bot.Step(); });
@@ -76,6 +77,7 @@ class RunBot {
   int lastPhase_ = -1;
   bool leaned_ = false;  // the current target's lean has begun (for shortestReaction)
   bool known_ = false;   // the current target's way to lean is known
+  bool askedVideo_ = false;
 };
 
 // Starts a run of a song whose audio is `songLength` seconds long with these notes: hands them

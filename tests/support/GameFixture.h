@@ -3,6 +3,8 @@
 #include "engine/core/Scene.h"
 #include "game/core/Send.h"
 #include "game/ui/WindowMgr.h"
+#include "sdk/ads/AdMediation.h"
+#include "sdk/analytics/AnalyticsBackend.h"
 #include "tests/support/EngineFixture.h"
 
 namespace testsupport {
@@ -28,6 +30,9 @@ class GameTest : public EngineTest {
     WindowMgr::Instance().allList.clear();
     WindowMgr::Instance().openList.clear();
     Send::Instance().broadcastTable.clear();
+    // The outside SDKs are process-wide: each test gets fresh local ones for its data folder.
+    sdk::SetAds(nullptr);
+    sdk::SetAnalytics(nullptr);
   }
 };
 
