@@ -51,6 +51,8 @@ class RunBot {
   int lifts = 0;               // times it lifted its finger between obstacles
   float longestMove = 0.0f;    // the longest finger move of one frame, in screen pixels
   float shortestReaction = 0;  // the shortest time from first sight to leaning for an obstacle
+  // False: the revive offer is left to the caller (a session taps its buttons on screen).
+  bool answersRevive = true;
 
   // Pixels the finger may travel in one frame in the current window.
   float maxDragPerFrame() const;
