@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Sets up, builds and plays. With no display it plays headless with the bot.
+# Sets up, builds and opens the game at the song list. With no display a bot taps through the
+# song list into a run, headless. TILTRUN_SONG=N goes straight into a run of song N instead.
 # The songs come from the default catalog, built once into a cache folder and served on
 # 127.0.0.1:8765 (where the shipped song table points) while the game runs.
 set -euo pipefail
@@ -31,12 +32,18 @@ for _ in $(seq 100); do
 done
 
 DATA_DIR=${TILTRUN_DATA_DIR:-${XDG_DATA_HOME:-$HOME/.local/share}/tiltrun}
-SONG=${TILTRUN_SONG:-1}
 # Not exec'd: the server is stopped when the game ends.
-if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
-  # A window: tap (click) to start, drag left and right to tilt the car past the obstacles.
-  "$BUILD_DIR/tiltrun" play --data-dir "$DATA_DIR" --song "$SONG" "$@"
+if [ -n "${TILTRUN_SONG:-}" ]; then
+  # Straight into a run of one song, as before the song list.
+  if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+    "$BUILD_DIR/tiltrun" play --data-dir "$DATA_DIR" --song "$TILTRUN_SONG" "$@"
+  else
+    "$BUILD_DIR/tiltrun" play --headless --autoplay --data-dir "$DATA_DIR" --song "$TILTRUN_SONG" "$@"
+  fi
+elif [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+  # A window at the song list: tap a song, tap to start, drag left and right to tilt the car.
+  "$BUILD_DIR/tiltrun" --data-dir "$DATA_DIR" "$@"
 else
-  echo "run: no display; the bot plays song $SONG headless"
-  "$BUILD_DIR/tiltrun" play --headless --autoplay --data-dir "$DATA_DIR" --song "$SONG" "$@"
+  echo "run: no display; the bot taps through the song list into a run, headless"
+  "$BUILD_DIR/tiltrun" --autoplay=session --runs 1 --headless --data-dir "$DATA_DIR" "$@"
 fi

@@ -12,11 +12,13 @@
 #include "engine/host/OffscreenView.h"
 #include "engine/host/SdlHost.h"
 #include "engine/io/FileUtil.h"
+#include "engine/io/Prefs.h"
+#include "game/ui/LangProxy.h"
 
 void PrintUsage() {
   std::fprintf(stderr,
                "usage: tiltrun [--headless] [--data-dir DIR] [--resources DIR] [--frames N] [--seed N]\n"
-               "               [--platform NAME] [--screenshot FILE] [--autoplay[=MODE]]\n"
+               "               [--platform NAME] [--screenshot FILE] [--autoplay[=MODE]] [--lang en|zh]\n"
                "       tiltrun --autoplay=session [--runs N] [--revive accept|decline|mixed] [options above]\n"
                "       tiltrun play (--mp3 FILE --mid FILE | --song N) [options above]\n"
                "       tiltrun notes FILE.mid [--tab NAME] [--all-notes] [--json]\n"
@@ -57,6 +59,12 @@ bool ParseOptions(int argc, char** argv, int first, Options* opt, bool allowSong
     } else if (a == "--platform") {
       if (!value("--platform", &v)) return false;
       engine::Application::SetPlatform(v);
+    } else if (a == "--lang") {
+      SystemLanguage parsed;
+      if (!value("--lang", &opt->lang) || !LangProxy::ParseLanguage(opt->lang, &parsed)) {
+        std::fprintf(stderr, "tiltrun: --lang needs en or zh\n");
+        return false;
+      }
     } else if (a == "--screenshot") {
       if (!value("--screenshot", &opt->screenshot)) return false;
     } else if (a == "--frames") {
@@ -125,6 +133,9 @@ bool BootGame(const Options& opt) {
     return false;
   }
   if (opt.seeded) engine::Random::InitState(opt.seed);
+  // Stored like the settings window's choice, so it also holds for later starts.
+  if (SystemLanguage lang; !opt.lang.empty() && LangProxy::ParseLanguage(opt.lang, &lang))
+    engine::Prefs::SetInt(LangProxy::langKeyPref, static_cast<int>(lang));
   engine::SceneManager::SetBuildScenes({"Scenes/Menu", "Scenes/Run"});
   return engine::SceneManager::LoadSceneNow(0);
 }

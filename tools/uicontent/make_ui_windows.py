@@ -80,7 +80,9 @@ def window(name, info, comps=(), children=()):
 
 
 def backdrop():
-    return node("bg", stretch(), [image("bg_dusk")])
+    # Larger than the screen: the stretched sprite's edge texels (blended with the atlas around
+    # it) fall outside.
+    return node("bg", stretch((-160, -80)), [image("bg_dusk")])
 
 
 # ---- the song list ------------------------------------------------------------------------------
@@ -152,7 +154,7 @@ def ui_loading():
         node("loading", stretch(), [], [
             node("disc", rect((0, 180), (360, 360)), [image("disc", raycast=False)]),
             node("loadingTxt", rect((-240, -120), (600, 110)), text("Loading", 72, WHITE, RIGHT), [
-                node("dotTxt", rect((340, 0), (200, 110)), text("", 72, WHITE, LEFT, lang=False)),
+                node("dotTxt", rect((400, 0), (200, 110)), text("", 72, WHITE, LEFT, lang=False)),
             ]),
         ]),
     ])
@@ -194,8 +196,8 @@ def ui_ingame():
 def setting_row(name, y, icon, title, value="ON"):
     return button(name, (0, y), (800, 150), "panel", SLICED, color=[0.93, 0.91, 1.0, 1], children=[
         node("icn", rect((-318, 0), (120, 120)), [image(icon, raycast=False)]),
-        label("label", title, (-40, 0), (420, 80), 54, INK, LEFT),
-        label("on", value, (290, 0), (200, 80), 58, INK, RIGHT, lang=value == "ON"),
+        label("label", title, (-60, 0), (380, 80), 54, INK, LEFT),
+        label("on", value, (250, 0), (280, 80), 58, INK, RIGHT, lang=value == "ON"),
     ])
 
 
