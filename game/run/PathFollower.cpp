@@ -1,6 +1,7 @@
 #include "game/run/PathFollower.h"
 
 #include "engine/core/ComponentRegistry.h"
+#include "engine/core/Log.h"
 #include "engine/core/Random.h"
 #include "engine/core/Time.h"
 #include "engine/input/Input.h"
@@ -94,7 +95,12 @@ void PathFollower::InitObs() {
   const NoteList& notes = *TimeCtrl::Instance()->noteDatas;
   const auto& names = ResourceManager::Instance()->_obstacles;
   int n = static_cast<int>(names.size());
-  if (n == 0 || notes.size() < 3 || !pathCreator) return;
+  if (n < kMinObstacleTemplates) {
+    Log::Error("the run scene has " + std::to_string(n) + " obstacle templates, placement needs at least " +
+               std::to_string(kMinObstacleTemplates) + ": no obstacles placed");
+    return;
+  }
+  if (notes.size() < 3 || !pathCreator) return;
   for (size_t i = 1; i + 1 < notes.size(); ++i) {
     float t = notes[i].timeAppear;
     int k = SectionAt(_times, t);
@@ -164,13 +170,15 @@ void PathFollower::Update() {
 }
 
 void PathFollower::Control() {
-  Vec3 pos = Input::mousePosition();
-  if (Input::GetMouseButtonDown(0)) {
+  // The primary pointer (mouse or first touch), in pixels of the 1080-wide reference screen, so a
+  // drag of the same fraction of the width tilts the same on every screen.
+  Vec3 pos = Input::pointerReferencePosition();
+  if (Input::GetPointerDown()) {
     posClick = pos;
-  } else if (Input::GetMouseButton(0)) {
+  } else if (Input::GetPointer()) {
     delta = pos - posClick;
     posClick = pos;
-  } else if (Input::GetMouseButtonUp(0)) {
+  } else if (Input::GetPointerUp()) {
     delta = Vec3(0);
     rotate = Vec3(0);
     typeDrag = TypeDrag::none;
