@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "app/ServiceHooks.h"
 #include "engine/core/Application.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
@@ -18,7 +19,8 @@
 void PrintUsage() {
   std::fprintf(stderr,
                "usage: tiltrun [--headless] [--data-dir DIR] [--resources DIR] [--frames N] [--seed N]\n"
-               "               [--platform NAME] [--screenshot FILE] [--autoplay[=MODE]] [--lang en|zh]\n"
+               "               [--platform android|ios|windows|mac] [--screenshot FILE] [--autoplay[=MODE]]\n"
+               "               [--lang en|zh]\n"
                "       tiltrun --autoplay=session [--runs N] [--revive accept|decline|mixed] [options above]\n"
                "       tiltrun play (--mp3 FILE --mid FILE | --song N) [options above]\n"
                "       tiltrun notes FILE.mid [--tab NAME] [--all-notes] [--json]\n"
@@ -58,6 +60,10 @@ bool ParseOptions(int argc, char** argv, int first, Options* opt, bool allowSong
       engine::Application::SetResourcesPath(v);
     } else if (a == "--platform") {
       if (!value("--platform", &v)) return false;
+      if (v != "android" && v != "ios" && v != "windows" && v != "mac") {
+        std::fprintf(stderr, "tiltrun: --platform is android, ios, windows or mac, not %s\n", v.c_str());
+        return false;
+      }
       engine::Application::SetPlatform(v);
     } else if (a == "--lang") {
       SystemLanguage parsed;
@@ -136,6 +142,7 @@ bool BootGame(const Options& opt) {
   // Stored like the settings window's choice, so it also holds for later starts.
   if (SystemLanguage lang; !opt.lang.empty() && LangProxy::ParseLanguage(opt.lang, &lang))
     engine::Prefs::SetInt(LangProxy::langKeyPref, static_cast<int>(lang));
+  InstallServiceHooks();
   engine::SceneManager::SetBuildScenes({"Scenes/Menu", "Scenes/Run"});
   return engine::SceneManager::LoadSceneNow(0);
 }
