@@ -247,4 +247,30 @@ TEST_F(WindowsTest, UtilHelpers) {
   EXPECT_FALSE(Util::ParseHtmlColor("00F4G7FF", &c));
 }
 
+// Items refreshed after a result: better stars and scores show, worse ones do not.
+TEST_F(WindowsTest, AnItemShowsItsStarsAndKeepsItsBest) {
+  UIMain* m = UIMain::Instance();
+  auto item = m->songInfos.at(1);
+  auto stars = [&] {
+    int n = 0;
+    for (int i = 0; i < item->star->childCount(); ++i) n += item->star->GetChild(i)->gameObject()->activeSelf();
+    return n;
+  };
+  item->UpdateInfo(SongData(1, 1200, 2, true, false));
+  EXPECT_EQ(stars(), 2);
+  EXPECT_TRUE(item->star->GetChild(1)->gameObject()->activeSelf());
+  EXPECT_FALSE(item->star->GetChild(2)->gameObject()->activeSelf());
+  EXPECT_EQ(item->score->text, "1200");
+  item->curSongData = SongData(1, 1200, 2, true, false);
+  item->UpdateInfo(SongData(1, 300, 1, true, false));
+  EXPECT_EQ(stars(), 2);
+  EXPECT_EQ(item->score->text, "1200");
+  EXPECT_FALSE(item->unlockPlay->activeSelf());
+  // Two recommendations, each a song of the list.
+  const std::vector<int>& rec = m->GetIdSongRecommend();
+  ASSERT_EQ(rec.size(), 2u);
+  for (int i : rec) EXPECT_TRUE(m->songInfos.count(i)) << i;
+  EXPECT_EQ(&m->GetIdSongRecommend(), &rec);
+}
+
 }  // namespace
