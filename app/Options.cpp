@@ -1,8 +1,10 @@
 #include "app/Options.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 #include "engine/core/Application.h"
 #include "engine/core/Log.h"
@@ -115,7 +117,7 @@ bool BootGame(const Options& opt) {
 }
 
 int RunFrames(const Options& opt, long defaultHeadlessFrames, const std::function<void()>& beforeFrame,
-              const std::function<bool()>& done) {
+              const std::function<bool()>& done, const std::function<bool()>& waiting) {
   bool window = !opt.headless && (HaveDisplay() || !opt.screenshot.empty());
   if (window) {
     engine::SdlHostOptions o;
@@ -139,8 +141,30 @@ int RunFrames(const Options& opt, long defaultHeadlessFrames, const std::functio
       return 1;
     }
   }
-  if (done) host.RunUntil(done, frames);
-  else host.RunFrames(frames);
+  if (waiting) {
+    const bool framesGiven = opt.frames >= 0;
+    const auto framePeriod = std::chrono::microseconds(1'000'000 / 60);
+    auto nextWaitingFrame = std::chrono::steady_clock::now();
+    long counted = 0;
+    while (!(done && done())) {
+      const bool wait = waiting();
+      if (framesGiven || !wait) {
+        if (counted >= frames) break;
+        ++counted;
+      }
+      if (wait) {
+        nextWaitingFrame += framePeriod;
+        std::this_thread::sleep_until(nextWaitingFrame);
+      } else {
+        nextWaitingFrame = std::chrono::steady_clock::now();
+      }
+      host.RunFrames(1);
+    }
+  } else if (done) {
+    host.RunUntil(done, frames);
+  } else {
+    host.RunFrames(frames);
+  }
   if (!opt.screenshot.empty()) {
     std::string err;
     if (!view.SaveScreenshot(opt.screenshot, &err)) {

@@ -92,11 +92,12 @@ class MusicCtrl : public SingletonMonoBehavior<MusicCtrl> {
   bool IsLastNote(float time) const;
   bool IsActive(int indexSong) const;
 
+  // A chosen song takes over from menu music still on its way, which would otherwise replace
+  // the song's clip when it arrives. Every way into a run calls it.
+  void AbandonMenuMusic();
+
  private:
   // Makes an output the scene forgot, so a broken scene is logged but still plays.
   engine::AudioSource* EnsureOutput(engine::ObjRef<engine::AudioSource>& output, const char* name);
-  // A chosen song takes over from menu music still on its way, which would otherwise replace
-  // the song's clip when it arrives.
-  void AbandonMenuMusic();
   engine::Coroutine menuRoutine_;
 };
