@@ -10,6 +10,7 @@
 #include <cstring>
 #include <vector>
 
+#include "bench/BenchData.h"
 #include "engine/core/Application.h"
 #include "engine/core/Random.h"
 #include "engine/core/Scene.h"
@@ -32,6 +33,8 @@ int main(int argc, char** argv) {
     if (!std::strcmp(argv[i], "--gap")) gap = static_cast<float>(std::atof(argv[i + 1]));
   }
   engine::Application::SetResourcesPath(std::string(TILTRUN_SOURCE_DIR) + "/assets/Resources");
+  benchdata::TempDataFolder data("run-frame-bench");
+  if (!data.ok() || !benchdata::CacheMenuSong(data.path())) return 1;
   engine::Random::InitState(5);
   engine::SceneManager::SetBuildScenes({"Scenes/Menu", "Scenes/Run"});
   if (!engine::SceneManager::LoadSceneNow(0)) return 1;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchData.h"
 #include "engine/core/Application.h"
 #include "engine/core/Random.h"
 #include "engine/core/Scene.h"
@@ -27,6 +28,8 @@ int main(int argc, char** argv) {
   for (int i = 1; i + 1 < argc; ++i)
     if (!std::strcmp(argv[i], "--shot")) shot = argv[i + 1];
   engine::Application::SetResourcesPath(std::string(TILTRUN_SOURCE_DIR) + "/assets/Resources");
+  benchdata::TempDataFolder data("run-look-bench");
+  if (!data.ok() || !benchdata::CacheMenuSong(data.path())) return 1;
   engine::Random::InitState(5);
   engine::SceneManager::SetBuildScenes({"Scenes/Menu", "Scenes/Run"});
   if (!engine::SceneManager::LoadSceneNow(0)) return 1;

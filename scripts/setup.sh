@@ -12,6 +12,7 @@ PACKAGES=(
   lame clang clang-format libclang-rt-14-dev
   libfluidsynth-dev fluid-soundfont-gm
   libsmf-dev python3-mido midicsv abcmidi
+  nginx-light
 )
 
 missing=()

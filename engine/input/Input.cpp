@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "engine/render/Screen.h"
+
 namespace engine {
 namespace {
 
@@ -49,6 +51,42 @@ Touch Input::GetTouch(int i) {
 }
 bool Input::multiTouchEnabled() { return S().multiTouch; }
 void Input::SetMultiTouchEnabled(bool on) { S().multiTouch = on; }
+
+namespace {
+const Touch* FirstTouch() {
+  auto& t = S().touches;
+  return t.empty() ? nullptr : &t.front();
+}
+bool Ends(TouchPhase p) { return p == TouchPhase::Ended || p == TouchPhase::Canceled; }
+}  // namespace
+
+bool Input::GetPointerDown() {
+  const Touch* t = FirstTouch();
+  return S().down[0] || (t && t->phase == TouchPhase::Began);
+}
+
+bool Input::GetPointer() {
+  const Touch* t = FirstTouch();
+  return S().held[0] || (t && !Ends(t->phase));
+}
+
+bool Input::GetPointerUp() {
+  const Touch* t = FirstTouch();
+  return S().up[0] || (t && Ends(t->phase) && !S().held[0]);
+}
+
+Vec3 Input::pointerPosition() {
+  const Touch* t = FirstTouch();
+  if (S().held[0] || S().up[0] || !t) return mousePosition();
+  return Vec3(t->position, 0.0f);
+}
+
+float Input::referenceScale() {
+  int w = Screen::width();
+  return w > 0 ? kReferenceWidth / static_cast<float>(w) : 1.0f;
+}
+
+Vec3 Input::pointerReferencePosition() { return pointerPosition() * referenceScale(); }
 
 void Input::FeedMouseButton(int b, bool isDown) {
   if (b < 0 || b >= kButtons) return;

@@ -32,6 +32,21 @@ class Input {
   static bool multiTouchEnabled();
   static void SetMultiTouchEnabled(bool on);
 
+  // The primary pointer: mouse button 0 or the first touch, whichever the host feeds (a phone
+  // feeds only touches, a desktop only the mouse, our hosts both for one finger). Down and up
+  // are true in the frame the pointer went down or up, held from down to the frame before up.
+  static bool GetPointerDown();
+  static bool GetPointer();
+  static bool GetPointerUp();
+  // Where the primary pointer is (the mouse while its button is held or no finger is down).
+  static Vec3 pointerPosition();
+  // The same position in pixels of the 1080-wide reference screen: a drag measured this way is
+  // the same fraction of the width on a 540-wide window as on a 1440-wide phone.
+  static Vec3 pointerReferencePosition();
+  static constexpr float kReferenceWidth = 1080.0f;
+  // Reference pixels per screen pixel for the current screen width.
+  static float referenceScale();
+
   // Host side. Positions are screen pixels, origin bottom left.
   static void FeedMouseButton(int button, bool down);
   static void FeedMouseMove(Vec2 position);

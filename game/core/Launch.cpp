@@ -15,10 +15,7 @@
 TILTRUN_COMPONENT(Launch);
 
 namespace {
-bool PrimaryPointerDown() {
-  if (engine::Input::GetMouseButtonDown(0)) return true;
-  return engine::Input::touchCount() > 0 && engine::Input::GetTouch(0).phase == engine::TouchPhase::Began;
-}
+bool PrimaryPointerDown() { return engine::Input::GetPointerDown(); }
 }  // namespace
 
 void Launch::Awake() {

@@ -164,13 +164,15 @@ void PathFollower::Update() {
 }
 
 void PathFollower::Control() {
-  Vec3 pos = Input::mousePosition();
-  if (Input::GetMouseButtonDown(0)) {
+  // The primary pointer (mouse or first touch), in pixels of the 1080-wide reference screen, so a
+  // drag of the same fraction of the width tilts the same on every screen.
+  Vec3 pos = Input::pointerReferencePosition();
+  if (Input::GetPointerDown()) {
     posClick = pos;
-  } else if (Input::GetMouseButton(0)) {
+  } else if (Input::GetPointer()) {
     delta = pos - posClick;
     posClick = pos;
-  } else if (Input::GetMouseButtonUp(0)) {
+  } else if (Input::GetPointerUp()) {
     delta = Vec3(0);
     rotate = Vec3(0);
     typeDrag = TypeDrag::none;

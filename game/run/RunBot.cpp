@@ -6,6 +6,7 @@
 #include "engine/audio/AudioClip.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Time.h"
+#include "engine/input/Input.h"
 #include "game/core/GameStateCtrl.h"
 #include "game/core/Send.h"
 #include "game/run/GameManager.h"
@@ -129,6 +130,6 @@ void RunBot::Step() {
   float need = (rz - goal) / (dt * player->smoothControl);
   float dx = need + (need >= 0 ? 10.0f : -10.0f);
   if (std::abs(rz - goal) < 0.01f) dx = goal > 0 ? -10.0f : (goal < 0 ? 10.0f : (Lz != 0 ? 10.0f : -10.0f));
-  dx = std::clamp(dx, -maxDragPerFrame, maxDragPerFrame);
+  dx = std::clamp(dx / Input::referenceScale(), -maxDragPerFrame, maxDragPerFrame);
   pointer_.MoveTo(pointer_.position() + Vec2(dx, 0));
 }

@@ -1,12 +1,23 @@
 #include "game/ui/UIRootTwoD.h"
 
 #include "engine/core/ComponentRegistry.h"
+#include "engine/core/Log.h"
+#include "game/core/ObjectPool.h"
 
 TILTRUN_COMPONENT(UIRootTwoD);
 
 void UIRootTwoD::Awake() {
+  if (instance_ && instance_.get() != this) {
+    engine::Log::Warning(" UIRoot2D Already Awaked !!! ");
+    engine::Object::Destroy(gameObject());
+    return;
+  }
   instance_ = this;
   engine::Object::DontDestroyOnLoad(gameObject());
+}
+
+void UIRootTwoD::OnDestroy() {
+  if (instance_.get() == this) character.reset();
 }
 
 void UIRootTwoD::Fields(engine::FieldVisitor& v) {
@@ -39,4 +50,16 @@ void UIRootTwoD::SortWindow(engine::Transform* winTransform, WindowType winType)
 
 void UIRootTwoD::DestroyFirstUI() {
   if (firstUI) engine::Object::Destroy(firstUI.get());
+}
+
+void UIRootTwoD::SetCharacter(std::shared_ptr<UICharacterProxy>& cha) {
+  if (!character || !character->go) {
+    // The pool lives for the process, and so does the character under it.
+    engine::GameObject* go = ObjectPool::Instance ? ObjectPool::Instance->GetObj("Player/UICharacter1") : nullptr;
+    if (go) {
+      character = std::make_shared<UICharacterProxy>(go, engine::Vec3(0, 0, 0));
+    }
+  }
+  cha = character;
+  if (character) character->SetActive(false);
 }

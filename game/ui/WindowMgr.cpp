@@ -6,6 +6,7 @@
 #include "engine/core/Instantiate.h"
 #include "engine/core/Log.h"
 #include "game/core/LocalAssetMgr.h"
+#include "game/tables/RefLanguage.h"
 #include "game/ui/UIRootTwoD.h"
 
 TILTRUN_COMPONENT(WindowInfo);
@@ -24,27 +25,7 @@ void WindowInfo::Fields(engine::FieldVisitor& v) {
 
 BaseWindow* GetWindowByName(const std::string& name) { return WindowMgr::Instance().GetWindow(name); }
 
-void BaseWindow::OnClose() { gameObject()->SetActive(false); }
-
 void BaseWindow::CloseWindow() { WindowMgr::Instance().CloseWindow(WindowName()); }
-
-WindowInfo* BaseWindow::windowInfo() {
-  if (!m_windowInfo) m_windowInfo = gameObject()->GetComponent<WindowInfo>();
-  return m_windowInfo.get();
-}
-
-void BaseWindow::DoOpen() {
-  hasOpen = true;
-  gameObject()->SetActive(true);
-  OnPreOpen();
-  OnOpen();
-}
-
-void BaseWindow::DoClose(bool) {
-  hasOpen = false;
-  OnPreClose();
-  OnClose();
-}
 
 bool WindowMgr::IsOpen(const std::string& name) const {
   return std::find(openList.begin(), openList.end(), name) != openList.end();
@@ -57,7 +38,7 @@ void WindowMgr::OpenWindow(const std::string& name) {
     return;
   }
   if (window->hasOpen) return;
-  if (WindowInfo* info = window->windowInfo(); info && info->group != 0) CloseGroupWindow(info->group);
+  if (int group = window->windowInfo()->group; group != 0) CloseGroupWindow(group);
   openList.push_back(name);
   window->transform()->SetAsLastSibling();
   window->DoOpen();
@@ -79,8 +60,7 @@ void WindowMgr::CloseGroupWindow(int group) {
   for (auto& name : copy) {
     auto it = allList.find(name);
     if (it == allList.end() || !it->second) continue;
-    WindowInfo* info = it->second->windowInfo();
-    if (info && info->group == group) it->second->CloseWindow();
+    if (it->second->windowInfo()->group == group) it->second->CloseWindow();
   }
 }
 
@@ -94,27 +74,30 @@ BaseWindow* WindowMgr::GetWindow(const std::string& name) {
 
 BaseWindow* WindowMgr::InstantiateWin(const std::string& name) {
   auto tmpl = LocalAssetMgr::Instance().Load_UI(name);
-  if (!tmpl) return nullptr;
+  if (!tmpl) {
+    engine::Log::Error(FormatPlaceholders("无法获得窗口{0}资源！", {name}));
+    return nullptr;
+  }
+  // The window's creation steps run in its Awake, while the copy is made.
   engine::GameObject* go = engine::Instantiate(*tmpl);
   if (!go) return nullptr;
   go->name = "Win_" + name;
+  go->SetActive(false);
   auto* window = go->GetComponent<BaseWindow>();
   if (!window) {
-    engine::Log::Error("window template UI/UI_" + name + " has no window component");
+    engine::Log::Error("预制上没有挂对应的脚本:" + name);
     engine::Object::Destroy(go);
     return nullptr;
   }
   WinSetParent(window);
-  go->SetActive(false);
-  window->InitCtrl();
   return window;
 }
 
 void WindowMgr::WinSetParent(BaseWindow* window) {
-  WindowInfo* info = window->windowInfo();
   if (UIRootTwoD::Instance()) {
-    UIRootTwoD::Instance()->SortWindow(window->transform(), info ? info->windowType : WindowType::Normal);
+    UIRootTwoD::Instance()->SortWindow(window->transform(), window->windowInfo()->windowType);
   } else {
+    // No root (a tool or a test without the menu scene): the window still outlives scene loads.
     engine::Object::DontDestroyOnLoad(window->gameObject());
   }
 }

@@ -8,6 +8,7 @@
 #include "engine/input/Input.h"
 #include "engine/io/FileUtil.h"
 #include "engine/io/Prefs.h"
+#include "engine/render/Screen.h"
 #include "tests/support/EngineFixture.h"
 
 using namespace engine;
@@ -118,6 +119,42 @@ TEST_F(InputTest, AClickInsideOneFrameIsSeenAndOnlyTheFirstFingerWithMultiTouchO
   host.RunFrames(1);
   ASSERT_EQ(Input::touchCount(), 1);
   EXPECT_EQ(Input::GetTouch(0).fingerId, 0);
+}
+
+// A phone feeds only touches, a desktop only the mouse: the primary pointer reads either.
+TEST_F(InputTest, ThePrimaryPointerIsTheMouseOrTheFirstTouchInReferencePixels) {
+  HeadlessHost host;
+  Input::FeedTouch(0, TouchPhase::Began, {100, 200});
+  host.RunFrames(1);
+  EXPECT_FALSE(Input::GetMouseButtonDown(0));
+  EXPECT_TRUE(Input::GetPointerDown());
+  EXPECT_TRUE(Input::GetPointer());
+  EXPECT_EQ(Input::pointerPosition(), Vec3(100, 200, 0));
+  Input::FeedTouch(0, TouchPhase::Moved, {160, 200});
+  host.RunFrames(1);
+  EXPECT_FALSE(Input::GetPointerDown());
+  EXPECT_TRUE(Input::GetPointer());
+  EXPECT_FALSE(Input::GetPointerUp());
+  // 540 wide: a screen pixel is two reference pixels; 1080 wide: one.
+  EXPECT_EQ(Input::pointerReferencePosition(), Vec3(320, 400, 0));
+  Screen::SetSize(1080, 1920);
+  EXPECT_EQ(Input::pointerReferencePosition(), Vec3(160, 200, 0));
+  Input::FeedTouch(0, TouchPhase::Ended, {160, 200});
+  host.RunFrames(1);
+  EXPECT_TRUE(Input::GetPointerUp());
+  EXPECT_FALSE(Input::GetPointer());
+  host.RunFrames(1);
+  EXPECT_FALSE(Input::GetPointerUp());
+  // The mouse alone.
+  Input::FeedMouseMove({10, 20});
+  Input::FeedMouseButton(0, true);
+  host.RunFrames(1);
+  EXPECT_TRUE(Input::GetPointerDown());
+  EXPECT_EQ(Input::pointerPosition(), Vec3(10, 20, 0));
+  Input::FeedMouseButton(0, false);
+  host.RunFrames(1);
+  EXPECT_TRUE(Input::GetPointerUp());
+  EXPECT_FALSE(Input::GetPointer());
 }
 
 }  // namespace

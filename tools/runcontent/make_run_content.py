@@ -179,6 +179,13 @@ def car_body(paint, length=4.0, width=1.7):
         look("HeadR", "head_light", [0.6, 0.62, half - 0.02], [0.4, 0.14, 0.06]),
     ]
 
+# Steering: a drag of a quarter of the screen's width (270 pixels of the 1080-wide reference the
+# input layer measures in) reaches the full tilt. The tilt step is degrees per pixel per second of
+# frame time, so at 60 frames a second the full tilt takes LIMIT_ANGLE * 60 / 270 of it.
+LIMIT_ANGLE = 60.0
+FULL_TILT_DRAG = 1080 / 4
+SMOOTH_CONTROL = round(LIMIT_ANGLE * 60 / FULL_TILT_DRAG, 4)
+
 objects = [
     {"name": "SceneLook", "components": [
         {"type": "SceneRenderSettings", "fog": True, "fogColor": FOG, "fogStartDistance": 30,
@@ -201,7 +208,8 @@ objects = [
     {"name": "Player", "tag": "Player", "components": [
         {"type": "Rigidbody", "isKinematic": True, "useGravity": False},
         {"type": "PathFollower", "pathCreator": "Road", "roadMeshCreator": "Road", "endOfPathInstruction": 2,
-         "parentObstacle": "Obstacles", "_rotateLeft": "Player/Car/RotateLeft",
+         "parentObstacle": "Obstacles", "smoothControl": SMOOTH_CONTROL, "limitAngle": LIMIT_ANGLE,
+         "_rotateLeft": "Player/Car/RotateLeft",
          "_rotateRight": "Player/Car/RotateLeft/RotateRight", "posCamRotate": "CamSpot/View",
          "_effWin": "Player/EffWin"}],
      "children": [
