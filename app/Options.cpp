@@ -14,11 +14,12 @@
 #include "engine/host/OffscreenView.h"
 #include "engine/host/SdlHost.h"
 #include "engine/io/FileUtil.h"
+#include "game/songs/CatalogUrl.h"
 
 void PrintUsage() {
   std::fprintf(stderr,
                "usage: tiltrun [--headless] [--data-dir DIR] [--resources DIR] [--frames N] [--seed N]\n"
-               "               [--platform NAME] [--screenshot FILE] [--autoplay[=MODE]]\n"
+               "               [--platform NAME] [--screenshot FILE] [--autoplay[=MODE]] [--catalog-url URL]\n"
                "       tiltrun play (--mp3 FILE --mid FILE | --song N) [options above]\n"
                "       tiltrun notes FILE.mid [--tab NAME] [--all-notes] [--json]\n"
                "       tiltrun probe FILE.mp3...\n"
@@ -36,6 +37,13 @@ bool ParseLong(const char* s, long* out) {
 }  // namespace
 
 bool ParseOptions(int argc, char** argv, int first, Options* opt, bool allowSongFiles) {
+  if (const char* env = std::getenv("TILTRUN_CATALOG_URL"); env && *env) {
+    std::string why;
+    if (!SetCatalogUrl(env, &why)) {
+      std::fprintf(stderr, "tiltrun: TILTRUN_CATALOG_URL: %s\n", why.c_str());
+      return false;
+    }
+  }
   for (int i = first; i < argc; ++i) {
     std::string a = argv[i];
     auto value = [&](const char* flag, std::string* out) {
@@ -58,6 +66,13 @@ bool ParseOptions(int argc, char** argv, int first, Options* opt, bool allowSong
     } else if (a == "--platform") {
       if (!value("--platform", &v)) return false;
       engine::Application::SetPlatform(v);
+    } else if (a == "--catalog-url") {
+      std::string why;
+      if (!value("--catalog-url", &v)) return false;
+      if (!SetCatalogUrl(v, &why)) {
+        std::fprintf(stderr, "tiltrun: --catalog-url: %s\n", why.c_str());
+        return false;
+      }
     } else if (a == "--screenshot") {
       if (!value("--screenshot", &opt->screenshot)) return false;
     } else if (a == "--frames") {

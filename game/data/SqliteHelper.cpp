@@ -233,7 +233,7 @@ void SqliteHelper::Connect() {
   sqlite3_extended_result_codes(db, 1);
   // Another game on the same folder (a second window, a bot) may hold the file for a moment:
   // wait for it rather than fail the statement at once.
-  sqlite3_busy_timeout(db, kBusyTimeoutMs);
+  sqlite3_busy_timeout(db, busyTimeoutMs);
   db_connection = db;
   // A power cut mid-write must not break the file: the rollback journal, synced in full.
   SqliteCommand(db_connection, "PRAGMA synchronous = FULL").ExecuteNonQuery();

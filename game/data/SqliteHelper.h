@@ -86,8 +86,9 @@ struct SqliteTableShape {
 class SqliteHelper {
  public:
   static constexpr const char* database_name = "song_db1.db";
-  // How long a statement waits for another connection's lock before it fails as busy.
-  static constexpr int kBusyTimeoutMs = 5000;
+  // How long a statement waits for another connection's lock before it fails as busy (set before
+  // the connection opens).
+  static inline int busyTimeoutMs = 5000;
 
   std::string db_connection_string;
   sqlite3* db_connection = nullptr;

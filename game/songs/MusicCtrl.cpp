@@ -13,6 +13,7 @@
 #include "game/data/DataMgr.h"
 #include "game/data/LocalSave.h"
 #include "game/notes/NoteGeneration.h"
+#include "game/songs/CatalogUrl.h"
 #include "game/songs/FileHelper.h"
 #include "game/songs/NoteFilter.h"
 #include "game/songs/SongFileName.h"
@@ -111,11 +112,12 @@ void MusicCtrl::InitSong() {
     return;
   }
   engine::ObjRef<MusicCtrl> self(this);
-  menuRoutine_ = CoDelegator::Coroutine(FileHelper::GetSong((*row)->Link, localPath,
-                                                            [self, name] {
-                                                              if (self) self->SuccessSong(name);
-                                                            },
-                                                            nullptr),
+  menuRoutine_ = CoDelegator::Coroutine(FileHelper::GetSong(
+                                            CatalogLink((*row)->Link), localPath,
+                                            [self, name] {
+                                              if (self) self->SuccessSong(name);
+                                            },
+                                            nullptr),
                                         "MenuMusic");
 }
 
@@ -159,7 +161,8 @@ void MusicCtrl::DownLoadSong(const std::string& link, const std::string& songNam
   }
   const std::string localPath = SongCachePath(songName, ".mp3");
   if (!Cached(localPath)) {
-    CoDelegator::Coroutine(FileHelper::GetSong(link, localPath, std::move(onComplete), std::move(onError)));
+    CoDelegator::Coroutine(
+        FileHelper::GetSong(CatalogLink(link), localPath, std::move(onComplete), std::move(onError)));
     return;
   }
   if (onComplete) onComplete();
@@ -174,7 +177,7 @@ void MusicCtrl::DownLoadBin(const std::string& link, const std::string& songName
   }
   const std::string localPath = SongCachePath(songName, ".bin");
   if (!Cached(localPath)) {
-    CoDelegator::Coroutine(FileHelper::GetBin(link, localPath, std::move(onComplete), std::move(onError)));
+    CoDelegator::Coroutine(FileHelper::GetBin(CatalogLink(link), localPath, std::move(onComplete), std::move(onError)));
     return;
   }
   if (onComplete) onComplete();
