@@ -20,10 +20,11 @@ void PrintUsage() {
   std::fprintf(stderr,
                "usage: tiltrun [--headless] [--data-dir DIR] [--resources DIR] [--frames N] [--seed N]\n"
                "               [--platform NAME] [--screenshot FILE] [--autoplay[=MODE]] [--catalog-url URL]\n"
+               "       tiltrun --autoplay=session [--runs N] [--revive accept|decline|mixed] [options above]\n"
                "       tiltrun play (--mp3 FILE --mid FILE | --song N) [options above]\n"
                "       tiltrun notes FILE.mid [--tab NAME] [--all-notes] [--json]\n"
                "       tiltrun probe FILE.mp3...\n"
-               "MODE: pass (default), crash-once, crash-twice\n");
+               "MODE: pass (default), crash-once, crash-twice with play; session from the song list\n");
 }
 
 namespace {
@@ -91,8 +92,22 @@ bool ParseOptions(int argc, char** argv, int first, Options* opt, bool allowSong
     } else if (a == "--autoplay" || a.rfind("--autoplay=", 0) == 0) {
       opt->autoplaySet = true;
       opt->autoplay = a == "--autoplay" ? "pass" : a.substr(11);
-      if (opt->autoplay != "pass" && opt->autoplay != "crash-once" && opt->autoplay != "crash-twice") {
+      bool session = !allowSongFiles && opt->autoplay == "session";
+      if (!session && opt->autoplay != "pass" && opt->autoplay != "crash-once" && opt->autoplay != "crash-twice") {
         std::fprintf(stderr, "tiltrun: unknown autoplay mode %s\n", opt->autoplay.c_str());
+        return false;
+      }
+    } else if (!allowSongFiles && a == "--runs") {
+      long n = 0;
+      if (!value("--runs", &v) || !ParseLong(v.c_str(), &n) || n < 1 || n > 100000) {
+        std::fprintf(stderr, "tiltrun: --runs needs a number of runs from 1\n");
+        return false;
+      }
+      opt->runs = static_cast<int>(n);
+    } else if (!allowSongFiles && a == "--revive") {
+      if (!value("--revive", &opt->revive)) return false;
+      if (opt->revive != "accept" && opt->revive != "decline" && opt->revive != "mixed") {
+        std::fprintf(stderr, "tiltrun: --revive is accept, decline or mixed\n");
         return false;
       }
     } else if (allowSongFiles && a == "--song") {

@@ -9,10 +9,12 @@ struct Options {
   bool seeded = false;
   unsigned long long seed = 0;
   std::string screenshot;
-  std::string autoplay;  // empty: nobody plays; "pass", "crash-once", "crash-twice"
+  std::string autoplay;  // empty: nobody plays; "pass", "crash-once", "crash-twice"; "session" (no sub-command)
   bool autoplaySet = false;
-  std::string mp3, mid;  // play
-  long song = -1;        // play: an Index of the song table
+  std::string mp3, mid;           // play
+  long song = -1;                 // play: an Index of the song table
+  int runs = 3;                   // session: runs to play
+  std::string revive = "accept";  // session: how revive offers are met: accept, decline, mixed
 };
 
 // Parses argv[first..]; false (after printing why) on a bad command line.

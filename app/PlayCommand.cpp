@@ -18,13 +18,17 @@
 #include "game/core/Launch.h"
 #include "game/core/Send.h"
 #include "game/core/TimeCtrl.h"
+#include "game/data/DataMgr.h"
 #include "game/run/GameManager.h"
 #include "game/run/PathFollower.h"
 #include "game/run/RunBot.h"
 #include "game/run/RunMath.h"
+#include "game/services/ads/IVideoAds.h"
+#include "game/services/core/Bootstrap.h"
 #include "game/songs/MusicCtrl.h"
 #include "game/songs/SongFileName.h"
 #include "game/tables/RefSong.h"
+#include "game/ui/AdCtrl.h"
 #include "game/ui/WindowMgr.h"
 
 namespace {
@@ -38,7 +42,9 @@ class SongStarter {
   // What the start waits for, for the message when it never comes.
   const char* stage = "starting the game";
 
-  void Begin(std::string name, std::string audioLink, std::string notesLink) {
+  // `songId`: the song table's index, or -1 for files from the command line.
+  void Begin(std::string name, std::string audioLink, std::string notesLink, int songId = -1) {
+    songId_ = songId;
     name_ = std::move(name);
     audioLink_ = std::move(audioLink);
     notesLink_ = std::move(notesLink);
@@ -59,6 +65,8 @@ class SongStarter {
     if (m->songDlState != DlState::Success || m->binDlState != DlState::Success || loading_) return;
     loading_ = true;
     stage = "loading the song";
+    // As the song list does: a song whose files are in is unlocked from now on.
+    if (songId_ >= 0 && !m->IsActive(songId_)) DataMgr::Instance().AddSong(songId_);
     m->songLoadState = m->binLoadState = DlState::Progress;
     m->LoadBin(
         name_,
@@ -88,6 +96,7 @@ class SongStarter {
     failed = true;
   }
   std::string name_, audioLink_, notesLink_;
+  int songId_ = -1;
   bool loading_ = false;
 };
 
@@ -144,6 +153,10 @@ int RunPlayCommand(int argc, char** argv) {
 
   SongStarter starter;
   bool begun = false;
+  // A locked song is unlocked with a rewarded video first, as in the song list. The player taps
+  // it once the list is up; give the advert network a few seconds to have a video.
+  bool unlockAsked = false;
+  int64_t lockedSince = -1;
   // The most obstacles the road held at once: all of them, right after placement.
   size_t obstacles = 0;
   auto beforeFrame = [&] {
@@ -161,7 +174,26 @@ int RunPlayCommand(int argc, char** argv) {
         audioLink = (*row)->Link;
         notesLink = NotesLink(audioLink);
       }
-      starter.Begin(name, audioLink, notesLink);
+      if (fromFiles || MusicCtrl::Instance()->IsActive(static_cast<int>(opt.song)))
+        starter.Begin(name, audioLink, notesLink, fromFiles ? -1 : static_cast<int>(opt.song));
+      else lockedSince = engine::Time::frameCount();
+    }
+    if (lockedSince >= 0 && !unlockAsked) {
+      IVideoAds* video = Bootstrap::GetService<IVideoAds>();
+      bool ready = video && video->RewardedVideoAvailability();
+      if (ready || engine::Time::frameCount() - lockedSince > 3 * 60) {
+        unlockAsked = true;
+        int id = static_cast<int>(opt.song);
+        AdCtrl::Instance()->ShowVideoAds(
+            [&starter, &name, &audioLink, &notesLink, id] {
+              engine::Log::Info("play: song " + std::to_string(id) + " unlocked by a rewarded video");
+              starter.Begin(name, audioLink, notesLink, id);
+            },
+            [&starter, id] {
+              engine::Log::Error("play: song " + std::to_string(id) + " is locked and no rewarded video was watched");
+              starter.failed = true;
+            });
+      }
     }
     if (GameManager::HasInstance() && GameManager::Instance()->_player)
       obstacles = std::max(obstacles, GameManager::Instance()->_player->_listObs.size());

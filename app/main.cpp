@@ -2,6 +2,7 @@
 //   tiltrun [--headless] [--data-dir DIR] [--resources DIR] [--frames N] [--seed N]
 //           [--platform NAME] [--screenshot FILE] [--autoplay[=MODE]] [--catalog-url URL]
 //   tiltrun play --mp3 FILE --mid FILE [--autoplay[=MODE]] [options above]
+//   tiltrun --autoplay=session [--runs N] [--revive accept|decline|mixed] [options above]
 //   tiltrun probe FILE.mp3...
 //   tiltrun notes FILE.mid [--tab NAME] [--all-notes] [--json]
 #include <cstdio>
@@ -10,6 +11,7 @@
 
 #include "app/Options.h"
 #include "app/PlayCommand.h"
+#include "app/SessionCommand.h"
 #include "engine/audio/ProbeCommand.h"
 #include "engine/core/Application.h"
 #include "engine/core/Log.h"
@@ -28,8 +30,11 @@ int main(int argc, char** argv) {
   if (argc > 1 && std::strcmp(argv[1], "play") == 0) return RunPlayCommand(argc - 1, argv + 1);
   Options opt;
   if (!ParseOptions(argc, argv, 1, &opt, false)) return 2;
+  if (opt.autoplay == "session") return RunSessionCommand(opt);
   if (opt.autoplaySet)
-    engine::Log::Warning("--autoplay: the bot plays runs started with `tiltrun play`; nobody picks a song here");
+    engine::Log::Warning(
+        "--autoplay=" + opt.autoplay +
+        ": that bot plays runs started with `tiltrun play`; --autoplay=session plays from the song list");
   if (!BootGame(opt)) return 1;
   int rc = RunFrames(opt, 600, nullptr, nullptr);
   engine::Prefs::Save();

@@ -31,7 +31,7 @@ else()
 endif()
 if(SDK_SOURCES)
   tiltrun_target_defaults(tiltrun_sdk)
-  target_link_libraries(tiltrun_sdk PUBLIC tiltrun_engine)
+  target_link_libraries(tiltrun_sdk PUBLIC "$<LINK_LIBRARY:WHOLE_ARCHIVE,tiltrun_engine>")
 endif()
 
 # ---- notes -----------------------------------------------------------------
@@ -47,7 +47,8 @@ file(GLOB_RECURSE GAME_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/game/*.cp
 list(FILTER GAME_SOURCES EXCLUDE REGEX "/game/notes/")
 add_library(tiltrun_game STATIC ${GAME_SOURCES})
 tiltrun_target_defaults(tiltrun_game)
-target_link_libraries(tiltrun_game PUBLIC "$<LINK_LIBRARY:WHOLE_ARCHIVE,tiltrun_engine>" tiltrun_notes tiltrun_sdk
+target_link_libraries(tiltrun_game PUBLIC "$<LINK_LIBRARY:WHOLE_ARCHIVE,tiltrun_engine>" tiltrun_notes
+  "$<LINK_LIBRARY:WHOLE_ARCHIVE,tiltrun_sdk>"
   PkgConfig::SQLITE3)
 
 # Components register themselves from static initialisers: keep every object file.

@@ -12,6 +12,10 @@ AudioDevice::~AudioDevice() {
   g_current.compare_exchange_strong(self, nullptr);
 }
 
+double AudioDevice::playedSeconds() const {
+  return static_cast<double>(mixer_.framesMixed()) / static_cast<double>(mixer_.outputRate());
+}
+
 AudioDevice* AudioDevice::Current() { return g_current.load(); }
 
 void AudioDevice::SetCurrent(AudioDevice* device) { g_current.store(device); }

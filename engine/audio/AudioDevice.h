@@ -21,6 +21,16 @@ class AudioDevice {
   int frequency() const { return mixer_.outputRate(); }
   Mixer& mixer() { return mixer_; }
 
+  // Seconds of mixed output the device is playing at this moment: the frames it has consumed,
+  // plus the time since it last pulled frames from the mixer, never past what it was given.
+  // The base device counts everything it mixed as played (the null device plays at once).
+  virtual double playedSeconds() const;
+  // Seconds from a frame being played in that sense to it leaving the speaker: the device's
+  // buffer and what the driver holds besides.
+  virtual double outputLatency() const { return 0.0; }
+  // The clock voice (the song) as heard now: played position less latency.
+  AudioClockReading ReadClock() const { return mixer_.ClockAt(playedSeconds() - outputLatency()); }
+
   // The device new sounds play through; null when there is none (sources then keep their state
   // but nothing advances them). A device that is destroyed stops being current.
   static AudioDevice* Current();

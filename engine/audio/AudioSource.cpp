@@ -42,6 +42,7 @@ void AudioSource::Fields(FieldVisitor& v) {
   v("loop", loop_);
   v("volume", volume_);
   v("playOnAwake", playOnAwake_);
+  v("clock", clock_);
 }
 
 void AudioSource::Awake() {
@@ -99,14 +100,27 @@ void AudioSource::Pause() { voice_->Pause(); }
 void AudioSource::UnPause() { voice_->UnPause(); }
 bool AudioSource::isPlaying() const { return voice_->isPlaying(); }
 
+void AudioSource::SetClock(bool on) {
+  clock_ = on;
+  if (AudioDevice* device = AudioDevice::Current()) {
+    if (on) device->mixer().SetClockVoice(voice_);
+    else if (device->mixer().clockVoice() == voice_) device->mixer().SetClockVoice(nullptr);
+  }
+}
+
 void AudioSource::Attach() {
-  if (AudioDevice* device = AudioDevice::Current())
-    if (!device->mixer().Contains(voice_.get())) device->mixer().Add(voice_);
+  AudioDevice* device = AudioDevice::Current();
+  if (!device) return;
+  if (!device->mixer().Contains(voice_.get())) device->mixer().Add(voice_);
+  if (clock_ && device->mixer().clockVoice() != voice_) device->mixer().SetClockVoice(voice_);
 }
 
 void AudioSource::Detach() {
   voice_->Stop();
-  if (AudioDevice* device = AudioDevice::Current()) device->mixer().Remove(voice_.get());
+  if (AudioDevice* device = AudioDevice::Current()) {
+    device->mixer().Remove(voice_.get());
+    if (device->mixer().clockVoice() == voice_) device->mixer().SetClockVoice(nullptr);
+  }
 }
 
 }  // namespace engine

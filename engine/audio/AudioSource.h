@@ -4,7 +4,9 @@
 // the sound card in a window, the null device headless, where its time follows the game clock.
 //
 // Template and scene fields: "clip" (resource path of an MP3, e.g. "Audio/click"), "loop",
-// "volume", "playOnAwake". Disabling the component stops it; destroying it silences it at once.
+// "volume", "playOnAwake", "clock" (this source plays the song: a window's frame clock follows
+// it while it plays without looping, see engine/host/FrameClock.h). Disabling the component stops it; destroying it
+// silences it at once.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -46,6 +48,8 @@ class AudioSource : public Behaviour {
   void SetVolume(float volume);
   bool playOnAwake() const { return playOnAwake_; }
   void SetPlayOnAwake(bool on) { playOnAwake_ = on; }
+  bool clock() const { return clock_; }
+  void SetClock(bool on);
 
   // From the current position; on a playing source, from the start unless a position was set
   // since it started. A disabled source does not play (and says so in the log).
@@ -74,6 +78,7 @@ class AudioSource : public Behaviour {
   bool loop_ = false;
   float volume_ = 1.0f;
   bool playOnAwake_ = false;
+  bool clock_ = false;
   std::shared_ptr<AudioVoice> voice_;
 };
 

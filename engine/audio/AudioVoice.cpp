@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/audio/AudioClip.h"
+#include "engine/core/Time.h"
 
 namespace engine {
 namespace {
@@ -32,6 +33,7 @@ void AudioVoice::SetClip(std::shared_ptr<AudioClip> clip) {
   paused_ = false;
   positionSet_ = false;
   RewindLocked();
+  NewStretchLocked();
 }
 
 std::shared_ptr<AudioClip> AudioVoice::clip() const {
@@ -41,6 +43,10 @@ std::shared_ptr<AudioClip> AudioVoice::clip() const {
 
 double AudioVoice::time() const {
   std::lock_guard<std::mutex> lock(mutex_);
+  return TimeLocked();
+}
+
+double AudioVoice::TimeLocked() const {
   if (!clip_) return 0.0;
   const double frames =
       static_cast<double>(frame_) + static_cast<double>(remainder_) / static_cast<double>(remainderScale_);
@@ -55,6 +61,7 @@ void AudioVoice::SetTime(double seconds) {
   frame_ = static_cast<int64_t>(frame);
   remainder_ = 0;
   positionSet_ = true;
+  NewStretchLocked();
 }
 
 int64_t AudioVoice::timeSamples() const {
@@ -68,6 +75,7 @@ void AudioVoice::SetTimeSamples(int64_t frame) {
   frame_ = std::clamp<int64_t>(frame, 0, clip_->samples());
   remainder_ = 0;
   positionSet_ = true;
+  NewStretchLocked();
 }
 
 bool AudioVoice::loop() const {
@@ -97,6 +105,7 @@ void AudioVoice::Play() {
   playing_ = true;
   paused_ = false;
   positionSet_ = false;
+  NewStretchLocked();
 }
 
 void AudioVoice::Stop() {
@@ -105,16 +114,36 @@ void AudioVoice::Stop() {
   paused_ = false;
   positionSet_ = false;
   RewindLocked();
+  NewStretchLocked();
 }
 
 void AudioVoice::Pause() {
   std::lock_guard<std::mutex> lock(mutex_);
-  if (playing_) paused_ = true;
+  if (playing_ && !paused_) {
+    paused_ = true;
+    NewStretchLocked();
+  }
 }
 
 void AudioVoice::UnPause() {
   std::lock_guard<std::mutex> lock(mutex_);
-  paused_ = false;
+  if (paused_) {
+    paused_ = false;
+    NewStretchLocked();
+  }
+}
+
+AudioVoice::Anchor AudioVoice::anchor() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return anchor_;
+}
+
+void AudioVoice::NewStretchLocked() {
+  ++anchor_.generation;
+  // Inside a fixed step the fixed clock already reads the step's end; the step began one step
+  // earlier, which is also the last step completed before this one.
+  anchor_.ticks = Time::fixedTicks() - (Time::inFixedTimeStep() ? Time::fixedDeltaTicks() : 0);
+  anchor_.time = TimeLocked();
 }
 
 bool AudioVoice::isPlaying() const {

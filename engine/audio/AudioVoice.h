@@ -49,6 +49,18 @@ class AudioVoice {
   bool isPlaying() const;
   bool isPaused() const;
 
+  // Where the current stretch of playback began, for clocks that follow this voice. A new stretch
+  // starts whenever the position stops running on from the last one: Play from a stop or a pause,
+  // a position set, Stop, a new clip. `generation` counts stretches; `ticks` is the game time the
+  // stretch started at (the last fixed step completed before the call, so a sound started inside a
+  // fixed step sounds from that step's start); `time` the voice's position then, in seconds.
+  struct Anchor {
+    uint64_t generation = 0;
+    int64_t ticks = 0;
+    double time = 0.0;
+  };
+  Anchor anchor() const;
+
   // Adds `frames` stereo frames (interleaved L, R) at `outputRate` to `out` and advances. A
   // non-looping voice that reaches the end stops and rewinds. `scratch` holds at least
   // scratchFrames × 2 floats. Called by the mixer.
@@ -56,6 +68,8 @@ class AudioVoice {
 
  private:
   void RewindLocked();
+  void NewStretchLocked();
+  double TimeLocked() const;
 
   mutable std::mutex mutex_;
   std::shared_ptr<AudioClip> clip_;
@@ -67,6 +81,7 @@ class AudioVoice {
   bool playing_ = false;
   bool paused_ = false;
   bool positionSet_ = false;
+  Anchor anchor_;
 };
 
 }  // namespace engine

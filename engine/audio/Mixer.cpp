@@ -1,7 +1,9 @@
 #include "engine/audio/Mixer.h"
 
 #include <algorithm>
+#include <cmath>
 
+#include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioVoice.h"
 
 namespace engine {
@@ -49,8 +51,97 @@ void Mixer::Mix(float* out, int frames) {
   if (frames <= 0) return;
   std::fill(out, out + 2 * static_cast<size_t>(frames), 0.0f);
   std::lock_guard<std::mutex> lock(mutex_);
+  if (auto clock = clockVoice_.lock()) {
+    ClockBlock& b = clockBlocks_[clockNext_];
+    const AudioVoice::Anchor a = clock->anchor();
+    b.outStart = framesMixed_;
+    b.generation = a.generation;
+    b.playing = clock->isPlaying();
+    b.time = clock->time();
+    clockNext_ = (clockNext_ + 1) % kClockBlocks;
+    clockCount_ = std::min(clockCount_ + 1, kClockBlocks);
+  }
+  framesMixed_ += frames;
   for (const auto& voice : voices_) voice->MixInto(out, frames, outputRate_, scratch_.data(), kScratchFrames);
   for (size_t i = 0; i < 2 * static_cast<size_t>(frames); ++i) out[i] = std::clamp(out[i], -1.0f, 1.0f);
+}
+
+}  // namespace engine
+
+namespace engine {
+
+int64_t Mixer::framesMixed() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return framesMixed_;
+}
+
+void Mixer::SetClockVoice(const std::shared_ptr<AudioVoice>& voice) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (voice == clockVoice_.lock()) return;
+  clockVoice_ = voice;
+  clockCount_ = 0;
+  clockNext_ = 0;
+}
+
+std::shared_ptr<AudioVoice> Mixer::clockVoice() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return clockVoice_.lock();
+}
+
+AudioClockReading Mixer::ClockAt(double outputSeconds) const {
+  AudioClockReading r;
+  std::lock_guard<std::mutex> lock(mutex_);
+  std::shared_ptr<AudioVoice> voice = clockVoice_.lock();
+  if (!voice) return r;
+  r.hasVoice = true;
+  const AudioVoice::Anchor a = voice->anchor();
+  r.generation = a.generation;
+  r.anchorTicks = a.ticks;
+  r.anchorTime = a.time;
+  r.playing = voice->isPlaying();
+  r.loop = voice->loop();
+  const double rate = outputRate_;
+  const double at = outputSeconds * rate;  // in output frames
+
+  // The blocks of the current stretch, oldest first; the first one that played is where the
+  // stretch reached the output.
+  const ClockBlock* first = nullptr;
+  const ClockBlock* containing = nullptr;
+  for (size_t i = 0; i < clockCount_; ++i) {
+    const ClockBlock& b = clockBlocks_[(clockNext_ + kClockBlocks - clockCount_ + i) % kClockBlocks];
+    if (b.generation != a.generation) continue;
+    if (!first && b.playing) first = &b;
+    if (first && static_cast<double>(b.outStart) <= at) containing = &b;
+  }
+  if (!first) {
+    // Not mixed yet: it starts at the next block.
+    r.time = voice->time() - (static_cast<double>(framesMixed_) - at) / rate;
+    return r;
+  }
+  if (!containing) {
+    r.time = first->time - (static_cast<double>(first->outStart) - at) / rate;
+    return r;
+  }
+  if (!containing->playing) {
+    // The stretch ended (the clip ran out) before this moment; it reads where it stopped.
+    r.time = voice->clip() ? voice->time() : 0.0;
+    const ClockBlock* last = nullptr;
+    for (size_t i = 0; i < clockCount_; ++i) {
+      const ClockBlock& b = clockBlocks_[(clockNext_ + kClockBlocks - clockCount_ + i) % kClockBlocks];
+      if (b.generation == a.generation && b.playing && b.outStart <= containing->outStart) last = &b;
+    }
+    if (last) r.time = last->time + static_cast<double>(containing->outStart - last->outStart) / rate;
+    if (std::shared_ptr<AudioClip> clip = voice->clip(); clip && clip->frequency() > 0)
+      r.time = std::min(r.time, static_cast<double>(clip->samples()) / clip->frequency());
+    return r;
+  }
+  r.time = containing->time + (at - static_cast<double>(containing->outStart)) / rate;
+  if (std::shared_ptr<AudioClip> clip = voice->clip(); clip && clip->frequency() > 0) {
+    const double length = static_cast<double>(clip->samples()) / clip->frequency();
+    if (r.loop && length > 0) r.time = std::fmod(r.time, length);
+    else r.time = std::min(r.time, length);
+  }
+  return r;
 }
 
 }  // namespace engine

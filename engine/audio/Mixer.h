@@ -2,7 +2,9 @@
 // Sums the playing voices into float stereo at the output device's rate. The device's audio
 // thread calls Mix; the main thread adds and removes voices. Clips at another rate are resampled
 // by linear interpolation.
+#include <array>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -10,6 +12,21 @@
 namespace engine {
 
 class AudioVoice;
+
+// Where the clock voice is heard at a moment of the output (see Mixer::ClockAt).
+struct AudioClockReading {
+  bool hasVoice = false;  // a clock voice is set and alive
+  bool playing = false;   // it is playing now (not stopped, not paused)
+  bool loop = false;
+  // Its position in seconds at that moment of the output. Before the current stretch of playback
+  // has reached the output this reads earlier than the stretch's start (negative right after a Play
+  // from 0): the sound is on its way but not heard yet.
+  double time = 0.0;
+  // The stretch of playback the reading belongs to, with where and when it began.
+  uint64_t generation = 0;
+  int64_t anchorTicks = 0;
+  double anchorTime = 0.0;
+};
 
 class Mixer {
  public:
@@ -32,13 +49,38 @@ class Mixer {
   // [-1, 1], and advances every playing voice by them.
   void Mix(float* out, int frames);
 
+  // Output frames mixed so far (the position of the next frame Mix writes).
+  int64_t framesMixed() const;
+
+  // The voice a frame clock follows: the song. Held weakly; null clears it.
+  void SetClockVoice(const std::shared_ptr<AudioVoice>& voice);
+  std::shared_ptr<AudioVoice> clockVoice() const;
+  // The clock voice's position at output position `outputSeconds` (seconds of output since the
+  // mixer started: what a device has played, less its latency). The mixer remembers where the
+  // voice stood at the start of each of its last blocks, so the answer is exact for any moment
+  // that is still in flight between mixing and the speaker.
+  AudioClockReading ClockAt(double outputSeconds) const;
+
  private:
   static constexpr int kScratchFrames = 4096;
+  static constexpr size_t kClockBlocks = 64;
+
+  struct ClockBlock {
+    int64_t outStart = 0;  // first output frame of the block
+    uint64_t generation = 0;
+    bool playing = false;
+    double time = 0.0;  // the voice's position at outStart
+  };
 
   mutable std::mutex mutex_;
   int outputRate_;
   std::vector<std::shared_ptr<AudioVoice>> voices_;
   std::vector<float> scratch_;
+  int64_t framesMixed_ = 0;
+  std::weak_ptr<AudioVoice> clockVoice_;
+  std::array<ClockBlock, kClockBlocks> clockBlocks_{};
+  size_t clockCount_ = 0;  // blocks recorded (at most kClockBlocks)
+  size_t clockNext_ = 0;   // ring slot of the next block
 };
 
 }  // namespace engine

@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 
+#include <algorithm>
+
 #include "engine/core/Log.h"
 
 namespace engine {
@@ -49,6 +51,7 @@ std::unique_ptr<SdlAudioDevice> SdlAudioDevice::Open(std::string* error, int fre
   const char* driver = SDL_GetCurrentAudioDriver();
   device->driver_ = driver ? driver : "unknown";
   device->mixer_.SetOutputRate(obtained.freq);
+  device->bufferFrames_ = obtained.samples;
   Log::Info("Audio: " + device->description() + ", " + std::to_string(obtained.freq) + " Hz");
   SDL_PauseAudioDevice(device->device_, 0);
   return device;
@@ -63,7 +66,29 @@ SdlAudioDevice::~SdlAudioDevice() {
 
 void SdlAudioDevice::Callback(void* self, uint8_t* stream, int bytes) {
   auto* device = static_cast<SdlAudioDevice*>(self);
-  device->mixer_.Mix(reinterpret_cast<float*>(stream), bytes / static_cast<int>(2 * sizeof(float)));
+  const int frames = bytes / static_cast<int>(2 * sizeof(float));
+  {
+    std::lock_guard<std::mutex> lock(device->clockMutex_);
+    device->framesBefore_ += device->lastFrames_;
+    device->lastFrames_ = frames;
+    device->lastCallback_ = SDL_GetPerformanceCounter();
+  }
+  device->mixer_.Mix(reinterpret_cast<float*>(stream), frames);
+}
+
+double SdlAudioDevice::playedSeconds() const {
+  const double rate = frequency();
+  std::lock_guard<std::mutex> lock(clockMutex_);
+  if (lastCallback_ == 0) return 0.0;
+  const double since = static_cast<double>(SDL_GetPerformanceCounter() - lastCallback_) /
+                       static_cast<double>(SDL_GetPerformanceFrequency());
+  const double frames = std::min(since * rate, static_cast<double>(lastFrames_));
+  return (static_cast<double>(framesBefore_) + frames) / rate;
+}
+
+double SdlAudioDevice::outputLatency() const {
+  if (driver_ == "dummy" || frequency() <= 0) return 0.0;
+  return static_cast<double>(bufferFrames_) / frequency();
 }
 
 }  // namespace engine

@@ -5,6 +5,7 @@
 // even on a machine that cannot make a sound.
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "engine/audio/AudioDevice.h"
@@ -23,6 +24,16 @@ class SdlAudioDevice final : public AudioDevice {
   // True when the default driver failed and the dummy driver plays instead.
   bool fellBack() const { return fellBack_; }
 
+  // The frames handed over before the last callback, plus the time since it began (at most one
+  // buffer): while SDL's thread fills a buffer the previous ones are playing.
+  double playedSeconds() const override;
+  // SDL does not report the driver's latency. The dummy driver plays a buffer in the sleep
+  // after its callback (none); a sound server holds about one buffer besides the one playing.
+  // What is left over is what the audio offset setting calibrates away.
+  double outputLatency() const override;
+  // Frames SDL asks for per callback.
+  int bufferFrames() const { return bufferFrames_; }
+
  private:
   explicit SdlAudioDevice(int frequency) : AudioDevice(frequency) {}
   static void Callback(void* self, uint8_t* stream, int bytes);
@@ -32,6 +43,12 @@ class SdlAudioDevice final : public AudioDevice {
   bool ownsDriver_ = false;     // the dummy driver was started directly and must be stopped
   bool fellBack_ = false;
   std::string driver_;
+  int bufferFrames_ = 0;
+
+  mutable std::mutex clockMutex_;  // the three below, written by the audio thread
+  int64_t framesBefore_ = 0;       // frames handed over before the last callback
+  int64_t lastFrames_ = 0;         // frames the last callback was asked for
+  uint64_t lastCallback_ = 0;      // performance counter when it began
 };
 
 }  // namespace engine

@@ -36,6 +36,7 @@ float Time::realtimeSinceStartup() {
 int64_t Time::frameCount() { return C().frames; }
 int64_t Time::ticks() { return C().inFixed ? C().fixedTicks : C().frameTicks; }
 int64_t Time::frameTicks() { return C().frameTicks; }
+int64_t Time::fixedTicks() { return C().fixedTicks; }
 int64_t Time::deltaTicks() { return C().deltaTicks; }
 bool Time::inFixedTimeStep() { return C().inFixed; }
 

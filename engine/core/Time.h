@@ -18,6 +18,7 @@ class Time {
   static int64_t frameCount();
   static int64_t ticks();       // game clock in ticks (fixed clock inside FixedUpdate)
   static int64_t frameTicks();  // the frame clock, also inside FixedUpdate
+  static int64_t fixedTicks();  // the fixed clock: the time of the last fixed step begun
   static int64_t deltaTicks();  // this frame's step in ticks
   static bool inFixedTimeStep();
 

@@ -1,5 +1,6 @@
 #include "engine/host/EngineSystems.h"
 
+#include "engine/audio/AudioClock.h"
 #include "engine/audio/NullAudioDevice.h"
 #include "engine/core/Time.h"
 #include "engine/host/FrameLoop.h"
@@ -20,7 +21,15 @@ void InstallHeadlessAudio() {
   static NullAudioDevice* device = new NullAudioDevice(48000);  // lives for the process
   if (!AudioDevice::Current()) AudioDevice::SetCurrent(device);
   FrameLoop::AddSystem(FrameStage::FrameStart, "audio", [] {
-    if (AudioDevice::Current() == device) device->AdvanceTicks(Time::deltaTicks(), Time::kTicksPerSecond);
+    if (AudioDevice::Current() != device) return;
+    device->AdvanceTicks(Time::deltaTicks(), Time::kTicksPerSecond);
+    // The game clock leads here; the reading is kept for whoever shows or measures the timing.
+    const AudioClockReading song = device->ReadClock();
+    AudioClockFrame frame;
+    frame.playing = song.hasVoice && song.playing && !song.loop;
+    frame.heard = song.hasVoice ? song.time : 0.0;
+    frame.frameTicks = Time::frameTicks();
+    AudioClock::RecordFrame(frame);
   });
 }
 

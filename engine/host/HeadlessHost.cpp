@@ -44,7 +44,9 @@ int64_t HeadlessHost::ticksPerFrame() const {
   return Time::kTicksPerSecond / fps;
 }
 
-void HeadlessHost::OneFrame() {
+void HeadlessHost::OneFrame() { RunFrameOf(ticksPerFrame()); }
+
+void HeadlessHost::RunFrameOf(int64_t ticks) {
   int64_t next = Time::frameCount() + 1;
   for (auto it = scheduled_.begin(); it != scheduled_.end() && it->first <= next;) {
     auto fn = std::move(it->second);
@@ -52,7 +54,7 @@ void HeadlessHost::OneFrame() {
     fn();
   }
   for (auto& fn : everyFrame_) fn();
-  FrameLoop::Step(ticksPerFrame());
+  FrameLoop::Step(ticks);
 }
 
 void HeadlessHost::RunFrames(int64_t count) {

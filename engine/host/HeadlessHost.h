@@ -40,6 +40,9 @@ class HeadlessHost {
   // Runs until `done` returns true or `maxFrames` have run; true when it became true.
   bool RunUntil(const std::function<bool()>& done, int64_t maxFrames);
   int64_t ticksPerFrame() const;
+  // One frame of `ticks` instead of the simulated frame length: for tests that play a window's
+  // frame clock (engine/host/FrameClock.h) against a simulated sound card.
+  void RunFrameOf(int64_t ticks);
 
  private:
   void OneFrame();

@@ -11,6 +11,7 @@
 #include "engine/core/Time.h"
 #include "engine/core/World.h"
 #include "engine/host/EngineSystems.h"
+#include "engine/host/FrameClock.h"
 #include "engine/host/FrameLoop.h"
 #include "engine/host/GlWindow.h"
 #include "engine/input/Input.h"
@@ -171,6 +172,7 @@ int SdlHost::Run(const SdlHostOptions& o) {
   }
   PointerFeed pointer;
   PauseState pause;
+  FrameClock clock;
   const Uint64 freq = SDL_GetPerformanceFrequency();
   Uint64 last = SDL_GetPerformanceCounter();
   int result = 0;
@@ -195,8 +197,8 @@ int SdlHost::Run(const SdlHostOptions& o) {
       if (elapsed < want) SDL_Delay(static_cast<Uint32>((want - elapsed) * 1000.0));
       now = SDL_GetPerformanceCounter();
       double dt = static_cast<double>(now - last) / static_cast<double>(freq);
-      // A stall (dragging the window, a debugger) is not replayed as one huge step.
-      step = std::clamp<int64_t>(Time::SecondsToTicks(dt), 1, Time::kTicksPerSecond / 10);
+      // The wall clock leads, or the song while one plays; a stall is never one huge step.
+      step = clock.Next(dt, sound.get());
     }
     last = now;
     FrameLoop::Step(step);

@@ -1,6 +1,7 @@
 #pragma once
 // Runs the game in a window: a portrait window (540 x 960 unless told, resizable, high-DPI
 // aware), one FrameLoop::Step per frame at the target frame rate (60 unless the game sets one),
+// each step as long as FrameClock says (the song's heard position leads while the song plays),
 // SDL mouse and touch fed into Input (a finger also drives mouse button 0, as on a phone), and
 // OnApplicationPause(true/false) when the window loses or regains focus or is minimised and
 // restored. With no display it runs on SDL's offscreen driver, which is what screenshots use.

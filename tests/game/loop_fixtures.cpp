@@ -66,3 +66,21 @@ ProgramRun RunTiltrun(const std::vector<std::string>& args) {
 }
 
 }  // namespace looptest
+
+namespace looptest {
+int SpawnTiltrun(const std::vector<std::string>& args) {
+  std::vector<std::string> all = {std::string(TILTRUN_BINARY_DIR) + "/tiltrun"};
+  all.insert(all.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (const std::string& a : all) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  pid_t pid = -1;
+  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid = -1;
+  posix_spawn_file_actions_destroy(&actions);
+  return pid;
+}
+}  // namespace looptest

@@ -29,3 +29,8 @@ struct ProgramRun {
 ProgramRun RunTiltrun(const std::vector<std::string>& args);
 
 }  // namespace looptest
+
+namespace looptest {
+// Starts build/tiltrun with `args`, output to /dev/null; its pid, or -1.
+int SpawnTiltrun(const std::vector<std::string>& args);
+}  // namespace looptest

@@ -4,6 +4,8 @@
 #include "game/core/Send.h"
 #include "game/songs/CatalogUrl.h"
 #include "game/ui/WindowMgr.h"
+#include "sdk/ads/AdMediation.h"
+#include "sdk/analytics/AnalyticsBackend.h"
 #include "tests/support/EngineFixture.h"
 
 namespace testsupport {
@@ -33,6 +35,9 @@ class GameTest : public EngineTest {
     WindowMgr::Instance().allList.clear();
     WindowMgr::Instance().openList.clear();
     Send::Instance().broadcastTable.clear();
+    // The outside SDKs are process-wide: each test gets fresh local ones for its data folder.
+    sdk::SetAds(nullptr);
+    sdk::SetAnalytics(nullptr);
   }
 };
 

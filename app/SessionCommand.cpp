@@ -1,0 +1,405 @@
+#include "app/SessionCommand.h"
+
+#include <SDL.h>
+
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/Options.h"
+#include "engine/core/Log.h"
+#include "engine/core/Time.h"
+#include "engine/core/Transform.h"
+#include "engine/host/HeadlessHost.h"
+#include "engine/host/SdlHost.h"
+#include "engine/io/Prefs.h"
+#include "engine/render/Screen.h"
+#include "engine/ui/EventSystem.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/Text.h"
+#include "game/core/GameStateCtrl.h"
+#include "game/core/TimeCtrl.h"
+#include "game/run/GameManager.h"
+#include "game/run/PathFollower.h"
+#include "game/run/RunBot.h"
+#include "game/ui/UiTapper.h"
+#include "game/ui/WindowMgr.h"
+
+using engine::GameObject;
+using engine::Vec2;
+
+namespace {
+
+const char* PhaseName(GamePhase p) {
+  switch (p) {
+    case GamePhase::None:
+      return "None";
+    case GamePhase::Ready:
+      return "Ready";
+    case GamePhase::Phase1:
+      return "Phase1";
+    case GamePhase::Phase2:
+      return "Phase2";
+    case GamePhase::Win:
+      return "Win";
+    case GamePhase::Revive:
+      return "Revive";
+    case GamePhase::GameOver:
+      return "GameOver";
+  }
+  return "?";
+}
+
+GameObject* OpenWindowObject(const char* name) {
+  WindowMgr& wm = WindowMgr::Instance();
+  if (!wm.IsOpen(name)) return nullptr;
+  BaseWindow* w = wm.GetWindow(name);
+  return w && w->hasOpen ? w->gameObject() : nullptr;
+}
+
+std::string LabelText(GameObject* root, const char* path) {
+  GameObject* go = FindActive(root, path);
+  auto* t = go ? go->GetComponent<engine::Text>() : nullptr;
+  return t ? t->text : std::string();
+}
+
+int ActiveChildren(GameObject* go) {
+  int n = 0;
+  if (!go) return 0;
+  for (engine::Transform* c : go->transform()->children())
+    if (c->gameObject()->activeSelf()) ++n;
+  return n;
+}
+
+// The playable items of a list: active, not locked, with a play button a finger can reach.
+struct Item {
+  GameObject* button;
+  std::string song;
+};
+std::vector<Item> PlayableItems(GameObject* window, const char* contentPath, const std::set<std::string>& avoid) {
+  std::vector<Item> out;
+  GameObject* content = FindActive(window, contentPath);
+  if (!content) return out;
+  for (engine::Transform* c : content->transform()->children()) {
+    GameObject* item = c->gameObject();
+    if (!item->activeInHierarchy() || FindActive(item, "unlockToPlay")) continue;
+    std::string song = LabelText(item, "songTxt");
+    GameObject* play = FindActive(item, "playBtn");
+    if (!play || avoid.count(song)) continue;
+    out.push_back({play, song});
+  }
+  return out;
+}
+
+// What the player sees, boiled down: every drawn graphic with its place, colour, fill and text,
+// the open windows, and how far the run has gone.
+size_t ScreenSignature() {
+  size_t h = 1469598103934665603ull;
+  auto mix = [&h](size_t v) { h = (h ^ v) * 1099511628211ull; };
+  auto mixf = [&mix](float f) { mix(std::hash<float>()(f)); };
+  for (const engine::UIElement& e : engine::EventSystem::Collect()) {
+    engine::Graphic* g = e.graphic;
+    mix(reinterpret_cast<size_t>(g));
+    mixf(e.alpha);
+    mixf(g->color.a);
+    if (auto* rt = g->rectTransform()) {
+      // The middle only: a disc spinning in place for ever is not a change of the screen.
+      Vec2 c[4];
+      rt->GetWorldCorners(c);
+      Vec2 mid = (c[0] + c[2]) * 0.5f;
+      mixf(mid.x), mixf(mid.y);
+    }
+    if (auto* img = dynamic_cast<engine::Image*>(g)) mixf(img->fillAmount);
+    if (auto* txt = dynamic_cast<engine::Text*>(g)) mix(std::hash<std::string>()(txt->text));
+  }
+  for (const std::string& w : WindowMgr::Instance().openList) mix(std::hash<std::string>()(w));
+  mix(static_cast<size_t>(GameStateCtrl::Instance()->gamePhase));
+  if (GameManager::HasInstance() && GameManager::Instance()->_player)
+    mixf(GameManager::Instance()->_player->distanceTravelled);
+  mixf(TimeCtrl::Instance()->curTimeMusic);
+  return h;
+}
+
+enum class ReviveAnswer { accept, decline, mixed };
+
+class SessionBot {
+ public:
+  SessionBot(engine::ScriptedPointer& finger, int runs, ReviveAnswer revive, unsigned long long seed)
+      : finger_(finger),
+        tap_(PointerPort{[this](Vec2 p) { finger_.Press(p); }, [this](Vec2 p) { finger_.MoveTo(p); },
+                         [this] { finger_.Release(); }, [this] { return finger_.pressed(); },
+                         [this] { return finger_.position(); }}),
+        runs_(runs),
+        revive_(revive),
+        rng_(seed) {}
+
+  bool done() const { return finished_ || !error_.empty(); }
+  const std::string& error() const { return error_; }
+
+  void Step() {
+    if (done()) return;
+    ++frame_;
+    WatchScreen();
+    if (!error_.empty()) return;
+    if (tap_.Step()) return;
+    GamePhase phase = GameStateCtrl::Instance()->gamePhase;
+    if (GameObject* popup = OpenWindowObject("UIPopup")) return AnswerPopup(popup);
+    if (GameObject* win = OpenWindowObject("UIWin")) return OnResult(win);
+    if (GameObject* revive = OpenWindowObject("UIRevive"); revive && phase == GamePhase::Revive) {
+      if (bot_) bot_->Step();  // it sees the offer, and lets the steering finger go
+      AnswerRevive(revive);
+      return;
+    }
+    if (OpenWindowObject("UILoading")) return;
+    if (GameObject* list = OpenWindowObject("UIMain")) return PickFromList(list);
+    if (OpenWindowObject("UIIngame") && (phase == GamePhase::Ready || phase == GamePhase::Phase1) && bot_) bot_->Step();
+  }
+
+  void PrintSummary(double wallSeconds) const {
+    std::printf(
+        "{\"summary\":true,\"runs\":%d,\"finished\":%d,\"stars\":%d,\"crashes\":%d,\"revives\":%d,"
+        "\"declined\":%d,\"songErrors\":%d,\"wallSeconds\":%.3f%s%s%s}\n",
+        runsDone_, finishedRuns_, totalStars_, totalCrashes_, totalRevives_, totalDeclined_, songErrors_, wallSeconds,
+        error_.empty() ? "" : ",\"error\":\"", error_.c_str(), error_.empty() ? "" : "\"");
+    std::fflush(stdout);
+  }
+
+ private:
+  void WatchScreen() {
+    size_t sig = ScreenSignature();
+    int64_t now = engine::Time::frameTicks();
+    if (sig != lastSig_ || frame_ == 1) {
+      lastSig_ = sig;
+      sameSince_ = now;
+      return;
+    }
+    // Ten seconds of game time without a change on screen: the flow is stuck.
+    if (now - sameSince_ >= 10 * engine::Time::kTicksPerSecond) {
+      std::string window = "none";
+      const auto& open = WindowMgr::Instance().openList;
+      if (!open.empty()) window = open.back();
+      error_ = "nothing changed on screen for 10 s; window " + window + ", phase " +
+               PhaseName(GameStateCtrl::Instance()->gamePhase);
+    }
+  }
+
+  // A fresh steering bot for each run; how it should crash follows from how revives are met.
+  void NewRunBot() {
+    BotMode mode = BotMode::crashOnce;
+    if (revive_ == ReviveAnswer::mixed) {
+      static constexpr BotMode kModes[] = {BotMode::pass, BotMode::crashOnce, BotMode::crashTwice};
+      mode = kModes[std::uniform_int_distribution<int>(0, 2)(rng_)];
+    }
+    bot_ = std::make_unique<RunBot>(finger_, mode);
+    bot_->answersRevive = false;
+    runStarted_ = true;
+  }
+
+  void PickFromList(GameObject* list) {
+    if (runStarted_) return;
+    std::vector<Item> items = PlayableItems(list, "song/lst/view/content", failedSongs_);
+    if (items.empty()) return;  // the stuck watch reports a list with nothing to play
+    const Item& pick = items[std::uniform_int_distribution<size_t>(0, items.size() - 1)(rng_)];
+    if (tap_.Tap(pick.button)) {
+      song_ = pick.song;
+      NewRunBot();
+    }
+  }
+
+  void AnswerRevive(GameObject* window) {
+    bool accept = revive_ == ReviveAnswer::accept ||
+                  (revive_ == ReviveAnswer::mixed && std::uniform_int_distribution<int>(0, 1)(rng_) == 0);
+    if (!reviveDecided_) {
+      reviveDecided_ = true;
+      reviveAccept_ = accept;
+    }
+    if (reviveAccept_) {
+      tap_.Tap(FindActive(window, "revive/continue"));
+      return;
+    }
+    // The decline button shows only after a while, and grows in: tap it once it is full size.
+    GameObject* no = FindActive(window, "revive/no");
+    if (no && no->transform()->localScale().x >= 0.999f && tap_.Tap(no)) ++declined_;
+  }
+
+  void AnswerPopup(GameObject* popup) {
+    if (!popupCounted_) {
+      popupCounted_ = true;
+      ++songErrors_;
+      if (!song_.empty()) failedSongs_.insert(song_);
+      runStarted_ = false;
+      bot_.reset();
+    }
+    for (const char* path : {"popup/panel/close", "popup/ok", "popup/close", "ok", "close"})
+      if (tap_.Tap(FindActive(popup, path))) return;
+  }
+
+  void OnResult(GameObject* win) {
+    popupCounted_ = false;
+    if (runStarted_) {
+      runStarted_ = false;
+      reviveDecided_ = false;
+      PathFollower* player = GameManager::HasInstance() ? GameManager::Instance()->_player.get() : nullptr;
+      int stars = ActiveChildren(FindActive(win, "win/star"));
+      int crashes = player ? player->countLose : 0;
+      int revives = bot_ ? bot_->revives : 0;
+      bool finished = player && player->isFinish;
+      double seconds = TimeCtrl::Instance()->curTimeMusic;
+      std::string shown = LabelText(win, "win/songTxt");
+      ++runsDone_;
+      totalStars_ += stars;
+      totalCrashes_ += crashes;
+      totalRevives_ += revives;
+      totalDeclined_ += declined_;
+      finishedRuns_ += finished ? 1 : 0;
+      std::printf(
+          "{\"run\":%d,\"song\":\"%s\",\"stars\":%d,\"crashes\":%d,\"revives\":%d,\"declined\":%d,"
+          "\"finished\":%s,\"seconds\":%.3f}\n",
+          runsDone_, (shown.empty() ? song_ : shown).c_str(), stars, crashes, revives, declined_,
+          finished ? "true" : "false", seconds);
+      std::fflush(stdout);
+      declined_ = 0;
+      if (runsDone_ >= runs_) {
+        finished_ = true;
+        return;
+      }
+      choice_ = std::uniform_int_distribution<int>(0, 2)(rng_);
+    }
+    // 0 replay, 1 home, 2 a recommended song (replay when none can be played).
+    if (choice_ == 2) {
+      std::vector<Item> recs = PlayableItems(win, "win/lst/view/content", failedSongs_);
+      if (!recs.empty()) {
+        const Item& pick = recs[std::uniform_int_distribution<size_t>(0, recs.size() - 1)(rng_)];
+        if (tap_.Tap(pick.button)) {
+          song_ = pick.song;
+          NewRunBot();
+        }
+        return;
+      }
+      choice_ = 0;
+    }
+    if (choice_ == 1) {
+      tap_.Tap(FindActive(win, "win/home"));  // the list picks the next song
+      return;
+    }
+    if (tap_.Tap(FindActive(win, "win/replay"))) NewRunBot();
+  }
+
+  engine::ScriptedPointer& finger_;
+  UiTapper tap_;
+  std::unique_ptr<RunBot> bot_;
+  int runs_;
+  ReviveAnswer revive_;
+  std::mt19937_64 rng_;
+  long frame_ = 0;
+  int64_t sameSince_ = 0;
+  size_t lastSig_ = 0;
+  std::string error_, song_;
+  std::set<std::string> failedSongs_;
+  bool finished_ = false, runStarted_ = false, reviveDecided_ = false, reviveAccept_ = true, popupCounted_ = false;
+  int choice_ = 0;
+  int runsDone_ = 0, finishedRuns_ = 0, totalStars_ = 0, totalCrashes_ = 0, totalRevives_ = 0, totalDeclined_ = 0;
+  int declined_ = 0, songErrors_ = 0;
+};
+
+// In a window the bot's finger becomes SDL mouse events, read by the host like a real mouse's:
+// each frame the finger's press, moves and lift since the last frame are pushed as events.
+class SdlFingerMirror {
+ public:
+  void Sync(const engine::ScriptedPointer& finger) {
+    SDL_Window* win = SDL_GL_GetCurrentWindow();
+    if (!win) return;
+    int ww = 0, wh = 0, dw = 0, dh = 0;
+    SDL_GetWindowSize(win, &ww, &wh);
+    SDL_GL_GetDrawableSize(win, &dw, &dh);
+    if (dw <= 0 || dh <= 0) return;
+    // Screen pixels count up from the bottom of the drawable; window points down from the top.
+    Vec2 p = finger.position();
+    int x = static_cast<int>(p.x * ww / dw), y = static_cast<int>((dh - p.y) * wh / dh);
+    Uint32 id = SDL_GetWindowID(win);
+    if (x != x_ || y != y_) {
+      SDL_Event e{};
+      e.type = SDL_MOUSEMOTION;
+      e.motion.windowID = id;
+      e.motion.x = x;
+      e.motion.y = y;
+      e.motion.xrel = x - x_;
+      e.motion.yrel = y - y_;
+      e.motion.state = down_ ? SDL_BUTTON_LMASK : 0;
+      SDL_PushEvent(&e);
+      x_ = x, y_ = y;
+    }
+    if (finger.pressed() != down_) {
+      down_ = finger.pressed();
+      SDL_Event e{};
+      e.type = down_ ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+      e.button.windowID = id;
+      e.button.button = SDL_BUTTON_LEFT;
+      e.button.state = down_ ? SDL_PRESSED : SDL_RELEASED;
+      e.button.clicks = 1;
+      e.button.x = x;
+      e.button.y = y;
+      SDL_PushEvent(&e);
+    }
+  }
+
+ private:
+  int x_ = -1, y_ = -1;
+  bool down_ = false;
+};
+
+}  // namespace
+
+int RunSessionCommand(Options& opt) {
+  ReviveAnswer answer = ReviveAnswer::accept;
+  if (opt.revive == "decline") answer = ReviveAnswer::decline;
+  else if (opt.revive == "mixed") answer = ReviveAnswer::mixed;
+  if (!BootGame(opt)) return 1;
+  auto start = std::chrono::steady_clock::now();
+  unsigned long long seed = opt.seeded ? opt.seed : 1;
+  // Long enough for many four-minute songs; the bot stops itself when stuck.
+  long frames = opt.frames >= 0 ? opt.frames : 60L * 60 * 10 * std::max(1, opt.runs);
+  bool window = !opt.headless && HaveDisplay();
+  std::unique_ptr<SessionBot> bot;
+  bool ended = false;
+  if (window) {
+    engine::ScriptedPointer finger;
+    SdlFingerMirror mirror;
+    bot = std::make_unique<SessionBot>(finger, opt.runs, answer, seed);
+    engine::SdlHostOptions o;
+    o.maxFrames = frames;
+    o.beforeFrame = [&] {
+      bot->Step();
+      mirror.Sync(finger);
+      if (bot->done()) {
+        ended = true;
+        engine::SdlHost::RequestQuit();
+      }
+    };
+    if (engine::SdlHost::Run(o) != 0) return 1;
+  } else {
+    engine::HeadlessHost host;
+    bot = std::make_unique<SessionBot>(host.pointer(), opt.runs, answer, seed);
+    host.EveryFrame([&] { bot->Step(); });
+    ended = host.RunUntil([&] { return bot->done(); }, frames);
+  }
+  engine::Prefs::Save();
+  double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  bot->PrintSummary(wall);
+  if (!bot->error().empty()) {
+    std::fprintf(stderr, "tiltrun: session: %s\n", bot->error().c_str());
+    return 1;
+  }
+  if (!ended) {
+    std::fprintf(stderr, "tiltrun: session: out of frames before %d runs\n", opt.runs);
+    return 1;
+  }
+  return 0;
+}

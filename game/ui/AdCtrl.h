@@ -1,0 +1,41 @@
+#pragma once
+// The game's one way to adverts. It turns the advert services, which report through events,
+// into the call the game needs: show a rewarded video, then run one action on reward or another
+// on failure (a video closed before its end counts as a failure). Only the latest request's pair of actions is kept;
+// they are not cleared after use. It also preloads interstitials (a closed one loads the next) and forwards the banner
+// calls.
+#include <functional>
+
+#include "game/core/SingletonMonoBehavior.h"
+
+class AdCtrl : public SingletonMonoBehavior<AdCtrl> {
+ public:
+  using Action = std::function<void()>;
+
+  Action VideoAdsSuccess;
+  Action VideoAdsError;
+
+  // A rewarded video if one is available, else `fail` at once.
+  void ShowVideoAds(Action success, Action fail);
+  void ShowVideoAds();
+  void LoadInterstitial();
+  void ShowInterstitial();
+  void LoadBannerAds();
+  void ShowBanner();
+  void HideBanner();
+
+  void Awake() override;
+  void Start() override;
+  unsigned UpdatePhases() const override { return 0; }
+
+ private:
+  void VideoAdRewardedEvent(const std::string& placement, const std::string& rewardName, int amount);
+  void VideoAdsClosedEvent();
+  void VideoAdShowFailedEvent(const std::string& error);
+  void OnAdShowFailed(const std::string& error);
+  void OnAdShowSuccessed();
+  void OnAdClosed();
+  bool subscribed_ = false;
+  bool watching_ = false;  // a video this facade asked for is on screen
+  bool rewarded_ = false;  // and it has paid its reward
+};

@@ -1,0 +1,9 @@
+#include "sdk/ads/AdOverlay.h"
+
+#include "sdk/ads/LocalAdMediation.h"
+
+namespace sdk {
+
+void AdOverlay::Refresh() { (void)ads_; }
+
+}  // namespace sdk

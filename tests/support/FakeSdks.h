@@ -1,0 +1,81 @@
+#pragma once
+// Stand-ins for the outside SDKs that record what the services kit asks of them, so tests can
+// check calls, their order and what the kit does with each notification.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "sdk/ads/AdMediation.h"
+#include "sdk/analytics/AnalyticsBackend.h"
+
+namespace testsupport {
+
+class FakeAds : public sdk::IAdMediation {
+ public:
+  std::vector<std::string> calls;
+  bool available = false;
+  bool interstitialReady = false;
+
+  void SetConsent(bool given) override { calls.push_back(std::string("SetConsent ") + (given ? "true" : "false")); }
+  void SetAdaptersDebug(bool on) override {
+    calls.push_back(std::string("SetAdaptersDebug ") + (on ? "true" : "false"));
+  }
+  void Init(const std::string& appKey, const std::vector<sdk::AdUnit>& units) override {
+    std::string c = "Init " + appKey;
+    for (auto u : units) c += std::string(" ") + sdk::AdUnitName(u);
+    calls.push_back(c);
+  }
+  void ValidateIntegration() override { calls.push_back("ValidateIntegration"); }
+  void OnApplicationPause(bool paused) override {
+    calls.push_back(std::string("Pause ") + (paused ? "true" : "false"));
+  }
+  void ShouldTrackNetworkState(bool) override { calls.push_back("TrackNetwork"); }
+  bool IsRewardedVideoAvailable() override { return available; }
+  void ShowRewardedVideo() override { calls.push_back("ShowRewardedVideo"); }
+  void ShowRewardedVideo(const std::string& p) override { calls.push_back("ShowRewardedVideo " + p); }
+  std::optional<sdk::AdPlacementInfo> GetPlacementInfo(const std::string& p) override {
+    if (p != "Known") return std::nullopt;
+    return sdk::AdPlacementInfo{"Known", "Coins", 5};
+  }
+  void LoadInterstitial() override { calls.push_back("LoadInterstitial"); }
+  bool IsInterstitialReady() override { return interstitialReady; }
+  void ShowInterstitial() override { calls.push_back("ShowInterstitial"); }
+  void ShowInterstitial(const std::string& p) override { calls.push_back("ShowInterstitial " + p); }
+  void LoadBanner(sdk::AdBannerSize, sdk::AdBannerPosition p) override {
+    calls.push_back("LoadBanner " + std::to_string(static_cast<int>(p)));
+  }
+  void HideBanner() override { calls.push_back("HideBanner"); }
+  void DisplayBanner() override { calls.push_back("DisplayBanner"); }
+};
+
+// Events as "name k=v k=v" (values: i:, d:, s: for the three kinds) and user properties.
+class FakeAnalytics : public sdk::IAnalyticsBackend {
+ public:
+  std::vector<std::string> events;
+  std::vector<std::string> properties;
+  bool collecting = false;
+
+  void SetAnalyticsCollectionEnabled(bool on) override { collecting = on; }
+  void LogEvent(const std::string& name) override { events.push_back(name); }
+  void LogEvent(const std::string& name, const std::vector<sdk::AnalyticsParameter>& ps) override {
+    std::string e = name;
+    for (const auto& p : ps) {
+      e += " " + p.name + "=";
+      if (auto* i = std::get_if<int64_t>(&p.value)) e += "i:" + std::to_string(*i);
+      else if (auto* d = std::get_if<double>(&p.value)) e += "d:" + std::to_string(*d);
+      else e += "s:" + std::get<std::string>(p.value);
+    }
+    events.push_back(e);
+  }
+  void SetUserProperty(const std::string& name, const std::string& value) override {
+    properties.push_back(name + "=" + value);
+  }
+  std::vector<std::string> Named(const std::string& prefix) const {
+    std::vector<std::string> out;
+    for (auto& e : events)
+      if (e.rfind(prefix, 0) == 0) out.push_back(e);
+    return out;
+  }
+};
+
+}  // namespace testsupport
