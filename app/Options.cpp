@@ -6,6 +6,7 @@
 #include <cstring>
 #include <thread>
 
+#include "app/ServiceHooks.h"
 #include "engine/core/Application.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
@@ -19,7 +20,8 @@
 void PrintUsage() {
   std::fprintf(stderr,
                "usage: tiltrun [--headless] [--data-dir DIR] [--resources DIR] [--frames N] [--seed N]\n"
-               "               [--platform NAME] [--screenshot FILE] [--autoplay[=MODE]] [--catalog-url URL]\n"
+               "               [--platform android|ios|windows|mac] [--screenshot FILE] [--autoplay[=MODE]]\n"
+               "               [--catalog-url URL]\n"
                "       tiltrun --autoplay=session [--runs N] [--revive accept|decline|mixed] [options above]\n"
                "       tiltrun play (--mp3 FILE --mid FILE | --song N) [options above]\n"
                "       tiltrun notes FILE.mid [--tab NAME] [--all-notes] [--json]\n"
@@ -66,6 +68,10 @@ bool ParseOptions(int argc, char** argv, int first, Options* opt, bool allowSong
       engine::Application::SetResourcesPath(v);
     } else if (a == "--platform") {
       if (!value("--platform", &v)) return false;
+      if (v != "android" && v != "ios" && v != "windows" && v != "mac") {
+        std::fprintf(stderr, "tiltrun: --platform is android, ios, windows or mac, not %s\n", v.c_str());
+        return false;
+      }
       engine::Application::SetPlatform(v);
     } else if (a == "--catalog-url") {
       std::string why;
@@ -142,6 +148,7 @@ bool BootGame(const Options& opt) {
     return false;
   }
   if (opt.seeded) engine::Random::InitState(opt.seed);
+  InstallServiceHooks();
   engine::SceneManager::SetBuildScenes({"Scenes/Menu", "Scenes/Run"});
   return engine::SceneManager::LoadSceneNow(0);
 }
