@@ -41,8 +41,8 @@ void MakeResources(const std::string& res, const std::string& base) {
 
 struct Figures {
   double median = 0, mean = 0, worst = 0;
-  int songList = 0;   // launches that ended at the song list
-  int fetched = 0;    // launches whose log says the remote data was loaded
+  int songList = 0;  // launches that ended at the song list
+  int fetched = 0;   // launches whose log says the remote data was loaded
 };
 
 // `base`: where the remote configuration is asked for. The song table links to a port nothing
