@@ -1,6 +1,7 @@
 #include "app/SessionCommand.h"
 
 #include <SDL.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -96,6 +97,16 @@ std::vector<Item> PlayableItems(GameObject* window, const char* contentPath, con
     out.push_back({play, song});
   }
   return out;
+}
+
+// Resident memory of this process, in KiB (0 when it cannot be read).
+long ResidentKiB() {
+  FILE* f = std::fopen("/proc/self/statm", "r");
+  if (!f) return 0;
+  long pages = 0, resident = 0;
+  int n = std::fscanf(f, "%ld %ld", &pages, &resident);
+  std::fclose(f);
+  return n == 2 ? resident * (sysconf(_SC_PAGESIZE) / 1024) : 0;
 }
 
 // What the player sees, boiled down: every drawn graphic with its place, colour, fill and text,
@@ -259,9 +270,9 @@ class SessionBot {
       finishedRuns_ += finished ? 1 : 0;
       std::printf(
           "{\"run\":%d,\"song\":\"%s\",\"stars\":%d,\"crashes\":%d,\"revives\":%d,\"declined\":%d,"
-          "\"finished\":%s,\"seconds\":%.3f}\n",
+          "\"finished\":%s,\"seconds\":%.3f,\"rssKiB\":%ld}\n",
           runsDone_, (shown.empty() ? song_ : shown).c_str(), stars, crashes, revives, declined_,
-          finished ? "true" : "false", seconds);
+          finished ? "true" : "false", seconds, ResidentKiB());
       std::fflush(stdout);
       declined_ = 0;
       if (runsDone_ >= runs_) {
