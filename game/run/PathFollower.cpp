@@ -74,6 +74,7 @@ void PathFollower::CheckPointStart(float lengthTimeSong) {
   if (holder) holder->gameObject()->SetActive(true);
   speed = 0;
   isFinish = false;
+  isSpeedFast = false;  // a placement starts at normal speed, whatever the last run ended in
   float L = pathCreator ? pathCreator->length() : 0.0f;
   float start = StartDistance(L, lengthTimeSong);
   distanceTravelled = distanceReal = start;

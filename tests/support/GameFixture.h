@@ -2,9 +2,13 @@
 // A clean engine with the game's own resources and the first scene loaded.
 #include "engine/core/Scene.h"
 #include "game/core/Send.h"
+#include "game/services/core/DoOnMainThread.h"
+#include "game/songs/CatalogUrl.h"
 #include "game/ui/WindowMgr.h"
 #include "sdk/ads/AdMediation.h"
 #include "sdk/analytics/AnalyticsBackend.h"
+#include "sdk/attribution/AttributionSdk.h"
+#include "sdk/cloud/CloudSdk.h"
 #include "tests/support/EngineFixture.h"
 
 namespace testsupport {
@@ -18,12 +22,16 @@ class GameTest : public EngineTest {
     engine::Application::SetPackagedAssetsPath(TILTRUN_PACKAGE_DIR);
 #endif
     ResetGame();
+    // The shipped song table links to a local song server; whatever listens there must not reach
+    // a test. Its songs come from a folder that does not exist, so the menu music fails at once.
+    SetCatalogUrl("file://" + dataDir + "/no-catalog");
     engine::SceneManager::SetBuildScenes({"Scenes/Menu", "Scenes/Run"});
     ASSERT_TRUE(engine::SceneManager::LoadSceneNow(0));
   }
   void TearDown() override {
     EngineTest::TearDown();
     ResetGame();
+    SetCatalogUrl("");
   }
   static void ResetGame() {
     // Plain singletons live for the process; tests start them afresh.
@@ -33,6 +41,11 @@ class GameTest : public EngineTest {
     // The outside SDKs are process-wide: each test gets fresh local ones for its data folder.
     sdk::SetAds(nullptr);
     sdk::SetAnalytics(nullptr);
+    sdk::SetCloud(nullptr);
+    sdk::SetRemoteConfig(nullptr);
+    sdk::SetMessaging(nullptr);
+    sdk::SetAttribution(nullptr);
+    DoOnMainThread::DropAll();
   }
 };
 

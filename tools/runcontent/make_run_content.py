@@ -296,7 +296,9 @@ objects = [
                                   wheel("WheelRL", [-0.8, 0.3, -1.3]), wheel("WheelRR", [0.8, 0.3, -1.3])]
                      + car_body("car_paint")}]}]}]},
         {"name": "Main Camera", "tag": "MainCamera", "position": [0, 6, -10], "euler": [20, 0, 0], "components": [
-            {"type": "Camera", "fieldOfView": 60, "nearClipPlane": 0.3, "farClipPlane": 400, "backgroundColor": FOG}]},
+            {"type": "Camera", "fieldOfView": 60, "nearClipPlane": 0.3, "farClipPlane": 400, "backgroundColor": FOG,
+             # layer 8 is the menu character, drawn only by the menu camera over the windows
+             "cullingMask": -257}]},
         {"name": "EffWin", "active": False}]},
     anchor("CamSpot", 2808 + 60, [14, 7, 0], children=[{"name": "View", "euler": [15, -60, 0]}]),
     boundary("ObjUp", 1950), boundary("ObjDown", 2063), boundary("ObjUp", 3128), boundary("ObjDown", 3215),
