@@ -1,5 +1,7 @@
 #include "app/SessionCommand.h"
 
+#include <SDL.h>
+
 #include <chrono>
 #include <cstdio>
 #include <functional>
@@ -10,10 +12,11 @@
 #include <vector>
 
 #include "app/Options.h"
-#include "app/UiTapper.h"
 #include "engine/core/Log.h"
+#include "engine/core/Time.h"
 #include "engine/core/Transform.h"
 #include "engine/host/HeadlessHost.h"
+#include "engine/host/SdlHost.h"
 #include "engine/io/Prefs.h"
 #include "engine/render/Screen.h"
 #include "engine/ui/EventSystem.h"
@@ -26,6 +29,7 @@
 #include "game/run/GameManager.h"
 #include "game/run/PathFollower.h"
 #include "game/run/RunBot.h"
+#include "game/ui/UiTapper.h"
 #include "game/ui/WindowMgr.h"
 
 using engine::GameObject;
@@ -146,8 +150,11 @@ class SessionBot {
     GamePhase phase = GameStateCtrl::Instance()->gamePhase;
     if (GameObject* popup = OpenWindowObject("UIPopup")) return AnswerPopup(popup);
     if (GameObject* win = OpenWindowObject("UIWin")) return OnResult(win);
-    if (GameObject* revive = OpenWindowObject("UIRevive"); revive && phase == GamePhase::Revive)
-      return AnswerRevive(revive);
+    if (GameObject* revive = OpenWindowObject("UIRevive"); revive && phase == GamePhase::Revive) {
+      if (bot_) bot_->Step();  // it sees the offer, and lets the steering finger go
+      AnswerRevive(revive);
+      return;
+    }
     if (OpenWindowObject("UILoading")) return;
     if (GameObject* list = OpenWindowObject("UIMain")) return PickFromList(list);
     if (OpenWindowObject("UIIngame") && (phase == GamePhase::Ready || phase == GamePhase::Phase1) && bot_) bot_->Step();
@@ -165,13 +172,14 @@ class SessionBot {
  private:
   void WatchScreen() {
     size_t sig = ScreenSignature();
+    int64_t now = engine::Time::frameTicks();
     if (sig != lastSig_ || frame_ == 1) {
       lastSig_ = sig;
-      sameSince_ = frame_;
+      sameSince_ = now;
       return;
     }
     // Ten seconds of game time without a change on screen: the flow is stuck.
-    if (frame_ - sameSince_ >= 600) {
+    if (now - sameSince_ >= 10 * engine::Time::kTicksPerSecond) {
       std::string window = "none";
       const auto& open = WindowMgr::Instance().openList;
       if (!open.empty()) window = open.back();
@@ -188,6 +196,7 @@ class SessionBot {
       mode = kModes[std::uniform_int_distribution<int>(0, 2)(rng_)];
     }
     bot_ = std::make_unique<RunBot>(finger_, mode);
+    bot_->answersRevive = false;
     runStarted_ = true;
   }
 
@@ -203,7 +212,6 @@ class SessionBot {
   }
 
   void AnswerRevive(GameObject* window) {
-    if (finger_.pressed()) finger_.Release();
     bool accept = revive_ == ReviveAnswer::accept ||
                   (revive_ == ReviveAnswer::mixed && std::uniform_int_distribution<int>(0, 1)(rng_) == 0);
     if (!reviveDecided_) {
@@ -211,7 +219,7 @@ class SessionBot {
       reviveAccept_ = accept;
     }
     if (reviveAccept_) {
-      if (tap_.Tap(FindActive(window, "revive/continue"))) ++revivesAsked_;
+      tap_.Tap(FindActive(window, "revive/continue"));
       return;
     }
     // The decline button shows only after a while, and grows in: tap it once it is full size.
@@ -288,14 +296,61 @@ class SessionBot {
   int runs_;
   ReviveAnswer revive_;
   std::mt19937_64 rng_;
-  long frame_ = 0, sameSince_ = 0;
+  long frame_ = 0;
+  int64_t sameSince_ = 0;
   size_t lastSig_ = 0;
   std::string error_, song_;
   std::set<std::string> failedSongs_;
   bool finished_ = false, runStarted_ = false, reviveDecided_ = false, reviveAccept_ = true, popupCounted_ = false;
   int choice_ = 0;
   int runsDone_ = 0, finishedRuns_ = 0, totalStars_ = 0, totalCrashes_ = 0, totalRevives_ = 0, totalDeclined_ = 0;
-  int declined_ = 0, revivesAsked_ = 0, songErrors_ = 0;
+  int declined_ = 0, songErrors_ = 0;
+};
+
+// In a window the bot's finger becomes SDL mouse events, read by the host like a real mouse's:
+// each frame the finger's press, moves and lift since the last frame are pushed as events.
+class SdlFingerMirror {
+ public:
+  void Sync(const engine::ScriptedPointer& finger) {
+    SDL_Window* win = SDL_GL_GetCurrentWindow();
+    if (!win) return;
+    int ww = 0, wh = 0, dw = 0, dh = 0;
+    SDL_GetWindowSize(win, &ww, &wh);
+    SDL_GL_GetDrawableSize(win, &dw, &dh);
+    if (dw <= 0 || dh <= 0) return;
+    // Screen pixels count up from the bottom of the drawable; window points down from the top.
+    Vec2 p = finger.position();
+    int x = static_cast<int>(p.x * ww / dw), y = static_cast<int>((dh - p.y) * wh / dh);
+    Uint32 id = SDL_GetWindowID(win);
+    if (x != x_ || y != y_) {
+      SDL_Event e{};
+      e.type = SDL_MOUSEMOTION;
+      e.motion.windowID = id;
+      e.motion.x = x;
+      e.motion.y = y;
+      e.motion.xrel = x - x_;
+      e.motion.yrel = y - y_;
+      e.motion.state = down_ ? SDL_BUTTON_LMASK : 0;
+      SDL_PushEvent(&e);
+      x_ = x, y_ = y;
+    }
+    if (finger.pressed() != down_) {
+      down_ = finger.pressed();
+      SDL_Event e{};
+      e.type = down_ ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+      e.button.windowID = id;
+      e.button.button = SDL_BUTTON_LEFT;
+      e.button.state = down_ ? SDL_PRESSED : SDL_RELEASED;
+      e.button.clicks = 1;
+      e.button.x = x;
+      e.button.y = y;
+      SDL_PushEvent(&e);
+    }
+  }
+
+ private:
+  int x_ = -1, y_ = -1;
+  bool down_ = false;
 };
 
 }  // namespace
@@ -306,17 +361,38 @@ int RunSessionCommand(Options& opt) {
   else if (opt.revive == "mixed") answer = ReviveAnswer::mixed;
   if (!BootGame(opt)) return 1;
   auto start = std::chrono::steady_clock::now();
-  engine::HeadlessHost host;
-  SessionBot bot(host.pointer(), opt.runs, answer, opt.seeded ? opt.seed : 1);
-  host.EveryFrame([&] { bot.Step(); });
+  unsigned long long seed = opt.seeded ? opt.seed : 1;
   // Long enough for many four-minute songs; the bot stops itself when stuck.
   long frames = opt.frames >= 0 ? opt.frames : 60L * 60 * 10 * std::max(1, opt.runs);
-  bool ended = host.RunUntil([&] { return bot.done(); }, frames);
+  bool window = !opt.headless && HaveDisplay();
+  std::unique_ptr<SessionBot> bot;
+  bool ended = false;
+  if (window) {
+    engine::ScriptedPointer finger;
+    SdlFingerMirror mirror;
+    bot = std::make_unique<SessionBot>(finger, opt.runs, answer, seed);
+    engine::SdlHostOptions o;
+    o.maxFrames = frames;
+    o.beforeFrame = [&] {
+      bot->Step();
+      mirror.Sync(finger);
+      if (bot->done()) {
+        ended = true;
+        engine::SdlHost::RequestQuit();
+      }
+    };
+    if (engine::SdlHost::Run(o) != 0) return 1;
+  } else {
+    engine::HeadlessHost host;
+    bot = std::make_unique<SessionBot>(host.pointer(), opt.runs, answer, seed);
+    host.EveryFrame([&] { bot->Step(); });
+    ended = host.RunUntil([&] { return bot->done(); }, frames);
+  }
   engine::Prefs::Save();
   double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  bot.PrintSummary(wall);
-  if (!bot.error().empty()) {
-    std::fprintf(stderr, "tiltrun: session: %s\n", bot.error().c_str());
+  bot->PrintSummary(wall);
+  if (!bot->error().empty()) {
+    std::fprintf(stderr, "tiltrun: session: %s\n", bot->error().c_str());
     return 1;
   }
   if (!ended) {

@@ -72,6 +72,11 @@ void RunBot::Step() {
       if (player && !pointer_.pressed()) pointer_.Press({540, 900});
       return;
     case GamePhase::Revive:
+      // A caller that answers the offer on screen lets the finger go meanwhile.
+      if (!answersRevive) {
+        if (pointer_.pressed()) pointer_.Release();
+        return;
+      }
       // Take the offer; when no video comes (none available, failed, closed early), decline.
       if (UIRevive* w = UIRevive::Instance(); w && w->hasOpen) {
         if (!askedVideo_) {

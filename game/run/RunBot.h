@@ -29,6 +29,8 @@ class RunBot {
   int tiltChanges = 0;
   // Obstacles met so far (each counted once, when it becomes the next one ahead).
   int met = 0;
+  // False: the revive offer is left to the caller (a session taps its buttons on screen).
+  bool answersRevive = true;
   // Pixels the finger may travel in one frame.
   float maxDragPerFrame = 600.0f;
 

@@ -1,17 +1,51 @@
 #pragma once
-// The revive offer after the first crash. (Its countdown and buttons come with the windows of
-// the game; what is here are the ends the run relies on.)
+// The revive offer after the first crash of a run. A ring drains over `fillValue` seconds while
+// the countdown value goes from 5 to 0; the decline button grows in once the value reaches
+// `showNoBtnTime`. Continue asks for a rewarded video: a reward closes the offer and the run goes
+// on from the crash; declining or the countdown running out ends the run. The countdown stands
+// still while a video is on screen, as the game itself does behind an advert on a phone.
+#include "engine/tween/Tween.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/Text.h"
 #include "game/ui/BaseWindow.h"
 
 class UIRevive : public BaseWindowWrapper<UIRevive> {
  public:
-  // The continue button: asks for a rewarded video; its reward revives the run. A video that
-  // fails or is closed before its end leaves the offer open and sets `videoFailed`.
-  void OnContinue();
-  // A rewarded video was watched: close the offer, back to the in-game display, run on.
-  void OnRewarded();
-  // Declined or the countdown ran out: the run is over.
-  void OnRefused();
+  engine::ObjRef<engine::Image> fill;
+  engine::ObjRef<engine::Text> noTxt;
+  engine::ObjRef<engine::Button> noBtn;
+  engine::ObjRef<engine::Button> continueBtn;
+  engine::TweenPtr fillTweener;
+  float ToValue = 5.0f;
+  bool isShowNoBtn = false;
+  int fillValue = 6;
+  int showNoBtnTime = 4;
 
+  void InitCtrl() override;
+  void OnPreOpen() override;
+  void OnOpen() override;
+  void OnPreClose() override;
+
+  // The continue button: asks for a rewarded video while the countdown goes on. A video that
+  // fails or is closed early leaves the offer open and sets `videoFailed`.
+  void OnContinue();
+  // The reward: close the offer, back to the in-game display, the run goes on from the crash.
+  void OnRewarded();
+  // The decline button: the run is over.
+  void OnRefused();
   bool videoFailed = false;
+
+  // True from an opening until a reward, a decline or the end of the countdown settles it.
+  bool offerLive() const { return offerLive_; }
+
+ private:
+  void StartCountdown(float from);
+  void OnVideoFailed();
+  void OnCountdownUpdate();
+  void OnCountdownComplete();
+  engine::TweenPtr noScaleTween_, noFadeTween_;
+  bool offerLive_ = false;
+  bool watchingVideo_ = false;
+  float progress_ = 0;  // of the countdown, linear, 0 to 1
 };

@@ -1,4 +1,4 @@
-#include "app/UiTapper.h"
+#include "game/ui/UiTapper.h"
 
 #include "engine/core/Transform.h"
 #include "engine/render/Screen.h"
