@@ -110,9 +110,11 @@ size_t ScreenSignature() {
     mixf(e.alpha);
     mixf(g->color.a);
     if (auto* rt = g->rectTransform()) {
+      // The middle only: a disc spinning in place for ever is not a change of the screen.
       Vec2 c[4];
       rt->GetWorldCorners(c);
-      for (Vec2 p : c) mixf(p.x), mixf(p.y);
+      Vec2 mid = (c[0] + c[2]) * 0.5f;
+      mixf(mid.x), mixf(mid.y);
     }
     if (auto* img = dynamic_cast<engine::Image*>(g)) mixf(img->fillAmount);
     if (auto* txt = dynamic_cast<engine::Text*>(g)) mix(std::hash<std::string>()(txt->text));
@@ -235,7 +237,7 @@ class SessionBot {
       runStarted_ = false;
       bot_.reset();
     }
-    for (const char* path : {"popup/ok", "popup/close", "ok", "close"})
+    for (const char* path : {"popup/panel/close", "popup/ok", "popup/close", "ok", "close"})
       if (tap_.Tap(FindActive(popup, path))) return;
   }
 

@@ -102,6 +102,7 @@ void GlWindow::DrawFrame() {
   ui_.Clear();
   UIRenderer::Build(ui_);
   renderer_.Draw2D(ui_);
+  renderer_.RenderScene(true);
 }
 
 void GlWindow::Present() {

@@ -21,8 +21,10 @@ std::vector<Camera*>& List() {
 
 Camera* Camera::main() {
   for (Camera* c : List())
-    if (c->gameObject()->CompareTag("MainCamera")) return c;
-  return List().empty() ? nullptr : List().front();
+    if (!c->overUI && c->gameObject()->CompareTag("MainCamera")) return c;
+  for (Camera* c : List())
+    if (!c->overUI) return c;
+  return nullptr;
 }
 
 std::vector<Camera*> Camera::AllCameras() {
@@ -73,6 +75,8 @@ void Camera::Fields(FieldVisitor& v) {
   v("orthographic", orthographic);
   v("orthographicSize", orthographicSize);
   v("depth", depth);
+  v("cullingMask", cullingMask);
+  v("overUI", overUI);
 }
 
 }  // namespace engine

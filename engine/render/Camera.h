@@ -1,7 +1,8 @@
 #pragma once
 // A perspective (or orthographic) view of the scene from the object's transform, looking along
 // its forward (+Z) axis. The main camera is the enabled camera tagged "MainCamera" (the first
-// one switched on), else the enabled camera switched on first.
+// one switched on), else the enabled camera switched on first. Cameras drawn over the UI
+// (`overUI`) are never the main camera.
 #include <vector>
 
 #include "engine/core/Component.h"
@@ -22,6 +23,11 @@ class Camera : public Behaviour {
   bool orthographic = false;
   float orthographicSize = 5.0f;  // half the view height in world units
   float depth = 0.0f;             // cameras draw in increasing depth
+  // Layers (GameObject::layer, 0..31) this camera draws, one bit each; all by default.
+  int cullingMask = -1;
+  // Drawn after the UI instead of before it: a menu camera showing a 3D figure in front of the
+  // windows. It should clear depth only, so the UI below stays.
+  bool overUI = false;
 
   static Camera* main();
   // Enabled cameras in drawing order (increasing depth).

@@ -425,7 +425,7 @@ void Renderer::BeginFrame(int width, int height) {
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 }
 
-void Renderer::RenderScene() {
+void Renderer::RenderScene(bool overUI) {
   Impl& d = *impl_;
   float aspect = static_cast<float>(width_) / static_cast<float>(height_);
   Light* light = Light::main();
@@ -434,6 +434,9 @@ void Renderer::RenderScene() {
   Vec3 ambient = Vec3(RenderSettings::ambientLight);
 
   for (Camera* cam : Camera::AllCameras()) {
+    if (cam->overUI != overUI) continue;
+    const uint32_t mask = static_cast<uint32_t>(cam->cullingMask);
+    auto seen = [mask](const GameObject* go) { return (mask >> (static_cast<unsigned>(go->layer) & 31u)) & 1u; };
     if (cam->clearFlags == CameraClearFlags::SolidColor) {
       const Color& bg = cam->backgroundColor;
       glClearColor(bg.r, bg.g, bg.b, 1);
@@ -450,13 +453,15 @@ void Renderer::RenderScene() {
     fr.From(viewProj);
     // With fog on, what lies past the fog's end is the fog colour anyway.
     float farVisible = cam->farClipPlane;
-    if (RenderSettings::fog && RenderSettings::fogEndDistance > 0)
+    // The scene's fog belongs to the scene's cameras, not to one drawn over the UI.
+    if (RenderSettings::fog && RenderSettings::fogEndDistance > 0 && !overUI)
       farVisible = std::min(farVisible, RenderSettings::fogEndDistance);
     Vec3 eye = cam->transform()->position();
 
     // Gather instances by (mesh, material).
     for (auto& b : d.batches) b.instances.clear();
     for (MeshRenderer* r : MeshRenderer::Active()) {
+      if (!seen(r->gameObject())) continue;
       MeshFilter* f = r->filter();
       const Mesh* mesh = f ? f->sharedMesh() : nullptr;
       if (!mesh || mesh->indices.empty()) continue;
@@ -494,6 +499,7 @@ void Renderer::RenderScene() {
     glUniform3fv(d.mu.ambient, 1, &ambient[0]);
     glUniform1i(d.mu.tex, 0);
     d.SetFog(d.mu.fog, d.mu.fogColor, d.mu.fogStart, d.mu.fogEnd);
+    if (overUI) glUniform1i(d.mu.fog, 0);
     glActiveTexture(GL_TEXTURE0);
     for (int pass = 0; pass < 2; ++pass) {
       bool transparent = pass == 1;
@@ -540,9 +546,10 @@ void Renderer::RenderScene() {
     glUniformMatrix4fv(d.pu.proj, 1, GL_FALSE, &proj[0][0]);
     glUniform1i(d.pu.tex, 0);
     d.SetFog(d.pu.fog, d.pu.fogColor, d.pu.fogStart, d.pu.fogEnd);
+    if (overUI) glUniform1i(d.pu.fog, 0);
     glBindVertexArray(d.particleVao);
     for (ParticleSystem* ps : ParticleSystem::Active()) {
-      if (ps->particles().empty()) continue;
+      if (ps->particles().empty() || !seen(ps->gameObject())) continue;
       d.particleData.clear();
       bool local = ps->simulationSpace == ParticleSystemSimulationSpace::Local;
       const Mat4& m = ps->transform()->localToWorldMatrix();

@@ -5,6 +5,8 @@
 //                  transparent), lit by Light::main() plus the ambient colour, fogged by
 //                  RenderSettings; then particle systems as camera-facing quads
 //   Draw2D       - a DrawList2D (the UI) on top, in pixels
+//   RenderScene(true) - then the cameras marked overUI, over the UI (a menu's 3D figure)
+// A camera draws only the renderers and particle systems on the layers of its cullingMask.
 // Everything is drawn into the renderer's own frame buffer; Present copies it to the window and
 // ReadPixels reads it back (screenshots), so a hidden or offscreen window gives the same image.
 #include <cstdint>
@@ -49,7 +51,8 @@ class Renderer {
 
   // Starts a frame of this size in pixels (resizes the frame buffer when needed).
   void BeginFrame(int width, int height);
-  void RenderScene();
+  // The cameras with overUI == `overUI`.
+  void RenderScene(bool overUI = false);
   void Draw2D(const DrawList2D& list);
   // Copies the frame to the window's back buffer (the caller swaps).
   void Present(int windowWidth, int windowHeight);

@@ -125,6 +125,7 @@ void Image::Fields(FieldVisitor& v) {
   Graphic::Fields(v);
   v("sprite", sprite);
   v("type", type);
+  v("imageType", type);  // the name templates use: a component's "type" key is its own name
   v("fillMethod", fillMethod);
   v("fillOrigin", fillOrigin);
   v("fillAmount", fillAmount);

@@ -1,11 +1,14 @@
 #include "game/run/GameManager.h"
 
 #include "engine/core/ComponentRegistry.h"
+#include "engine/core/Log.h"
 #include "engine/render/RenderSettings.h"
 #include "game/core/GameStateCtrl.h"
 #include "game/core/TimeCtrl.h"
 #include "game/run/GameConfig.h"
 #include "game/run/PathFollower.h"
+#include "game/run/ResourceManager.h"
+#include "game/run/RunMath.h"
 #include "game/songs/MusicCtrl.h"
 #include "game/ui/UIIngame.h"
 #include "game/ui/WindowMgr.h"
@@ -38,8 +41,18 @@ void GameManager::ResetGame() {
 }
 
 void GameManager::GameReady() {
-  GameStateCtrl::Instance()->gamePhase = GamePhase::Ready;
   WindowMgr& wm = WindowMgr::Instance();
+  // A scene with too few obstacle templates cannot be placed: back to the song list, saying why.
+  if (int n = static_cast<int>(ResourceManager::Instance()->_obstacles.size()); n < kMinObstacleTemplates) {
+    engine::Log::Error("run scene refused: it has " + std::to_string(n) + " obstacle templates, a run needs " +
+                       std::to_string(kMinObstacleTemplates));
+    GameStateCtrl::Instance()->gamePhase = GamePhase::None;
+    wm.CloseWindow("UILoading");
+    wm.CloseWindow("UIIngame");
+    wm.OpenWindow("UIMain");
+    return;
+  }
+  GameStateCtrl::Instance()->gamePhase = GamePhase::Ready;
   wm.CloseWindow("UIMain");
   wm.CloseWindow("UIWin");
   wm.CloseWindow("UIRevive");

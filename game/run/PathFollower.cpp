@@ -1,6 +1,7 @@
 #include "game/run/PathFollower.h"
 
 #include "engine/core/ComponentRegistry.h"
+#include "engine/core/Log.h"
 #include "engine/core/Random.h"
 #include "engine/core/Time.h"
 #include "engine/input/Input.h"
@@ -94,7 +95,12 @@ void PathFollower::InitObs() {
   const NoteList& notes = *TimeCtrl::Instance()->noteDatas;
   const auto& names = ResourceManager::Instance()->_obstacles;
   int n = static_cast<int>(names.size());
-  if (n == 0 || notes.size() < 3 || !pathCreator) return;
+  if (n < kMinObstacleTemplates) {
+    Log::Error("the run scene has " + std::to_string(n) + " obstacle templates, placement needs at least " +
+               std::to_string(kMinObstacleTemplates) + ": no obstacles placed");
+    return;
+  }
+  if (notes.size() < 3 || !pathCreator) return;
   for (size_t i = 1; i + 1 < notes.size(); ++i) {
     float t = notes[i].timeAppear;
     int k = SectionAt(_times, t);

@@ -7,6 +7,8 @@
 #include "engine/core/Scene.h"
 #include "engine/core/Time.h"
 #include "engine/input/Input.h"
+#include "engine/render/RenderSettings.h"
+#include "engine/render/Screen.h"
 #include "game/core/GameStateCtrl.h"
 #include "game/core/Send.h"
 #include "game/run/GameManager.h"
@@ -36,16 +38,34 @@ void StartRun(float songLength, std::shared_ptr<NoteList> notes) {
 }
 
 namespace {
-float TiltAngle(TypeDrag d) { return d == TypeDrag::left ? 60.0f : (d == TypeDrag::right ? -60.0f : 0.0f); }
-// Obstacles count as passed once the body (2 units ahead and behind) is clear of them.
+// The body reaches 2 units ahead of the vehicle and an obstacle's front half a unit before it.
+constexpr float kReachAhead = 2.5f;
+// Obstacles count as passed once the body is this far past them.
 constexpr float kPassedBehind = 4.0f;
+// How far ahead obstacles can be seen: the fog hides the road beyond its end.
+float SightDistance() { return RenderSettings::fog ? RenderSettings::fogEndDistance : 400.0f; }
+Vec2 FingerHome() { return {Screen::width() * 0.5f, Screen::height() * 0.4f}; }
 }  // namespace
+
+RunBot::RunBot(ScriptedPointer& pointer, BotMode mode, uint64_t seed)
+    : pointer_(pointer), mode_(mode), rng_(seed * 0x9E3779B97F4A7C15ull + 0x632BE59BD9B4E019ull) {}
+
+float RunBot::maxDragPerFrame() const { return maxDragPerFrame540 * static_cast<float>(Screen::width()) / 540.0f; }
+
+// Its own generator: the bot must not take numbers from the game's seeded sequence.
+float RunBot::NextRandom() {
+  rng_ ^= rng_ << 13;
+  rng_ ^= rng_ >> 7;
+  rng_ ^= rng_ << 17;
+  return static_cast<float>(rng_ >> 40) / static_cast<float>(1ull << 24);
+}
 
 TypeDrag RunBot::PlanFor(GameObject* obstacle) {
   ++met;
   auto* tilt = obstacle->GetComponent<ObsTilt>();
   TypeDrag pass = tilt ? tilt->pass : TypeDrag::none;
-  // Crash on the fourth obstacle met after each (re)start while crashes are still wanted.
+  // Crash on the fourth obstacle met after each (re)start while crashes are still wanted: stay
+  // level, or lean when level is what passes.
   if (crashesPlanned_ < crashesWanted() && met - metAtRestart_ == 4) {
     ++crashesPlanned_;
     return pass == TypeDrag::none ? TypeDrag::left : TypeDrag::none;
@@ -53,12 +73,55 @@ TypeDrag RunBot::PlanFor(GameObject* obstacle) {
   return pass;
 }
 
+void RunBot::Look(PathFollower* player, double now) {
+  float sight = SightDistance();
+  for (const Obs& o : player->_listObs) {
+    GameObject* go = o._objObs.get();
+    if (!go || !go->activeInHierarchy() || o._dst < player->distanceTravelled - kPassedBehind ||
+        o._dst > player->distanceTravelled + sight)
+      continue;
+    auto [it, fresh] = seen_.try_emplace(go);
+    if (fresh) {
+      it->second.at = now;
+      it->second.reaction = reactionMin + (reactionMax - reactionMin) * NextRandom();
+    }
+  }
+}
+
+void RunBot::Steer(PathFollower* player, TypeDrag want) {
+  float Lz = player->_rotateLeft ? player->_rotateLeft->localEulerAngles().z : 0.0f;
+  float Rz = player->_rotateRight ? player->_rotateRight->localEulerAngles().z : 0.0f;
+  if (want == TypeDrag::none) {
+    if (pointer_.pressed()) {
+      pointer_.Release();
+      ++lifts;
+    }
+    return;
+  }
+  if (!pointer_.pressed()) {
+    // A finger goes down once the car has landed from the last lean.
+    if (Lz == 0 && Rz == 0) pointer_.Press(FingerHome());
+    return;
+  }
+  float goal = want == TypeDrag::left ? holdTilt : -holdTilt;
+  float rz = player->rotate.z;
+  bool onPivot = want == TypeDrag::left ? Rz == 0 && std::abs(Lz - goal) < 0.01f
+                                        : Lz == 0 && std::abs(Rz - (360.0f + goal)) < 0.01f;
+  if (std::abs(rz - goal) < 0.01f && onPivot) return;
+  // Dragging left raises the tilt by smoothControl degrees per reference pixel per second.
+  float dt = Time::deltaTime() > 0 ? Time::deltaTime() : 1.0f / 60.0f;
+  float needRef = (rz - goal) / (dt * std::max(player->smoothControl, 1e-3f));
+  if (std::abs(rz - goal) < 0.01f) needRef = goal > 0 ? -1.0f : 1.0f;  // nudge the pivot to the tilt
+  float dx = std::clamp(needRef / Input::referenceScale(), -maxDragPerFrame(), maxDragPerFrame());
+  longestMove = std::max(longestMove, std::abs(dx));
+  pointer_.MoveTo(pointer_.position() + Vec2(dx, 0));
+}
+
 void RunBot::Step() {
-  if (done_) return;
   GamePhase phase = GameStateCtrl::Instance()->gamePhase;
-  int phaseNow = static_cast<int>(phase);
   bool cameBack = lastPhase_ == static_cast<int>(GamePhase::Revive) && phase == GamePhase::Phase1;
-  lastPhase_ = phaseNow;
+  bool newRun = lastPhase_ != static_cast<int>(GamePhase::Ready) && phase == GamePhase::Ready;
+  lastPhase_ = static_cast<int>(phase);
   if (phase != GamePhase::Revive) askedVideo_ = false;
   if (cameBack) {
     ++revives;
@@ -66,10 +129,18 @@ void RunBot::Step() {
   }
   GameManager* gm = GameManager::HasInstance() ? GameManager::Instance() : nullptr;
   PathFollower* player = gm && gm->_player ? gm->_player.get() : nullptr;
+  if (newRun) {
+    seen_.clear();
+    target_ = {};
+    plan_ = TypeDrag::none;
+    crashesPlanned_ = 0;
+    metAtRestart_ = met;
+  }
 
   switch (phase) {
     case GamePhase::Ready:
-      if (player && !pointer_.pressed()) pointer_.Press({540, 900});
+      // The tap that starts the run.
+      if (player && !pointer_.pressed()) pointer_.Press(FingerHome());
       return;
     case GamePhase::Revive:
       // A caller that answers the offer on screen lets the finger go meanwhile.
@@ -87,60 +158,57 @@ void RunBot::Step() {
         }
       }
       return;
-    case GamePhase::GameOver:
-      if (pointer_.pressed()) pointer_.Release();
-      done_ = true;
-      return;
     case GamePhase::Phase1:
       break;
     default:
+      if (pointer_.pressed()) pointer_.Release();
       return;
   }
   if (!player) return;
-  // After a revive the tilt state is stale: lift the finger once and put it down again.
+  // Back from a revive the tilt state is stale: lift the finger and start again.
   if (cameBack) {
     if (pointer_.pressed()) pointer_.Release();
-    repress_ = true;
     return;
   }
-  if (repress_) {
-    pointer_.Press(pointer_.position());
-    repress_ = false;
-    return;
-  }
-  if (!pointer_.pressed()) {
-    pointer_.Press(pointer_.position());
-    return;
-  }
+  double now = Time::timeAsDouble();
+  Look(player, now);
 
-  GameObject* next = nullptr;
+  float d = player->distanceTravelled;
+  const Obs* next = nullptr;
   for (const Obs& o : player->_listObs) {
-    if (o._objObs && o._dst > player->distanceTravelled - kPassedBehind) {
-      next = o._objObs.get();
+    if (o._objObs && o._objObs->activeInHierarchy() && o._dst > d - kPassedBehind) {
+      next = &o;
       break;
     }
   }
-  if (next && next != target_.get()) {
-    target_ = next;
-    TypeDrag plan = PlanFor(next);
-    if (plan != want_) ++tiltChanges;
-    want_ = plan;
+  if (!next) {
+    Steer(player, TypeDrag::none);
+    return;
   }
-
-  float goal = TiltAngle(want_);
-  float rz = player->rotate.z;
-  float Lz = player->_rotateLeft ? player->_rotateLeft->localEulerAngles().z : 0.0f;
-  float Rz = player->_rotateRight ? player->_rotateRight->localEulerAngles().z : 0.0f;
-  bool pivotsMatch = want_ == TypeDrag::none
-                         ? (Lz == 0 && Rz == 0)
-                         : (want_ == TypeDrag::left ? Rz == 0 && std::abs(Lz - goal) < 0.01f
-                                                    : Lz == 0 && std::abs(Rz - (360.0f + goal)) < 0.01f);
-  if (std::abs(rz - goal) < 0.01f && pivotsMatch) return;
-  // Dragging left raises the tilt; overshoot a little so the clamp lands exactly on the goal.
-  float dt = Time::deltaTime() > 0 ? Time::deltaTime() : 1.0f / 60.0f;
-  float need = (rz - goal) / (dt * player->smoothControl);
-  float dx = need + (need >= 0 ? 10.0f : -10.0f);
-  if (std::abs(rz - goal) < 0.01f) dx = goal > 0 ? -10.0f : (goal < 0 ? 10.0f : (Lz != 0 ? 10.0f : -10.0f));
-  dx = std::clamp(dx / Input::referenceScale(), -maxDragPerFrame, maxDragPerFrame);
-  pointer_.MoveTo(pointer_.position() + Vec2(dx, 0));
+  if (next->_objObs.get() != target_.get()) {
+    target_ = next->_objObs;
+    plan_ = TypeDrag::none;
+    leaned_ = false;
+    known_ = false;
+  }
+  auto seen = seen_.find(next->_objObs.get());
+  bool known = seen != seen_.end() && now - seen->second.at >= seen->second.reaction;
+  if (known && !known_) {
+    known_ = true;
+    TypeDrag plan = PlanFor(next->_objObs.get());
+    if (plan != plan_) ++tiltChanges;
+    plan_ = plan;
+  }
+  float speed = std::max(player->speed, 1.0f);
+  float untilLean = (next->_dst - kReachAhead - d) / speed - leadTime;
+  TypeDrag want = TypeDrag::none;
+  if (known_ && untilLean <= 0) want = plan_;
+  // Close to the next lean the finger stays down and leans early rather than flicking off and on.
+  else if (known_ && pointer_.pressed() && untilLean < liftGap) want = plan_;
+  if (want != TypeDrag::none && !leaned_) {
+    leaned_ = true;
+    float r = static_cast<float>(now - seen->second.at);
+    shortestReaction = shortestReaction == 0 ? r : std::min(shortestReaction, r);
+  }
+  Steer(player, want);
 }

@@ -16,6 +16,9 @@ int SectionAt(const std::vector<float>& times, float t);
 // Road distance at song time t within section k (k from SectionAt, not -1).
 float DistanceInSection(const std::vector<Road>& roads, const std::vector<float>& times, int k, float t);
 
+// The template roles (0-1 basic, 2-7 first mixed set, 8 to N-2 second, N-1 fast) need this many
+// templates, so that the second mixed set is not empty; placement refuses fewer.
+inline constexpr int kMinObstacleTemplates = 10;
 // Template positions drawn from the engine's random source (N = number of templates).
 int RandomObsOld();
 int RandomObsNew(int n);

@@ -1,6 +1,25 @@
 #pragma once
-// The loading display between the song list and the run. (Its progress display comes with the
-// windows of the game.)
+// The loading window from the tap on a song until its files are loaded: a label whose trailing
+// dots grow every 0.2 s (".", "..", "...", then nothing) for as long as it is open.
+#include <string>
+
+#include "engine/tween/Tween.h"
+#include "engine/ui/Text.h"
 #include "game/ui/BaseWindow.h"
 
-class UILoading : public BaseWindowWrapper<UILoading> {};
+class UILoading : public BaseWindowWrapper<UILoading> {
+ public:
+  engine::ObjRef<engine::Text> dotTxt;
+  engine::TweenPtr loadTweener;
+  float ToValue = 0;
+  std::string loadingBuilder;
+
+  void InitCtrl() override;
+  void OnOpen() override;
+  void OnClose() override;
+
+ private:
+  void Step();
+  float elapsed_ = 0;
+  int steps_ = 0;
+};

@@ -1,11 +1,295 @@
 #include "game/ui/UIMain.h"
 
+#include <algorithm>
+#include <filesystem>
+
 #include "engine/core/ComponentRegistry.h"
+#include "engine/core/Instantiate.h"
+#include "engine/core/Log.h"
+#include "engine/core/Random.h"
+#include "engine/core/Scene.h"
+#include "engine/routine/Routine.h"
+#include "engine/ui/Canvas.h"
+#include "game/core/CoDelegator.h"
+#include "game/core/Send.h"
+#include "game/data/DataMgr.h"
 #include "game/songs/MusicCtrl.h"
+#include "game/songs/SongFileName.h"
+#include "game/tables/RefSong.h"
+#include "game/ui/UIIngame.h"
+#include "game/ui/UILoading.h"
+#include "game/ui/UIPopup.h"
+#include "game/ui/UIRootTwoD.h"
+#include "game/ui/UISetting.h"
+#include "game/ui/UISkin.h"
+#include "game/ui/Util.h"
 #include "game/ui/WindowMgr.h"
 
 TILTRUN_COMPONENT(UIMain);
 
-void UIMain::OnPreOpen() { MusicCtrl::Instance()->InitSong(); }
+void UIMain::Fields(engine::FieldVisitor& v) {
+  BaseWindow::Fields(v);
+  v("playBtnSprite0", playBtnSprites[0]);
+  v("playBtnSprite1", playBtnSprites[1]);
+  v("itemHeight", itemHeight);
+  v("itemSpacing", itemSpacing);
+  v("characterHeight", characterHeight);
+}
 
-void UIMain::OnOpen() { WindowMgr::Instance().uiType = UIType::Main; }
+void UIMain::InitCtrl() {
+  engine::GameObject* self = gameObject();
+  skinBtn = Util::GetChildControl<engine::Button>(self, "song/skin");
+  settingBtn = Util::GetChildControl<engine::Button>(self, "song/setting");
+  prefab = Util::GetChildControl<engine::GameObject>(self, "song/lst/view/content/prefab");
+  contentTrf = Util::GetChildControl<engine::Transform>(self, "song/lst/view/content");
+  songName = Util::GetChildControl<engine::Text>(self, "song/songTxt");
+  playerPos = Util::GetChildControl<engine::Transform>(self, "song/playerPos");
+  if (skinBtn) {
+    skinBtn->onClick.AddListener([] {
+      WindowMgr::Instance().CloseWindow<UIMain>();
+      WindowMgr::Instance().OpenWindow<UISkin>();
+    });
+  }
+  if (settingBtn) {
+    settingBtn->onClick.AddListener([] {
+      WindowMgr::Instance().CloseWindow<UIMain>();
+      WindowMgr::Instance().OpenWindow<UISetting>();
+    });
+  }
+  if (prefab) prefab->SetActive(false);
+  if (UIRootTwoD::Instance()) UIRootTwoD::Instance()->SetCharacter(character);
+  songInfos.clear();
+  InitLst();
+}
+
+void UIMain::InitLst() {
+  listOrder.clear();
+  if (!prefab || !contentTrf) {
+    engine::Log::Error("UIMain: the window template has no song item template");
+    return;
+  }
+  for (const auto& [key, row] : RefSong::cacheMap) {
+    if (!row) continue;
+    engine::GameObject* item = engine::Instantiate(prefab.get(), contentTrf.get(), false);
+    if (!item) continue;
+    item->name = "song" + std::to_string(row->Index);
+    item->SetActive(true);
+    item->transform()->SetAsLastSibling();
+    std::optional<SongData> data;
+    if (MusicCtrl::Instance()->IsActive(row->Index)) data = DataMgr::Instance().GetSong(row->Index);
+    auto info = std::make_shared<SongInfo>(item, row->Index, row->Name, playBtnSprites[data ? 0 : 1].ptr, data);
+    info->Init();
+    songInfos[row->Index] = info;
+    listOrder.push_back(info);
+  }
+  std::stable_sort(listOrder.begin(), listOrder.end(),
+                   [](const std::shared_ptr<SongInfo>& a, const std::shared_ptr<SongInfo>& b) {
+                     return a->curSongData.has_value() && !b->curSongData.has_value();
+                   });
+  int base = prefab->transform()->GetSiblingIndex() + 1;  // the hidden template stays first
+  for (size_t k = 0; k < listOrder.size(); ++k) {
+    listOrder[k]->go->transform()->SetSiblingIndex(base + static_cast<int>(k));
+    listOrder[k]->indexSlib = static_cast<int>(k);
+  }
+  LayoutItems();
+}
+
+// Items stack downwards from the top of the content, which grows to hold them all.
+void UIMain::LayoutItems() {
+  auto* content = contentTrf ? contentTrf->gameObject()->GetComponent<engine::RectTransform>() : nullptr;
+  if (!content) return;
+  float y = -itemSpacing * 0.5f;
+  for (auto& info : listOrder) {
+    auto* rt = info->go->GetComponent<engine::RectTransform>();
+    if (!rt) continue;
+    rt->anchorMin = {0.5f, 1.0f};
+    rt->anchorMax = {0.5f, 1.0f};
+    rt->pivot = {0.5f, 1.0f};
+    rt->SetAnchoredPosition({0, y});
+    y -= itemHeight + itemSpacing;
+  }
+  content->sizeDelta = {content->sizeDelta.x, -y};
+}
+
+void UIMain::OnPreOpen() {
+  WindowMgr::Instance().uiType = UIType::Main;
+  MusicCtrl::Instance()->InitSong();
+  const std::shared_ptr<RefSong>* row = RefSong::cacheMap.Find(MusicCtrl::Instance()->LastSong());
+  if (songName) songName->text = row && *row ? (*row)->Name : std::string();
+  PlaceCharacter();
+}
+
+void UIMain::OnOpen() {
+  BaseWindow::OnOpen();
+  if (character) {
+    PlaceCharacter();
+    character->SetActive(true);
+    character->PlayAnim();
+  }
+}
+
+void UIMain::OnPreClose() {
+  if (character) character->SetActive(false);
+}
+
+// The marker is a UI object, so its world position is in screen pixels, as the menu camera's
+// world is; the figure (2 units tall) is scaled to `characterHeight` reference units.
+void UIMain::PlaceCharacter() {
+  if (!character || !playerPos) return;
+  if (auto* rt = playerPos->gameObject()->GetComponent<engine::RectTransform>()) rt->Sync();
+  engine::Vec3 p = playerPos->position();
+  character->SetPos({p.x, p.y, 0});
+  float scale = 1.0f;
+  if (auto* canvas = playerPos->gameObject()->GetComponentInParent<engine::Canvas>()) scale = canvas->scaleFactor();
+  if (character->go) character->go->transform()->SetLocalScale(engine::Vec3(characterHeight * 0.5f * scale));
+}
+
+// ---- song start ------------------------------------------------------------------------------
+
+void UIMain::Play(const std::string& linkMp3, const std::string& linkBin, const std::string& name, int index) {
+  curSongName = name;
+  curIndex = index;
+  IsDlSuccess = false;
+  IsError = false;
+  int id = ++startId_;
+  MusicCtrl* m = MusicCtrl::Instance();
+  m->songDlState = DlState::Progress;
+  m->binDlState = DlState::Progress;
+  engine::ObjRef<UIMain> self(this);
+  // A callback of an earlier start (a download still running when this one began) is ignored.
+  auto guard = [self, id](void (UIMain::*step)()) {
+    return [self, id, step] {
+      if (self && self->startId_ == id) (self.get()->*step)();
+    };
+  };
+  m->DownLoadSong(linkMp3, name, guard(&UIMain::SongSuccess), guard(&UIMain::SongError));
+  m->DownLoadBin(linkBin, name, guard(&UIMain::BinSuccess), guard(&UIMain::BinError));
+}
+
+void UIMain::SongSuccess() {
+  MusicCtrl* m = MusicCtrl::Instance();
+  m->songDlState = DlState::Success;
+  if (m->binDlState == DlState::Success) DlSuccess();
+}
+
+void UIMain::BinSuccess() {
+  MusicCtrl* m = MusicCtrl::Instance();
+  m->binDlState = DlState::Success;
+  if (m->songDlState == DlState::Success) DlSuccess();
+}
+
+void UIMain::SongError() {
+  MusicCtrl::Instance()->songDlState = DlState::Error;
+  Error();
+}
+
+void UIMain::BinError() {
+  MusicCtrl::Instance()->binDlState = DlState::Error;
+  Error();
+}
+
+void UIMain::DlSuccess() {
+  if (IsDlSuccess) return;
+  IsDlSuccess = true;
+  DataMgr& db = DataMgr::Instance();
+  if (!db.IsExist(curIndex)) db.AddSong(curIndex);
+  curSongData = db.GetSong(curIndex);
+  auto it = songInfos.find(curIndex);
+  if (it != songInfos.end() && curSongData && !it->second->curSongData) it->second->UpdateInfo(*curSongData);
+  MusicCtrl* m = MusicCtrl::Instance();
+  if (auto old = songInfos.find(m->LastSong()); old != songInfos.end()) old->second->StopAnimDis();
+  m->SetLastSong(curIndex);
+  if (it != songInfos.end()) {
+    it->second->AnimDisc();
+    it->second->Reset(playBtnSprites[0].ptr);
+  }
+
+  IsLoadSuccess = false;
+  m->songLoadState = DlState::Progress;
+  m->binLoadState = DlState::Progress;
+  int id = startId_;
+  engine::ObjRef<UIMain> self(this);
+  m->LoadBin(
+      curSongName,
+      [self, id](const std::vector<std::uint8_t>& bytes) {
+        if (self && self->startId_ == id) self->OnBinLoaded(bytes);
+      },
+      [self, id] {
+        if (self && self->startId_ == id) self->Error();
+      });
+  m->LoadSong(
+      curSongName,
+      [self, id](std::shared_ptr<engine::AudioClip> clip) {
+        if (self && self->startId_ == id) self->OnSongLoaded(std::move(clip));
+      },
+      [self, id] {
+        if (self && self->startId_ == id) self->Error();
+      });
+}
+
+void UIMain::OnBinLoaded(const std::vector<std::uint8_t>& bytes) {
+  MusicCtrl* m = MusicCtrl::Instance();
+  m->OnLoadBinComplete(bytes);
+  // A note file that yields no notes (not MIDI, or no notes in it) is a failed load, not a run
+  // without obstacles. The cached copy goes, so a later tap fetches it again.
+  if (!m->noteDatas || m->noteDatas->empty()) {
+    m->binLoadState = DlState::Error;
+    engine::Log::Error("UIMain: the note file of " + curSongName + " gave no notes; it is removed from the cache");
+    std::error_code ec;
+    std::filesystem::remove(SongCachePath(curSongName, ".bin"), ec);
+    Error();
+    return;
+  }
+  if (m->songLoadState == DlState::Success) LoadSuccess();
+  else if (m->songLoadState == DlState::Error) Error();
+}
+
+void UIMain::OnSongLoaded(std::shared_ptr<engine::AudioClip> clip) {
+  MusicCtrl* m = MusicCtrl::Instance();
+  m->OnLoadSongComplete(std::move(clip));
+  if (m->binLoadState == DlState::Success) LoadSuccess();
+  else if (m->binLoadState == DlState::Error) Error();
+}
+
+void UIMain::LoadSuccess() {
+  if (IsLoadSuccess) return;
+  IsLoadSuccess = true;
+  WindowMgr::Instance().CloseWindow<UILoading>();
+  WindowMgr::Instance().OpenWindow<UIIngame>();
+  Send::SendMsg(SendType::InitScene, Send::EmptyObjs());
+  engine::SceneManager::LoadScene(1);
+}
+
+void UIMain::Error() {
+  if (IsError) return;
+  IsError = true;
+  // The start is over: its other file's callbacks no longer count.
+  ++startId_;
+  CoDelegator::Coroutine(ErrorRoutine(), "UIMain.Error");
+}
+
+engine::Routine UIMain::ErrorRoutine() {
+  co_await engine::WaitForSeconds(1.0f);
+  WindowMgr& wm = WindowMgr::Instance();
+  wm.CloseWindow<UILoading>();
+  wm.OpenWindow<UIMain>();
+  if (UIPopup* p = UIPopup::Instance()) p->SetMessage(UIPopup::kLoadMessage);
+  wm.OpenWindow<UIPopup>();
+}
+
+void UIMain::UpdateData(const SongData& songData) {
+  auto it = songInfos.find(curIndex);
+  if (it != songInfos.end()) it->second->UpdateInfo(songData);
+}
+
+const std::vector<int>& UIMain::GetIdSongRecommend() {
+  songRecommend.clear();
+  if (songInfos.empty()) return songRecommend;
+  int n = static_cast<int>(songInfos.size());
+  for (int pick = 0; pick < 2; ++pick) {
+    int k = engine::Random::Range(1, n + 1);
+    auto it = songInfos.find(k);
+    if (it != songInfos.end()) songRecommend.push_back(it->second->index);
+  }
+  return songRecommend;
+}

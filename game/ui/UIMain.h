@@ -1,10 +1,81 @@
 #pragma once
-// The song list window. (The list itself comes with the windows of the game.)
+// The song list, the first window the player sees: one item per song of the song table,
+// unlocked songs first, each group in table order. Starting a song downloads its two files when
+// they are not cached, loads both, and when both are loaded closes the loading window, opens the
+// in-game display, broadcasts InitScene and loads the run scene. A failure anywhere comes back,
+// a second later, to this list with the popup. Holds the state of the song being played, which
+// the result window reads.
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/audio/AudioClip.h"
+#include "engine/render/Sprite.h"
+#include "engine/routine/Routine.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/ScrollRect.h"
+#include "engine/ui/Text.h"
+#include "game/data/SongData.h"
 #include "game/ui/BaseWindow.h"
+#include "game/ui/SongInfo.h"
+#include "game/ui/UICharacterProxy.h"
 
 class UIMain : public BaseWindowWrapper<UIMain> {
  public:
-  // Every opening restarts the menu music: the last song played, from the beginning.
+  // [0] the play icon of an unlocked song, [1] the icon of a locked one (authored).
+  engine::AssetRef<engine::Sprite> playBtnSprites[2];
+  engine::ObjRef<engine::Button> skinBtn;
+  engine::ObjRef<engine::Button> settingBtn;
+  engine::ObjRef<engine::GameObject> prefab;
+  engine::ObjRef<engine::Transform> contentTrf;
+  engine::ObjRef<engine::Text> songName;
+  std::shared_ptr<UICharacterProxy> character;
+  engine::ObjRef<engine::Transform> playerPos;
+  std::map<int, std::shared_ptr<SongInfo>> songInfos;
+  std::optional<SongData> curSongData;
+  std::string curSongName;
+  int curIndex = 0;
+  bool IsDlSuccess = false;
+  bool IsLoadSuccess = false;
+  bool IsError = false;
+  float posZ = -200;
+  std::vector<int> songRecommend;
+  // Items in list order (top first), as sorted at creation.
+  std::vector<std::shared_ptr<SongInfo>> listOrder;
+
+  // Layout of the list, reference units: item height and gap.
+  float itemHeight = 250;
+  float itemSpacing = 28;
+  // The character's height on screen, reference units.
+  float characterHeight = 400;
+
+  void Fields(engine::FieldVisitor& v) override;
+  void InitCtrl() override;
   void OnPreOpen() override;
   void OnOpen() override;
+  void OnPreClose() override;
+
+  void Play(const std::string& linkMp3, const std::string& linkBin, const std::string& songName, int index);
+  void UpdateData(const SongData& songData);
+  const std::vector<int>& GetIdSongRecommend();
+  void DlSuccess();
+  void LoadSuccess();
+  void Error();
+
+ private:
+  void InitLst();
+  void LayoutItems();
+  void PlaceCharacter();
+  void SongSuccess();
+  void BinSuccess();
+  void SongError();
+  void BinError();
+  void OnBinLoaded(const std::vector<std::uint8_t>& bytes);
+  void OnSongLoaded(std::shared_ptr<engine::AudioClip> clip);
+  engine::Routine ErrorRoutine();
+  // Counts Play calls, so the callbacks of an abandoned start do nothing.
+  int startId_ = 0;
 };

@@ -155,7 +155,9 @@ TEST_F(TimelineTest, ATapStartsTheRunOnlyInReadyAndOnlyOnce) {
 
 TEST_F(TimelineTest, EveryFrameOfTheCycleCatchesATap) {
   for (int offset = 0; offset < 6; ++offset) {
+    // A run made ready: the phase, and the tutorial back for its first tap.
     GameStateCtrl::Instance()->gamePhase = GamePhase::Ready;
+    UIIngame::Instance()->ActiveTut();
     host.RunFrames(offset + 1);
     host.pointer().Press({5, 5});
     host.RunFrames(1);
@@ -178,13 +180,14 @@ class PoolTest : public testsupport::GameTest {
 TEST_F(PoolTest, ReuseIsFirstInFirstOutAndTemplatesLoadOnce) {
   ObjectPool* pool = ObjectPool::Instance.get();
   ASSERT_NE(pool, nullptr);
+  size_t loadsBefore = pool->templateLoads();  // the menu character is pooled already
   GameObject* a = pool->GetObj("Effect/effcoin");
   GameObject* b = pool->GetObj("Effect/effcoin");
   ASSERT_TRUE(a && b);
   EXPECT_NE(a, b);
   EXPECT_EQ(a->name, "Effect/effcoin");
   EXPECT_EQ(b->name, "Effect/effcoin");
-  EXPECT_EQ(pool->templateLoads(), 1u);
+  EXPECT_EQ(pool->templateLoads(), loadsBefore + 1);
   a->transform()->SetParent(nullptr);
   pool->Reclaim(a);
   pool->Reclaim(b);

@@ -12,6 +12,7 @@
 #include "engine/render/Texture.h"
 #include "engine/resources/Resources.h"
 #include "game/run/ResourceManager.h"
+#include "game/run/behaviours/ObsTilt.h"
 #include "tests/game/RunFixture.h"
 
 using namespace engine;
@@ -61,41 +62,38 @@ TEST_F(LookContent, AtlasHoldsEverySpriteTheWindowsUse) {
   EXPECT_NE(err.find("has no sprite no_such_icon"), std::string::npos) << err;
 }
 
-TEST_F(LookContent, ObstacleKindsWearTheirOwnColourAndEveryPartHasAMaterial) {
-  const std::vector<std::string> kinds = {"block_left", "block_right", "hammer_in", "hammer_out",
-                                          "wrecking",   "saw_left",    "saw_right", "barrier",
-                                          "rotor",      "wheel_gate",  "arch",      "fast_bar"};
-  // Mirror pairs are one kind; every other kind has a colour of its own.
-  const std::map<std::string, std::string> kindOf = {
-      {"block_right", "block_left"}, {"hammer_out", "hammer_in"}, {"saw_right", "saw_left"}};
-  std::map<std::string, std::set<const Material*>> byKind;
+// The colour says which way to lean (one colour per side, the same for every kind), and white
+// chevron marks say it again for players who cannot tell the colours apart.
+TEST_F(LookContent, ObstaclesWearTheColourOfTheirSideToLeanAndChevronMarks) {
+  const std::vector<std::string> kinds = {"block_left", "block_right", "hammer_in", "hammer_out", "wrecking",
+                                          "saw_left",   "saw_right",   "barrier",   "rotor",      "wheel_gate",
+                                          "arch_left",  "arch_right",  "fast_bar"};
+  const std::map<TypeDrag, std::string> colourOf = {{TypeDrag::left, "Materials/obs_lean_left"},
+                                                    {TypeDrag::right, "Materials/obs_lean_right"}};
+  const std::set<std::string> machinery = {"Materials/obs_steel", "Materials/obs_blade"};
   for (const std::string& name : kinds) {
     std::string err;
     auto tmpl = Resources::LoadTemplate("Prefab/Obstacle/" + name, &err);
     ASSERT_TRUE(tmpl) << err;
     GameObject* go = Instantiate(*tmpl);
     ASSERT_NE(go, nullptr) << name;
+    auto* tilt = go->GetComponent<ObsTilt>();
+    ASSERT_TRUE(tilt && tilt->pass != TypeDrag::none) << name;
     std::vector<MeshRenderer*> parts;
     go->GetComponentsInChildren(parts, true);
     ASSERT_FALSE(parts.empty()) << name << " shows nothing";
-    std::string kind = kindOf.count(name) ? kindOf.at(name) : name;
+    std::set<std::string> colours;
+    int chevrons = 0;
     for (MeshRenderer* r : parts) {
       ASSERT_NE(r->sharedMaterial(), nullptr) << name << "/" << r->gameObject()->name;
       ASSERT_TRUE(r->filter() && r->filter()->sharedMesh()) << name << "/" << r->gameObject()->name;
-      byKind[kind].insert(r->sharedMaterial());
+      const std::string& m = r->sharedMaterial()->name;
+      if (m == "Materials/obs_chevron") ++chevrons;
+      else if (!machinery.count(m)) colours.insert(m);
     }
-  }
-  // Each kind's colours, minus the steel every machine shares: no two kinds look alike.
-  auto steel = Resources::LoadMaterial("Materials/obs_steel");
-  ASSERT_TRUE(steel);
-  std::map<const Material*, std::string> owner;
-  for (auto& [kind, mats] : byKind) {
-    mats.erase(steel.get());
-    ASSERT_FALSE(mats.empty()) << kind << " has only steel";
-    for (const Material* m : mats) {
-      auto [it, fresh] = owner.emplace(m, kind);
-      EXPECT_TRUE(fresh) << kind << " and " << it->second << " share " << m->name;
-    }
+    EXPECT_EQ(colours, std::set<std::string>{colourOf.at(tilt->pass)}) << name;
+    EXPECT_GE(chevrons, 4) << name;  // at least two marks of two arms
+    Object::Destroy(go);
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <set>
 
+#include "engine/core/Log.h"
 #include "engine/core/Random.h"
 #include "engine/physics/Collider.h"
 #include "game/core/TimeCtrl.h"
@@ -67,6 +68,25 @@ TEST_F(RunSceneTest, TwoNotesGiveNoObstaclesAndReplayPlacesAnew) {
   EXPECT_EQ(player->_listObs.size(), 98u);
   EXPECT_EQ(phase(), GamePhase::Ready);
   EXPECT_TRUE(UIIngame::Instance()->tutShown);
+}
+
+// The template roles need ten templates; a scene with fewer is refused, not read out of bounds.
+TEST_F(RunSceneTest, ASceneWithFewerThanTenObstacleTemplatesIsRefusedWithAnError) {
+  Start(120, EvenNotes(0.5f, 119.5f, 0.8f));
+  const std::vector<std::string> all = ResourceManager::Instance()->_obstacles;
+  for (size_t count : {size_t{0}, size_t{5}, size_t{9}, size_t{10}}) {
+    SCOPED_TRACE(count);
+    ResourceManager::Instance()->_obstacles.assign(all.begin(), all.begin() + static_cast<long>(count));
+    LogCapture logs;
+    GameManager::Instance()->ResetGame();
+    GameManager::Instance()->GameReady();
+    bool refused = count < 10;
+    EXPECT_EQ(logs.Contains(LogLevel::Error, "obstacle templates"), refused);
+    EXPECT_EQ(player->_listObs.empty(), refused);
+    EXPECT_EQ(phase(), refused ? GamePhase::None : GamePhase::Ready);
+    EXPECT_EQ(WindowMgr::Instance().IsOpen("UIMain"), refused);
+  }
+  ResourceManager::Instance()->_obstacles = all;
 }
 
 TEST_F(RunSceneTest, FirstCrashClearsAroundItAndOffersTheReviveSecondEndsTheRun) {

@@ -180,13 +180,187 @@ SpriteImage White() {
   return s;
 }
 
+SpriteImage Panel() {
+  // White so windows tint it; 9-slice with round corners of 40 px.
+  SpriteImage s = Make("panel", 112, 112);
+  Sdf box = RoundBox({56, 56}, {52, 52}, 40);
+  s.canvas.Fill(box, kWhite);
+  s.canvas.Fill(Intersect(box, RoundBox({56, 96}, {52, 12}, 0)), Hex(0xE4E0EE));
+  s.border = {44, 44, 44, 44};
+  return s;
+}
+
+SpriteImage PanelInked() {
+  // A framed panel for dialogs: ink outline and a drop shadow, white face to tint.
+  SpriteImage s = Make("panel_frame", 128, 128);
+  Sdf box = RoundBox({64, 60}, {56, 52}, 40);
+  s.canvas.Fill(Shift(Grow(box, 6), {0, 6}), kShadow);
+  s.canvas.Fill(Grow(box, 6), kInk);
+  s.canvas.Fill(box, kWhite);
+  s.border = {52, 52, 52, 52};
+  return s;
+}
+
+// A round badge (white mark on a coloured disc), 128 px.
+SpriteImage Badge(const std::string& name, Rgba top, Rgba bottom) {
+  SpriteImage s = Make(name, 128, 128);
+  P c{64, 62};
+  Inked(s.canvas, Circle(c, 54), Vertical(top, bottom, 8, 116), 5);
+  s.canvas.Fill(Subtract(Circle(c, 49), Circle({64, 74}, 49)), Hex(0xFFFFFF, 0.22f));
+  return s;
+}
+
+Sdf Slash() { return Capsule({34, 30}, {94, 94}, 6); }
+
+SpriteImage Gear() {
+  SpriteImage s = Badge("icon_gear", Hex(0x9C8CFF), Hex(0x5B48D6));
+  Sdf teeth = Circle({64, 62}, 28);
+  for (int i = 0; i < 8; ++i) {
+    float a = kPi * 2 * i / 8;
+    P d{std::cos(a), std::sin(a)};
+    teeth = Union(teeth, Capsule(P{64, 62} + d * 24, P{64, 62} + d * 34, 7));
+  }
+  s.canvas.Fill(Subtract(teeth, Circle({64, 62}, 11)), kWhite);
+  return s;
+}
+
+SpriteImage Shirt() {
+  SpriteImage s = Badge("icon_skin", Hex(0xFF9F6B), Hex(0xE0306B));
+  Sdf body = Polygon({{44, 44},
+                      {54, 38},
+                      {74, 38},
+                      {84, 44},
+                      {98, 58},
+                      {88, 68},
+                      {82, 62},
+                      {82, 92},
+                      {46, 92},
+                      {46, 62},
+                      {40, 68},
+                      {30, 58}});
+  s.canvas.Fill(Grow(body, 2), kWhite);
+  s.canvas.Fill(Circle({64, 38}, 9), Hex(0xF0686B));
+  return s;
+}
+
+SpriteImage Close() {
+  SpriteImage s = Badge("icon_close", Hex(0xFF8A7A), Hex(0xE0303A));
+  s.canvas.Fill(Union(Capsule({46, 44}, {82, 80}, 8), Capsule({82, 44}, {46, 80}, 8)), kWhite);
+  return s;
+}
+
+SpriteImage Home() {
+  SpriteImage s = Badge("icon_home", Hex(0x7CC8FF), Hex(0x2E86E6));
+  Sdf roof = Grow(Polygon({{64, 30}, {96, 60}, {32, 60}}), 3);
+  Sdf walls = RoundBox({64, 74}, {22, 18}, 3);
+  s.canvas.Fill(Subtract(Union(roof, walls), RoundBox({64, 82}, {7, 12}, 2)), kWhite);
+  return s;
+}
+
+void Speaker(Canvas& c, bool on) {
+  Sdf cone = Union(RoundBox({46, 62}, {9, 12}, 2), Polygon({{46, 52}, {66, 36}, {66, 88}, {46, 72}}));
+  c.Fill(Grow(cone, 1), kWhite);
+  if (on) {
+    c.Fill(Intersect(Ring({64, 62}, 16, 4), RoundBox({90, 62}, {16, 30}, 0)), kWhite);
+    c.Fill(Intersect(Ring({64, 62}, 29, 4), RoundBox({100, 62}, {20, 40}, 0)), kWhite);
+  }
+}
+
+SpriteImage Sound(bool on) {
+  SpriteImage s =
+      on ? Badge("icon_sound_on", Hex(0x6BE38F), Hex(0x1FA35A)) : Badge("icon_sound_off", Hex(0xA7A3B8), Hex(0x66627A));
+  Speaker(s.canvas, on);
+  if (!on) s.canvas.Fill(Union(Capsule({78, 50}, {98, 74}, 5), Capsule({98, 50}, {78, 74}, 5)), kWhite);
+  return s;
+}
+
+SpriteImage Music(bool on) {
+  SpriteImage s =
+      on ? Badge("icon_music_on", Hex(0xFFD36B), Hex(0xF08A0A)) : Badge("icon_music_off", Hex(0xA7A3B8), Hex(0x66627A));
+  Sdf note = Union(Union(Circle({48, 84}, 11), Circle({84, 76}, 11)),
+                   Union(Capsule({57, 84}, {57, 40}, 4), Capsule({93, 76}, {93, 32}, 4)));
+  note = Union(note, Polygon({{55, 40}, {95, 30}, {95, 42}, {55, 52}}));
+  s.canvas.Fill(note, kWhite);
+  if (!on) {
+    s.canvas.Fill(Grow(Slash(), 4), Hex(0x66627A));
+    s.canvas.Fill(Slash(), kWhite);
+  }
+  return s;
+}
+
+SpriteImage Vibrate(bool on) {
+  SpriteImage s = on ? Badge("icon_vibrate_on", Hex(0xFF9FD0), Hex(0xD0408A))
+                     : Badge("icon_vibrate_off", Hex(0xA7A3B8), Hex(0x66627A));
+  Sdf phone = Subtract(RoundBox({64, 62}, {16, 27}, 6), RoundBox({64, 60}, {11, 19}, 2));
+  s.canvas.Fill(phone, kWhite);
+  s.canvas.Fill(Circle({64, 84}, 2.5f), kWhite);
+  if (on) {
+    for (float sx : {-1.0f, 1.0f}) {
+      s.canvas.Fill(Capsule({64 + sx * 26, 50}, {64 + sx * 26, 74}, 3.5f), kWhite);
+      s.canvas.Fill(Capsule({64 + sx * 36, 54}, {64 + sx * 36, 70}, 3.5f), kWhite);
+    }
+  } else {
+    s.canvas.Fill(Grow(Slash(), 4), Hex(0x66627A));
+    s.canvas.Fill(Slash(), kWhite);
+  }
+  return s;
+}
+
+SpriteImage Globe() {
+  SpriteImage s = Badge("icon_lang", Hex(0x6BE0E3), Hex(0x1A9BA8));
+  P c{64, 62};
+  s.canvas.Fill(Ring(c, 30, 4), kWhite);
+  s.canvas.Fill(Capsule({64, 34}, {64, 90}, 3), kWhite);
+  s.canvas.Fill(Capsule({36, 62}, {92, 62}, 3), kWhite);
+  s.canvas.Fill(Intersect(Ring({64, 62}, 30, 3.5f), RoundBox(c, {30, 30}, 0)), kWhite);
+  s.canvas.Fill(Intersect(Ring({92, 62}, 30, 3), Circle(c, 30)), kWhite);
+  s.canvas.Fill(Intersect(Ring({36, 62}, 30, 3), Circle(c, 30)), kWhite);
+  return s;
+}
+
+SpriteImage Dusk() {
+  // The menu backdrop: a dusk sky from deep violet at the top to a warm glow at the bottom,
+  // stretched over the screen.
+  SpriteImage s = Make("bg_dusk", 16, 256);
+  s.canvas.Fill(RoundBox({8, 128}, {8, 128}, 0), Vertical(Hex(0x1B1240), Hex(0xC2506A), 0, 256));
+  s.canvas.Fill(RoundBox({8, 200}, {8, 56}, 0), Vertical(Hex(0xC2506A, 0.0f), Hex(0xF29A5A, 0.85f), 144, 256));
+  return s;
+}
+
 }  // namespace
 
 const std::vector<std::string>& MainAtlasSprites() {
-  static const std::vector<std::string> names = {
-      "play",        "locked",        "star",          "star_empty",     "disc",        "hand",
-      "progress_bg", "progress_fill", "progress_head", "button_green",   "button_blue", "button_grey",
-      "switch_on",   "switch_off",    "revive_ring",   "revive_ring_bg", "white"};
+  static const std::vector<std::string> names = {"play",
+                                                 "locked",
+                                                 "star",
+                                                 "star_empty",
+                                                 "disc",
+                                                 "hand",
+                                                 "progress_bg",
+                                                 "progress_fill",
+                                                 "progress_head",
+                                                 "button_green",
+                                                 "button_blue",
+                                                 "button_grey",
+                                                 "switch_on",
+                                                 "switch_off",
+                                                 "revive_ring",
+                                                 "revive_ring_bg",
+                                                 "white",
+                                                 "panel",
+                                                 "panel_frame",
+                                                 "icon_gear",
+                                                 "icon_skin",
+                                                 "icon_close",
+                                                 "icon_home",
+                                                 "icon_sound_on",
+                                                 "icon_sound_off",
+                                                 "icon_music_on",
+                                                 "icon_music_off",
+                                                 "icon_vibrate_on",
+                                                 "icon_vibrate_off",
+                                                 "icon_lang",
+                                                 "bg_dusk"};
   return names;
 }
 
@@ -208,6 +382,20 @@ void DrawMainAtlas(AtlasBuilder& atlas) {
   atlas.Add(ReviveRing());
   atlas.Add(ReviveRingBg());
   atlas.Add(White());
+  atlas.Add(Panel());
+  atlas.Add(PanelInked());
+  atlas.Add(Gear());
+  atlas.Add(Shirt());
+  atlas.Add(Close());
+  atlas.Add(Home());
+  atlas.Add(Sound(true));
+  atlas.Add(Sound(false));
+  atlas.Add(Music(true));
+  atlas.Add(Music(false));
+  atlas.Add(Vibrate(true));
+  atlas.Add(Vibrate(false));
+  atlas.Add(Globe());
+  atlas.Add(Dusk());
 }
 
 }  // namespace atlasgen

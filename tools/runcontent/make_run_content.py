@@ -28,19 +28,15 @@ MATERIALS = {
     "ai_car_blue": {"color": [0.25, 0.50, 0.95]},
     "ai_car_teal": {"color": [0.15, 0.75, 0.70]},
     "ai_car_cream": {"color": [0.92, 0.86, 0.70]},
-    # Obstacles: one colour per kind, so a player learns them at a glance.
-    "obs_block": {"color": [1.0, 0.50, 0.10]},
-    "obs_hammer": {"color": [0.90, 0.16, 0.22]},
+    # Obstacles wear the colour of the side to lean, a pair colour-blind players tell apart
+    # (orange and blue, far apart in lightness too, so they differ in greyscale); white chevrons
+    # point to the side to lean and steel is the moving machinery.
+    "obs_lean_left": {"color": [0.90, 0.60, 0.0], "emission": [0.12, 0.07, 0.0]},
+    "obs_lean_right": {"color": [0.15, 0.50, 1.0], "emission": [0.02, 0.06, 0.12]},
+    "obs_chevron": {"color": [1.0, 1.0, 1.0], "unlit": True},
     "obs_steel": {"color": [0.55, 0.58, 0.66]},
-    "obs_wrecking": {"color": [0.85, 0.25, 0.85]},
-    "obs_saw": {"color": [0.10, 0.70, 0.65]},
     "obs_blade": {"color": [0.85, 0.88, 0.95], "emission": [0.15, 0.15, 0.2]},
-    "obs_barrier": {"color": [1.0, 0.85, 0.10]},
-    "obs_rotor": {"color": [0.45, 0.30, 0.95]},
-    "obs_rotor_blade": {"color": [0.30, 0.90, 1.0], "emission": [0.05, 0.25, 0.3]},
-    "obs_wheel_gate": {"color": [0.35, 0.85, 0.25]},
-    "obs_arch": {"color": [0.20, 0.45, 1.0]},
-    "obs_fast_bar": {"color": [1.0, 0.25, 0.55], "emission": [0.6, 0.05, 0.25]},
+    "spark": {"color": [1.0, 0.9, 0.5], "unlit": True},
 }
 for mat, values in MATERIALS.items():
     write(f"Materials/{mat}.json", values)
@@ -70,59 +66,128 @@ def obstacle(name, passes, children, comps=()):
         "name": name, "components": [{"type": "ObsTilt", "pass": passes}] + list(comps), "children": children})
 
 NONE, LEFT, RIGHT = 0, 1, 2
-LOW_R = ([1.7, 0.7, 0], [2.6, 1.4, 1])    # low block right of the middle: only a left tilt clears it
-LOW_L = ([-1.7, 0.7, 0], [2.6, 1.4, 1])
-HIGH = ([0, 2.5, 0], [7, 2.0, 1])          # high bar: only a level body clears it
+# Every obstacle blocks one side of the road and leaves the other open. The body tips about its
+# left or right lower edge (1 unit from the middle): tipped 30 degrees or more towards the open
+# side it keeps within 0.7 units of the middle on the blocked side, level or tipped the other way
+# it reaches past 0.75. So a block from EDGE outwards is hit at level, hit tipped the wrong way,
+# hit tipped less than about 28 degrees, and passed from about 30 degrees to the limit. Moving
+# parts stay on the blocked side, beyond EDGE, whatever their phase. The content test proves it.
+# s = +1: the block stands right of the middle, so the player leans left; s = -1 the mirror.
+EDGE = 0.75
+OUTER = 3.8  # the road's edge
+PASS = {1: LEFT, -1: RIGHT}
+LEAN = {1: "obs_lean_left", -1: "obs_lean_right"}
 
-def posts(mat):
-    # Uprights beside the road that hold a high bar up; outside every collider, for the eye only.
-    return [look("PostL", mat, [-3.75, 1.75, 0], [0.3, 3.5, 0.3]), look("PostR", mat, [3.75, 1.75, 0], [0.3, 3.5, 0.3])]
+def wall(s, h, name="Block", inner=EDGE, outer=OUTER):
+    return box(name, [s * (inner + outer) / 2, h / 2, 0], [outer - inner, h, 1], mat=LEAN[s])
 
-# Role order: 0-1 basic, 2-7 first mixed set, 8-10 second mixed set, 11 the fast-section one.
-obstacle("block_left", RIGHT, [box("Block", *LOW_L, mat="obs_block")])
-obstacle("block_right", LEFT, [box("Block", *LOW_R, mat="obs_block")])
-obstacle("hammer_in", LEFT, [
-    {"name": "Arm", "position": [2.6, 0.9, 0], "euler": [0, 0, 90], "children": [
-        box("Head", [0, 1.5, 0], [0.5, 1.0, 0.8], mat="obs_hammer"), look("Shaft", "obs_steel", [0, 0.5, 0], [0.18, 1.0, 0.18])]},
-    box("Base", *LOW_R, mat="obs_steel")], [{"type": "Hammer", "isLeft": True}])
-obstacle("hammer_out", RIGHT, [
-    {"name": "Arm", "position": [-2.6, 0.9, 0], "euler": [0, 180, 90], "children": [
-        box("Head", [0, 1.5, 0], [0.5, 1.0, 0.8], mat="obs_hammer"), look("Shaft", "obs_steel", [0, 0.5, 0], [0.18, 1.0, 0.18])]},
-    box("Base", *LOW_L, mat="obs_steel")], [{"type": "Hammer", "isLeft": False}])
-obstacle("wrecking", NONE, [
-    box("Bar", *HIGH, mat="obs_wrecking"),
-    {"name": "Pivot", "position": [0, 6.5, 0], "children": [
-        box("Ball", [0, -3.5, 0], [1.2, 1.2, 1.2], mat="obs_steel"), look("Chain", "obs_steel", [0, -1.45, 0], [0.1, 2.9, 0.1])]}]
-    + posts("obs_wrecking"),
-    [{"type": "Wrecking", "_objRotate": "Pivot"}])
-for name, side, passes in (("saw_left", -1, RIGHT), ("saw_right", 1, LEFT)):
-    xs = [2.6 * side, 1.9 * side, 1.2 * side]
-    obstacle(name, passes, [
-        box("Base", *(LOW_L if side < 0 else LOW_R), mat="obs_saw"),
-        {"name": "P0", "position": [xs[0], 0.6, -0.3]},
-        {"name": "P1", "position": [xs[1], 0.6, 0.0]},
-        {"name": "P2", "position": [xs[2], 0.6, 0.3]},
-        {"name": "Move", "position": [xs[0], 0.6, -0.3],
-         "children": [box("Blade", [0, 0, 0], [0.8, 0.8, 0.2], mat="obs_blade")]}],
+def chevrons(s, y, xs=(1.55, 2.55), size=0.6, name="Chevron"):
+    """White '<' (s = +1, lean left) or '>' marks on the block's face, pointing to the open side."""
+    import math
+    d = -s  # the way the marks point
+    a = math.radians(42)
+    out = []
+    for i, x in enumerate(xs):
+        tip = s * x + d * size * 0.5 * math.cos(a)
+        for j, sign in enumerate((1, -1)):  # upper arm, lower arm
+            cx = tip - d * size * 0.5 * math.cos(a)
+            cy = y + sign * size * 0.5 * math.sin(a)
+            out.append(look(f"{name}{i}{'UL'[j]}", "obs_chevron", [cx, cy, -0.53], [size, 0.14, 0.04],
+                            euler=[0, 0, -d * sign * 42]))
+    return out
+
+def post(name, x, h, mat="obs_steel"):
+    return look(name, mat, [x, h / 2, 0.2], [0.3, h, 0.3])
+
+# Role order: 0-1 basic, 2-7 the first mixed set, 8-11 the second, 12 the fast-section one.
+def block(name, s):
+    obstacle(name, PASS[s], [wall(s, 1.6)] + chevrons(s, 0.8))
+
+def hammer(name, s):
+    # The arm (first child, which the Hammer swings) hangs from a gantry on the blocked side and
+    # swings between lying flat over the lane, its head beyond EDGE, and hanging down.
+    isLeft = s > 0
+    obstacle(name, PASS[s], [
+        {"name": "Arm", "position": [s * 2.9, 2.5, 0], "euler": [0, 0 if isLeft else 180, 90], "children": [
+            box("Head", [0, 1.5, 0], [0.5, 1.0, 0.8], mat="obs_steel"),
+            look("Shaft", "obs_steel", [0, 0.5, 0], [0.18, 1.0, 0.18])]},
+        wall(s, 0.9, "Base"), post("Gantry", s * 3.5, 2.8)] + chevrons(s, 0.45, size=0.5),
+        [{"type": "Hammer", "isLeft": isLeft}])
+
+def saw(name, s):
+    xs = [2.9 * s, 2.1 * s, 1.3 * s]
+    obstacle(name, PASS[s], [
+        wall(s, 0.9, "Base"),
+        {"name": "P0", "position": [xs[0], 1.3, -0.3]},
+        {"name": "P1", "position": [xs[1], 1.3, 0.0]},
+        {"name": "P2", "position": [xs[2], 1.3, 0.3]},
+        {"name": "Move", "position": [xs[0], 1.3, -0.3],
+         "children": [box("Blade", [0, 0, 0], [0.8, 0.8, 0.2], mat="obs_blade")]}] + chevrons(s, 0.45, size=0.5),
         [{"type": "ObsSaw", "_objMove": "Move", "_objRotate": "Move/Blade", "_trPath": ["P0", "P1", "P2"]}])
-obstacle("barrier", LEFT, [
-    {"name": "Obs", "position": [0, 0.7, 0], "children": [box("Panel", [1.35, 0, 0], [2.1, 1.4, 1], mat="obs_barrier")]}],
-    [{"type": "ObsBarrier", "obs": "Obs"}])
-obstacle("rotor", NONE, [
-    box("Bar", *HIGH, mat="obs_rotor"),
-    {"name": "Rotor", "position": [0, 3.8, 0], "children": [box("Blade", [0, 0, 0], [6, 0.3, 0.5], mat="obs_rotor_blade")]}]
-    + posts("obs_rotor"),
-    [{"type": "ObsRotate", "objRotate": "Rotor"}])
-obstacle("wheel_gate", RIGHT, [
-    box("Block", *LOW_L, mat="obs_wheel_gate"),
-    {"name": "Wheel", "position": [-1.7, 1.6, 0], "components": [{"type": "WheelRotate"}], "children": [
-        look("Disc", "obs_steel", [0, 0, 0], [1.4, 0.12, 1.4], "Cylinder"),
-        look("Spoke", "obs_wheel_gate", [0, 0.05, 0], [1.3, 0.08, 0.16])]}])
-obstacle("arch", NONE, [box("Bar", *HIGH, mat="obs_arch"), box("LegL", [-3.3, 1.75, 0], [0.5, 3.5, 1], mat="obs_arch"),
-                        box("LegR", [3.3, 1.75, 0], [0.5, 3.5, 1], mat="obs_arch")])
-obstacle("fast_bar", NONE, [box("Bar", *HIGH, mat="obs_fast_bar")] + posts("obs_fast_bar"))
+
+def wrecking(name, s):
+    # The ball swings along the road above the blocked side (the Swing node turns the pivot's
+    # swinging plane to run with the road).
+    obstacle(name, PASS[s], [
+        wall(s, 1.0),
+        {"name": "Swing", "position": [s * 2.3, 5.2, 0], "euler": [0, 90, 0], "children": [
+            {"name": "Pivot", "children": [
+                box("Ball", [0, -3.4, 0], [1.1, 1.1, 1.1], mat="obs_steel"),
+                look("Chain", "obs_steel", [0, -1.4, 0], [0.1, 2.8, 0.1])]}]},
+        post("Gantry", s * 3.55, 5.4), look("Beam", "obs_steel", [s * 2.95, 5.3, 0.2], [1.5, 0.25, 0.25])]
+        + chevrons(s, 0.5, size=0.5),
+        [{"type": "Wrecking", "_objRotate": "Swing/Pivot"}])
+
+def barrier(name, s):
+    # The barrier keeps its part at 0.3 across its own frame; the panel stands beyond EDGE from there.
+    obstacle(name, PASS[s], [
+        {"name": "Obs", "position": [0.3, 0.8, 0], "children": [
+            box("Panel", [s * 2.2 - 0.3, 0, 0], [2.8, 1.6, 1], mat=LEAN[s])]}] + chevrons(s, 0.8),
+        [{"type": "ObsBarrier", "obs": "Obs"}])
+
+def rotor(name, s):
+    obstacle(name, PASS[s], [
+        wall(s, 0.9),
+        look("Hub", "obs_steel", [s * 2.3, 1.2, 0], [0.3, 0.6, 0.3], "Cylinder"),
+        {"name": "Rotor", "position": [s * 2.3, 1.55, 0], "children": [
+            box("Blade", [0, 0, 0], [2.6, 0.25, 0.4], mat="obs_blade")]}] + chevrons(s, 0.45, size=0.5),
+        [{"type": "ObsRotate", "objRotate": "Rotor"}])
+
+def wheel_gate(name, s):
+    obstacle(name, PASS[s], [
+        wall(s, 1.4),
+        {"name": "Wheel", "position": [s * 2.3, 2.15, 0], "euler": [90, 0, 0], "components": [{"type": "WheelRotate"}],
+         "children": [look("Disc", "obs_steel", [0, 0, 0], [1.4, 0.12, 1.4], "Cylinder"),
+                      look("Spoke", LEAN[s], [0, -0.07, 0], [1.3, 0.04, 0.18])]}] + chevrons(s, 0.7))
+
+def arch(name, s):
+    # A gate whose opening leans the way the car must: the blocked side, a post beyond where the
+    # tipped body reaches on the open side, a bar above it and a brace across the outer corner.
+    obstacle(name, PASS[s], [
+        wall(s, 2.5, "Side"),
+        box("Top", [0, 2.8, 0], [7.6, 0.6, 1], mat=LEAN[s]),
+        box("Post", [-s * 3.05, 1.25, 0], [1.5, 2.5, 1], mat=LEAN[s]),
+        box("Brace", [-s * 1.95, 2.2, 0], [1.1, 0.3, 1], mat=LEAN[s], euler=[0, 0, -s * 45])]
+        + chevrons(s, 1.25, xs=(1.4, 2.4, 3.2), size=0.5))
+
+def fast_bar(name, s):
+    obstacle(name, PASS[s], [wall(s, 1.2)] + chevrons(s, 0.6, xs=(1.3, 2.2, 3.1), size=0.5))
+
+block("block_left", -1)
+block("block_right", 1)
+hammer("hammer_in", 1)
+hammer("hammer_out", -1)
+wrecking("wrecking", -1)
+saw("saw_left", -1)
+saw("saw_right", 1)
+barrier("barrier", 1)
+rotor("rotor", 1)
+wheel_gate("wheel_gate", -1)
+arch("arch_left", 1)
+arch("arch_right", -1)
+fast_bar("fast_bar", -1)
 OBSTACLES = ["block_left", "block_right", "hammer_in", "hammer_out", "wrecking", "saw_left", "saw_right",
-             "barrier", "rotor", "wheel_gate", "arch", "fast_bar"]
+             "barrier", "rotor", "wheel_gate", "arch_left", "arch_right", "fast_bar"]
 
 write("Prefab/Effect/effcoin.json", {"name": "effcoin", "active": False, "components": [{"type": "EfxEvent"}]})
 write("Prefab/Effect/effcollision.json", {"name": "effcollision", "active": False, "components": [{"type": "EfxEvent"}]})
@@ -222,7 +287,9 @@ objects = [
                                   wheel("WheelRL", [-0.8, 0.3, -1.3]), wheel("WheelRR", [0.8, 0.3, -1.3])]
                      + car_body("car_paint")}]}]}]},
         {"name": "Main Camera", "tag": "MainCamera", "position": [0, 6, -10], "euler": [20, 0, 0], "components": [
-            {"type": "Camera", "fieldOfView": 60, "nearClipPlane": 0.3, "farClipPlane": 400, "backgroundColor": FOG}]},
+            {"type": "Camera", "fieldOfView": 60, "nearClipPlane": 0.3, "farClipPlane": 400, "backgroundColor": FOG,
+             # layer 8 is the menu character, drawn only by the menu camera over the windows
+             "cullingMask": -257}]},
         {"name": "EffWin", "active": False}]},
     anchor("CamSpot", 2808 + 60, [14, 7, 0], children=[{"name": "View", "euler": [15, -60, 0]}]),
     boundary("ObjUp", 1950), boundary("ObjDown", 2063), boundary("ObjUp", 3128), boundary("ObjDown", 3215),

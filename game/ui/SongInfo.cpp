@@ -1,0 +1,129 @@
+#include "game/ui/SongInfo.h"
+
+#include "engine/tween/Tweens.h"
+#include "game/songs/MusicCtrl.h"
+#include "game/tables/RefSong.h"
+#include "game/ui/AdCtrl.h"
+#include "game/ui/UILoading.h"
+#include "game/ui/UIMain.h"
+#include "game/ui/UIPopup.h"
+#include "game/ui/Util.h"
+#include "game/ui/WindowMgr.h"
+
+SongInfo::SongInfo(engine::GameObject* object, int index_, const std::string& songName,
+                   std::shared_ptr<engine::Sprite> sprite, std::optional<SongData> songData)
+    : go(object), index(index_) {
+  playBtn = Util::GetChildControl<engine::Button>(object, "playBtn");
+  star = Util::GetChildControl<engine::Transform>(object, "star");
+  starHide = Util::GetChildControl<engine::GameObject>(object, "starHide");
+  unlockPlay = Util::GetChildControl<engine::GameObject>(object, "unlockToPlay");
+  score = Util::GetChildControl<engine::Text>(object, "score/value");
+  disk = Util::GetChildControl<engine::Image>(object, "diskImg");
+  songTxt = Util::GetChildControl<engine::Text>(object, "songTxt");
+  Reset(std::move(sprite));
+  if (songTxt) songTxt->text = songName;
+  if (songData) {
+    if (unlockPlay) unlockPlay->SetActive(false);
+    if (star) star->gameObject()->SetActive(true);
+    if (starHide) starHide->SetActive(true);
+    ShowStars(songData->star);
+    if (score) score->text = std::to_string(songData->score);
+  } else {
+    if (unlockPlay) unlockPlay->SetActive(true);
+    if (star) star->gameObject()->SetActive(false);
+    if (starHide) starHide->SetActive(false);
+    if (score) score->text = std::to_string(0);
+  }
+  curSongData = songData;
+  isUnlock = songData.has_value();
+}
+
+void SongInfo::Init() {
+  if (playBtn) {
+    std::weak_ptr<SongInfo> weak = shared_from_this();
+    playBtn->onClick.AddListener([weak] {
+      if (auto self = weak.lock()) self->PlayBtnOnclick();
+    });
+  }
+  if (index == MusicCtrl::Instance()->LastSong()) AnimDisc();
+}
+
+void SongInfo::ShowStars(int stars) {
+  if (!star) return;
+  for (int i = 0; i < star->childCount(); ++i) star->GetChild(i)->gameObject()->SetActive(stars >= i + 1);
+}
+
+void SongInfo::Reset(std::shared_ptr<engine::Sprite> sprite) {
+  if (!playBtn) return;
+  if (auto* img = playBtn->gameObject()->GetComponent<engine::Image>()) img->SetSprite(std::move(sprite));
+}
+
+std::string SongInfo::GetSong() const { return songTxt ? songTxt->text : std::string(); }
+
+void SongInfo::UpdateInfo(const SongData& d) {
+  if (unlockPlay) unlockPlay->SetActive(false);
+  if (star) star->gameObject()->SetActive(true);
+  if (starHide) starHide->SetActive(true);
+  if (!curSongData) curSongData = d;
+  isUnlock = true;
+  if (d.star >= curSongData->star) ShowStars(d.star);
+  if (d.score >= curSongData->score && score) score->text = std::to_string(d.score);
+}
+
+void SongInfo::PlayBtnOnclick() {
+  WindowMgr& wm = WindowMgr::Instance();
+  wm.OpenWindow<UILoading>();
+  if (wm.uiType == UIType::Main) wm.CloseWindow("UIMain");
+  else if (wm.uiType == UIType::Win) wm.CloseWindow("UIWin");
+  if (curSongData) {
+    Success();
+    return;
+  }
+  std::weak_ptr<SongInfo> weak = shared_from_this();
+  auto success = [weak] {
+    if (auto self = weak.lock()) self->Success();
+  };
+  auto fail = [weak] {
+    if (auto self = weak.lock()) self->Error();
+  };
+  AdCtrl::Instance()->ShowVideoAds(success, fail);
+}
+
+void SongInfo::Success() {
+  MusicCtrl::Instance()->Stop();
+  const std::shared_ptr<RefSong>* row = RefSong::cacheMap.Find(index);
+  UIMain* main = UIMain::Instance();
+  if (!row || !*row || !main) {
+    Error();
+    return;
+  }
+  std::string linkMp3 = (*row)->Link;
+  std::string linkBin = linkMp3;
+  for (size_t at = linkBin.find(".mp3"); at != std::string::npos; at = linkBin.find(".mp3", at + 4))
+    linkBin.replace(at, 4, ".bin");
+  main->Play(linkMp3, linkBin, (*row)->Name, index);
+}
+
+void SongInfo::Error() {
+  WindowMgr& wm = WindowMgr::Instance();
+  wm.CloseWindow<UILoading>();
+  wm.OpenWindow<UIMain>();
+  if (UIPopup* p = UIPopup::Instance()) p->SetMessage(UIPopup::kVideoMessage);
+  wm.OpenWindow<UIPopup>();
+}
+
+void SongInfo::AnimDisc() {
+  if (rotateTween) rotateTween->Kill();
+  if (!disk) return;
+  engine::Transform* t = disk->transform();
+  // 20 degrees every 0.2 s, each loop going on from where the last ended.
+  rotateTween = engine::Tweens::LocalRotateBy(t, {0, 0, 20}, 0.2f)
+                    ->SetEase(engine::Ease::Linear)
+                    ->SetLoops(-1, engine::LoopType::Incremental);
+}
+
+void SongInfo::StopAnimDis() {
+  if (rotateTween) rotateTween->Kill();
+  rotateTween.reset();
+  if (disk) disk->transform()->SetLocalEulerAngles({0, 0, 0});
+}

@@ -1,0 +1,51 @@
+#pragma once
+// One item of a song list (the song list's own, or a recommendation of the result window): the
+// song's name, its best stars and score, the disc that spins on the song played last, the
+// locked marker and the play button. A song is locked while it has no SongData.
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "engine/core/GameObject.h"
+#include "engine/render/Sprite.h"
+#include "engine/tween/Tween.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/Text.h"
+#include "game/data/SongData.h"
+
+class SongInfo : public std::enable_shared_from_this<SongInfo> {
+ public:
+  engine::ObjRef<engine::GameObject> go;
+  int index = 0;
+  int indexSlib = 0;
+  bool isUnlock = false;
+  engine::ObjRef<engine::GameObject> hardLvlGo;
+  engine::ObjRef<engine::Text> songTxt;
+  engine::ObjRef<engine::Button> playBtn;
+  engine::ObjRef<engine::Transform> star;
+  engine::ObjRef<engine::GameObject> starHide;
+  engine::ObjRef<engine::GameObject> unlockPlay;
+  engine::ObjRef<engine::Text> score;
+  std::optional<SongData> curSongData;
+  engine::ObjRef<engine::Image> disk;
+  engine::TweenPtr rotateTween;
+
+  // Finds the item's controls; call Init right after (the play button needs a shared pointer).
+  SongInfo(engine::GameObject* go, int index, const std::string& songName, std::shared_ptr<engine::Sprite> sprite,
+           std::optional<SongData> songData);
+  // Wires the play button and starts the disc when this is the last song played.
+  void Init();
+
+  void Reset(std::shared_ptr<engine::Sprite> sprite);
+  std::string GetSong() const;
+  void UpdateInfo(const SongData& d);
+  void PlayBtnOnclick();
+  void Success();
+  void Error();
+  void AnimDisc();
+  void StopAnimDis();
+
+ private:
+  void ShowStars(int stars);
+};

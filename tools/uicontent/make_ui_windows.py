@@ -1,0 +1,275 @@
+#!/usr/bin/env python3
+"""Writes the window templates (UI/UI_<window>.json) laid out at the 1080 x 1920 reference, with
+the sprites of Atlas/main. Labels are written in English and carry LangProxy, so the language
+table translates them. Run it from anywhere and commit the JSON it writes:
+    python3 tools/uicontent/make_ui_windows.py
+Coordinates: y grows upwards; a child's position is relative to its anchors in the parent.
+"""
+import json
+import os
+
+RES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "assets", "Resources")
+
+INK = [0.169, 0.133, 0.251, 1]
+WHITE = [1, 1, 1, 1]
+CREAM = [1.0, 0.973, 0.937, 1]
+MUTED = [0.45, 0.40, 0.58, 1]
+GOLD = [1.0, 0.83, 0.25, 1]
+SHADE = [0.06, 0.04, 0.16, 0.55]
+CLEAR = [0, 0, 0, 0]
+
+SIMPLE, SLICED, FILLED = 0, 1, 3
+CENTER, LEFT, RIGHT = 4, 3, 5
+
+
+def sprite(name):
+    return "Atlas/main/" + name
+
+
+def rect(pos=(0, 0), size=(100, 100), amin=(0.5, 0.5), amax=None, pivot=(0.5, 0.5)):
+    return {"type": "RectTransform", "anchorMin": list(amin), "anchorMax": list(amax or amin),
+            "anchoredPosition": list(pos), "sizeDelta": list(size), "pivot": list(pivot)}
+
+
+def stretch(inset=(0, 0), pos=(0, 0)):
+    return rect(pos, (-inset[0], -inset[1]), (0, 0), (1, 1))
+
+
+def node(name, rt, comps=(), children=(), active=True):
+    n = {"name": name, "components": [rt] + list(comps)}
+    if children:
+        n["children"] = list(children)
+    if not active:
+        n["active"] = False
+    return n
+
+
+def image(name=None, color=WHITE, kind=SIMPLE, raycast=True, **extra):
+    c = {"type": "Image", "color": list(color), "raycastTarget": raycast}
+    if name:
+        c["sprite"] = sprite(name)
+    if kind != SIMPLE:
+        c["imageType"] = kind
+    c.update(extra)
+    return c
+
+
+def text(s, size, color=INK, align=CENTER, lang=True, overflow=False):
+    comps = [{"type": "Text", "text": s, "fontSize": size, "color": list(color), "alignment": align,
+              "raycastTarget": False, "horizontalOverflow": 1 if overflow else 0}]
+    if lang:
+        comps.append({"type": "LangProxy"})
+    return comps
+
+
+def label(name, s, pos, size, font, color=INK, align=CENTER, lang=True, outline=None):
+    comps = text(s, font, color, align, lang)
+    if outline:
+        comps.append({"type": "Outline", "effectColor": outline, "effectDistance": [3, -3]})
+    return node(name, rect(pos, size), comps)
+
+
+def button(name, pos, size, sprite_name, kind=SIMPLE, children=(), color=WHITE, amin=(0.5, 0.5)):
+    return node(name, rect(pos, size, amin), [image(sprite_name, color, kind), {"type": "Button"}], children)
+
+
+def window(name, info, comps=(), children=()):
+    fields = {"type": "WindowInfo"}
+    fields.update(info)
+    return node(name, stretch(), [fields] + list(comps) + [{"type": name}], children)
+
+
+def backdrop():
+    return node("bg", stretch(), [image("bg_dusk")])
+
+
+# ---- the song list ------------------------------------------------------------------------------
+
+def song_item():
+    stars_empty = [node("s%d" % i, rect((-85 + 85 * i, 0), (72, 72)), [image("star_empty", raycast=False)])
+                   for i in range(3)]
+    stars = [node("s%d" % i, rect((-85 + 85 * i, 0), (72, 72)), [image("star", raycast=False)]) for i in range(3)]
+    # Name on the first row; stars (or the locked note) and the score on the second.
+    return node("prefab", rect((0, 0), (980, 250), (0.5, 1), pivot=(0.5, 1)), [], [
+        node("bg", stretch(), [image("panel", CREAM, SLICED)]),
+        node("diskImg", rect((-365, 0), (196, 196)), [image("disc", raycast=False)]),
+        label("songTxt", "Song", (15, 50), (530, 80), 54, INK, LEFT, lang=False),
+        node("starHide", rect((-125, -45), (260, 80)), [], stars_empty),
+        node("star", rect((-125, -45), (260, 80)), [], stars),
+        node("score", rect((205, -45), (150, 110)), [], [
+            label("label", "Score", (0, 24), (150, 44), 30, MUTED),
+            label("value", "0", (0, -20), (150, 60), 46, INK, lang=False),
+        ]),
+        node("unlockToPlay", rect((-85, -45), (340, 96)), [], [
+            label("txt", "Watch a video to unlock", (0, 0), (340, 96), 32, MUTED, LEFT),
+        ]),
+        button("playBtn", (375, 0), (170, 170), "play"),
+    ])
+
+
+def ui_main():
+    lst = node("lst", rect((0, 24), (-48, 1060), (0, 0), (1, 0), pivot=(0.5, 0)), [
+        image("panel", SHADE, SLICED),
+        {"type": "ScrollRect", "content": "song/lst/view/content", "viewport": "song/lst/view",
+         "vertical": True, "horizontal": False, "movementType": 1},
+    ], [
+        node("view", stretch((36, 36)), [{"type": "RectMask2D"}], [
+            node("content", rect((0, 0), (0, 2800), (0, 1), (1, 1), pivot=(0.5, 1)), [], [song_item()]),
+        ]),
+    ])
+    song = node("song", stretch(), [], [
+        label("title", "Songs", (0, 850), (620, 130), 88, WHITE, outline=[0.17, 0.13, 0.25, 0.8]),
+        button("skin", (-420, 850), (160, 160), "icon_skin", children=[
+            label("txt", "Skin", (0, -110), (260, 60), 40, WHITE)]),
+        button("setting", (420, 850), (160, 160), "icon_gear", children=[
+            label("txt", "Settings", (0, -110), (260, 60), 40, WHITE)]),
+        node("floor", rect((0, 258), (460, 80)), [image("panel", [0.05, 0.03, 0.12, 0.35], SLICED, raycast=False)]),
+        node("playerPos", rect((0, 262), (10, 10))),
+        node("now", rect((0, 172), (760, 96)), [image("panel", [0.05, 0.03, 0.12, 0.45], SLICED, raycast=False)], [
+            node("disc", rect((-330, 0), (72, 72)), [image("disc", raycast=False)]),
+        ]),
+        label("songTxt", "", (20, 172), (600, 90), 54, GOLD, lang=False),
+        lst,
+    ])
+    return window("UIMain", {"windowType": 0, "animType": 3, "closeAnimType": 0, "animTime": 0.25}, [],
+                  [backdrop(), song])
+
+
+def fix_main(t):
+    # The song list's own component carries its two play-button sprites.
+    for c in t["components"]:
+        if c["type"] == "UIMain":
+            c["playBtnSprite0"] = sprite("play")
+            c["playBtnSprite1"] = sprite("locked")
+    return t
+
+
+# ---- loading and in-game ------------------------------------------------------------------------
+
+def ui_loading():
+    return window("UILoading", {"windowType": 2, "animType": 3, "closeAnimType": 3, "animTime": 0.2}, [], [
+        backdrop(),
+        node("loading", stretch(), [], [
+            node("disc", rect((0, 180), (360, 360)), [image("disc", raycast=False)]),
+            node("loadingTxt", rect((-240, -120), (600, 110)), text("Loading", 72, WHITE, RIGHT), [
+                node("dotTxt", rect((340, 0), (200, 110)), text("", 72, WHITE, LEFT, lang=False)),
+            ]),
+        ]),
+    ])
+
+
+def ui_ingame():
+    stars = [node("s%d" % i, rect((-111 + 222 * i, 62), (70, 70)), [image("star", raycast=False)]) for i in range(3)]
+    bar = node("progressBg", rect((0, -150), (667, 48), (0.5, 1)), [image("progress_bg", kind=SLICED, raycast=False)], [
+        node("fill", stretch((14, 14)), [image("progress_fill", GOLD, FILLED, raycast=False, fillMethod=0,
+                                               fillOrigin=0, fillAmount=0)]),
+        node("star", stretch(), [], stars),
+        node("progressBar", rect((67, 0), (80, 80), (0, 0.5)), [image("progress_head", raycast=False)]),
+    ])
+    slider = node("Slider", rect((0, -300), (600, 60), (0.5, 1)),
+                  [image("progress_bg", kind=SLICED), {"type": "Slider", "minValue": 0.2, "maxValue": 3, "value": 1}], [
+                      label("value", "1.00", (0, 60), (200, 60), 40, WHITE, lang=False),
+                  ])
+    toggle = node("Toggle", rect((0, -400), (176, 96), (0.5, 1)), [image("switch_off"), {"type": "Toggle"}])
+    return window("UIIngame", {"windowType": 0, "animType": 0, "closeAnimType": 0}, [], [
+        node("ingame", stretch(), [], [
+            bar,
+            node("score", rect((0, -280), (400, 120), (0.5, 1)),
+                 text("0", 96, WHITE, lang=False) + [{"type": "Outline", "effectColor": [0.17, 0.13, 0.25, 0.8],
+                                                      "effectDistance": [4, -4]}]),
+            node("tut", stretch(), [], [
+                label("tap", "Tap to start", (0, -120), (900, 110), 76, WHITE, outline=[0.17, 0.13, 0.25, 0.8]),
+                node("hand", rect((-300, -420), (180, 248)), [image("hand", raycast=False)]),
+                label("tip", "Drag to tilt\\nand let the obstacles pass", (0, -700), (960, 170), 52, WHITE,
+                      outline=[0.17, 0.13, 0.25, 0.8]),
+            ]),
+            slider,
+            toggle,
+        ]),
+    ])
+
+
+# ---- settings, skin, popup ----------------------------------------------------------------------
+
+def setting_row(name, y, icon, title, value="ON"):
+    return button(name, (0, y), (800, 150), "panel", SLICED, color=[0.93, 0.91, 1.0, 1], children=[
+        node("icn", rect((-318, 0), (120, 120)), [image(icon, raycast=False)]),
+        label("label", title, (-40, 0), (420, 80), 54, INK, LEFT),
+        label("on", value, (290, 0), (200, 80), 58, INK, RIGHT, lang=value == "ON"),
+    ])
+
+
+def ui_setting():
+    # Rows of 150 with gaps of 24; the last slot of the panel is free for one more row.
+    rows = [setting_row("sound", 330, "icon_sound_on", "Sound"),
+            setting_row("music", 156, "icon_music_on", "Music"),
+            setting_row("vibrate", -18, "icon_vibrate_on", "Vibration"),
+            setting_row("lang", -192, "icon_lang", "Language", "English")]
+    return window("UISetting", {"windowType": 1, "animType": 4, "closeAnimType": 0, "animTime": 0.25},
+                  [], [
+                      backdrop(),
+                      node("setting", rect((0, 0), (920, 1320)), [image("panel_frame", CREAM, SLICED)], [
+                          label("title", "Settings", (0, 540), (700, 120), 80, INK),
+                          button("close", (400, 600), (140, 140), "icon_close"),
+                          node("layout", rect((0, -20), (800, 1040)), [], rows),
+                      ]),
+                  ])
+
+
+def fix_setting(t):
+    for c in t["components"]:
+        if c["type"] == "UISetting":
+            for key, base in (("sound", "icon_sound"), ("music", "icon_music"), ("vibrate", "icon_vibrate")):
+                c[key + "Sprite0"] = sprite(base + "_on")
+                c[key + "Sprite1"] = sprite(base + "_off")
+    return t
+
+
+def ui_skin():
+    return window("UISkin", {"windowType": 0, "animType": 3, "closeAnimType": 0, "animTime": 0.25}, [], [
+        backdrop(),
+        node("skin", stretch(), [], [
+            label("title", "Skin", (0, 850), (700, 130), 88, WHITE, outline=[0.17, 0.13, 0.25, 0.8]),
+            node("panel", rect((0, 60), (860, 900)), [image("panel_frame", CREAM, SLICED)], [
+                node("icon", rect((0, 130), (300, 300)), [image("icon_skin", raycast=False)]),
+                label("soon", "Coming soon", (0, -160), (760, 120), 72, MUTED),
+            ]),
+            button("home", (0, -640), (190, 190), "icon_home", children=[
+                label("txt", "Home", (0, -130), (300, 70), 48, WHITE)]),
+        ]),
+    ])
+
+
+def ui_popup():
+    return window("UIPopup", {"windowType": 2, "animType": 4, "closeAnimType": 3, "animTime": 0.2,
+                              "closeOnEmpty": True, "mask": True}, [], [
+        node("popup", rect((0, 0), (860, 720)), [], [
+            node("panel", stretch(), [image("panel_frame", CREAM, SLICED)], [
+                label("title", "Oops!", (0, 230), (700, 120), 84, INK),
+                node("msg", rect((0, 40), (760, 230)),
+                     text("The song could not be loaded.\\nPlease check your connection and try again.", 44, INK)),
+                button("close", (0, -225), (420, 150), "button_green", SLICED, children=[
+                    label("txt", "OK", (0, 4), (400, 120), 64, WHITE)]),
+            ]),
+        ]),
+    ])
+
+
+def write(name, obj):
+    path = os.path.join(RES, "UI", "UI_%s.json" % name)
+    with open(path, "w") as f:
+        json.dump(obj, f, indent=1, ensure_ascii=False)
+        f.write("\n")
+
+
+def main():
+    write("UIMain", fix_main(ui_main()))
+    write("UILoading", ui_loading())
+    write("UIIngame", ui_ingame())
+    write("UISetting", fix_setting(ui_setting()))
+    write("UISkin", ui_skin())
+    write("UIPopup", ui_popup())
+
+
+if __name__ == "__main__":
+    main()
