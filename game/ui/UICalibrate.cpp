@@ -10,6 +10,8 @@
 #include "engine/core/Time.h"
 #include "engine/core/Transform.h"
 #include "game/songs/MusicCtrl.h"
+#include "game/ui/UISetting.h"
+#include "game/ui/WindowMgr.h"
 
 TILTRUN_COMPONENT(UICalibrate);
 
@@ -133,6 +135,9 @@ void UICalibrate::Finish() {
   }
   if (result_) result_->text = line;
   if (status_) status_->text = fit_.ok ? "Saved. Done, or Again to retry" : "Again to retry";
+  // The settings row under this window shows the offset.
+  if (WindowMgr::Instance().IsOpen("UISetting"))
+    if (auto* setting = dynamic_cast<UISetting*>(WindowMgr::Instance().GetWindow("UISetting"))) setting->ShowOffset();
 }
 
 void UICalibrate::ShowStatus() {

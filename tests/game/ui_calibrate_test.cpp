@@ -4,10 +4,12 @@
 #include <cmath>
 
 #include "engine/audio/AudioClock.h"
+#include "engine/host/OffscreenView.h"
 #include "engine/io/Prefs.h"
 #include "game/core/AudioOffset.h"
 #include "game/songs/MusicCtrl.h"
 #include "game/ui/UICalibrate.h"
+#include "game/ui/UISetting.h"
 #include "game/ui/UiTapper.h"
 #include "game/ui/WindowMgr.h"
 #include "tests/game/RunFixture.h"
@@ -59,10 +61,13 @@ TEST(AudioOffsetFit, TheMedianOfTheTapsNearestEachClick) {
 
 class CalibrateTest : public testsupport::RunTest {
  protected:
+  static UICalibrate* window() { return UICalibrate::Instance(); }
   void TearDown() override {
+    view.Close();
     engine::AudioClock::SetOffset(0);
     RunTest::TearDown();
   }
+  engine::OffscreenView view;
 };
 
 TEST_F(CalibrateTest, TappingAlongSetsTheOffsetAndDoneGivesTheMusicBack) {
@@ -74,38 +79,61 @@ TEST_F(CalibrateTest, TappingAlongSetsTheOffsetAndDoneGivesTheMusicBack) {
   out->Play();
   host.RunFrames(30);
 
-  WindowMgr::Instance().OpenWindow("UICalibrate");
-  UICalibrate* window = UICalibrate::Instance();
-  ASSERT_TRUE(window && window->hasOpen);
   PointerPort port{[this](engine::Vec2 p) { host.pointer().Press(p); },
                    [this](engine::Vec2 p) { host.pointer().MoveTo(p); }, [this] { host.pointer().Release(); },
                    [this] { return host.pointer().pressed(); }, [this] { return host.pointer().position(); }};
   UiTapper tapper(port);
-  engine::GameObject* pad = window->transform()->Find("calib/pad")->gameObject();
-  // A player who hears every click 40 ms after the device says it played: they tap on the frame
-  // that first reaches 40 ms past a click, from the fifth click on.
+  bool tapping = false;
   const double late = 0.040;
   int next = 4;
   host.EveryFrame([&] {
     tapper.Step();
+    // A player who hears every click 40 ms after the device says it played: they tap on the
+    // frame that first reaches 40 ms past a click, from the fifth click on.
     const engine::AudioClockFrame& f = engine::AudioClock::frame();
-    if (!f.playing || tapper.busy() || next >= UICalibrate::kClicks) return;
+    if (!tapping || !f.playing || tapper.busy() || next >= UICalibrate::kClicks) return;
     const double coming = f.heard + 1.0 / 60;  // the heard time of the frame about to run
     if (coming >= UICalibrate::ClickTime(next) + late) {
-      ASSERT_TRUE(tapper.Tap(pad));
+      ASSERT_TRUE(tapper.Tap(window()->transform()->Find("calib/pad")->gameObject()));
       ++next;
     }
   });
-  ASSERT_TRUE(host.RunUntil([&] { return window->finished(); }, 60 * 20));
-  EXPECT_EQ(window->taps().size(), size_t(UICalibrate::kTapsWanted));
-  ASSERT_TRUE(window->fit().ok);
-  EXPECT_NEAR(window->fit().ms, 40, 9);
-  EXPECT_EQ(engine::Prefs::GetInt(AudioOffset::kKey, 0), window->fit().ms);
-  EXPECT_DOUBLE_EQ(engine::AudioClock::offset(), window->fit().ms / 1000.0);
+  // From the song list's gear to the settings window's audio offset row.
+  ASSERT_TRUE(host.RunUntil([] { return WindowMgr::Instance().IsOpen("UIMain"); }, 60));
+  host.RunFrames(30);
+  BaseWindow* songList = WindowMgr::Instance().GetWindow("UIMain");
+  ASSERT_TRUE(tapper.Tap(songList->transform()->Find("song/setting")->gameObject()));
+  ASSERT_TRUE(host.RunUntil([] { return WindowMgr::Instance().IsOpen("UISetting"); }, 30));
+  UISetting* setting = UISetting::Instance();
+  ASSERT_TRUE(setting && setting->offsetTxt);
+  host.RunFrames(20);
+  EXPECT_EQ(setting->offsetTxt->text, "+0 ms");
+  ASSERT_TRUE(tapper.Tap(setting->transform()->Find("setting/layout/offset")->gameObject()));
+  ASSERT_TRUE(host.RunUntil([] { return WindowMgr::Instance().IsOpen("UICalibrate"); }, 30));
+  ASSERT_TRUE(window() && window()->hasOpen);
+  ASSERT_TRUE(host.RunUntil([&] { return !tapper.busy(); }, 30));
+  tapping = true;
+  ASSERT_TRUE(host.RunUntil([&] { return window()->finished(); }, 60 * 20));
+  std::string err;
+  ASSERT_TRUE(view.Open(540, 960, &err)) << err;  // drawing only from here keeps the test quick
+  host.RunFrames(1);
+  engine::Pixels img = view.Capture();
+  EXPECT_TRUE(engine::WritePng(img, std::string(TILTRUN_BINARY_DIR) + "/calibrate_done.png", &err)) << err;
+  // The green pad stands in the middle, 45 px above the screen's centre (rows count from the bottom).
+  const uint8_t* pad = img.At(270 - 120, 480 + 45);
+  EXPECT_GT(pad[1], 150);
+  EXPECT_LT(pad[0], 150);
+  EXPECT_EQ(window()->taps().size(), size_t(UICalibrate::kTapsWanted));
+  ASSERT_TRUE(window()->fit().ok);
+  EXPECT_NEAR(window()->fit().ms, 40, 9);
+  EXPECT_EQ(engine::Prefs::GetInt(AudioOffset::kKey, 0), window()->fit().ms);
+  EXPECT_DOUBLE_EQ(engine::AudioClock::offset(), window()->fit().ms / 1000.0);
+  EXPECT_EQ(setting->offsetTxt->text, "+" + std::to_string(window()->fit().ms) + " ms");
 
   host.RunFrames(6);
-  ASSERT_TRUE(tapper.Tap(window->transform()->Find("calib/close")->gameObject()));
+  ASSERT_TRUE(tapper.Tap(window()->transform()->Find("calib/close")->gameObject()));
   ASSERT_TRUE(host.RunUntil([] { return !WindowMgr::Instance().IsOpen("UICalibrate"); }, 60));
+  EXPECT_TRUE(WindowMgr::Instance().IsOpen("UISetting"));
   // The menu music is back, looping.
   EXPECT_EQ(out->clip(), menu);
   EXPECT_TRUE(out->loop());
