@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "app/ServiceHooks.h"
 #include "engine/core/Application.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
@@ -17,7 +18,8 @@
 void PrintUsage() {
   std::fprintf(stderr,
                "usage: tiltrun [--headless] [--data-dir DIR] [--resources DIR] [--frames N] [--seed N]\n"
-               "               [--platform NAME] [--screenshot FILE] [--autoplay[=MODE]] [--show-timing]\n"
+               "               [--platform android|ios|windows|mac] [--screenshot FILE] [--autoplay[=MODE]]\n"
+               "               [--show-timing]\n"
                "       tiltrun --autoplay=session [--runs N] [--revive accept|decline|mixed] [options above]\n"
                "       tiltrun play (--mp3 FILE --mid FILE | --song N) [options above]\n"
                "       tiltrun notes FILE.mid [--tab NAME] [--all-notes] [--json]\n"
@@ -59,6 +61,10 @@ bool ParseOptions(int argc, char** argv, int first, Options* opt, bool allowSong
       engine::Application::SetResourcesPath(v);
     } else if (a == "--platform") {
       if (!value("--platform", &v)) return false;
+      if (v != "android" && v != "ios" && v != "windows" && v != "mac") {
+        std::fprintf(stderr, "tiltrun: --platform is android, ios, windows or mac, not %s\n", v.c_str());
+        return false;
+      }
       engine::Application::SetPlatform(v);
     } else if (a == "--screenshot") {
       if (!value("--screenshot", &opt->screenshot)) return false;
@@ -128,6 +134,7 @@ bool BootGame(const Options& opt) {
     return false;
   }
   if (opt.seeded) engine::Random::InitState(opt.seed);
+  InstallServiceHooks();
   engine::SceneManager::SetBuildScenes({"Scenes/Menu", "Scenes/Run"});
   if (!engine::SceneManager::LoadSceneNow(0)) return false;
   if (opt.showTiming) TimingOverlay::Create();

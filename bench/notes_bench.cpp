@@ -1,15 +1,29 @@
-// Note files: reading and note generation over a corpus of songs, against two other MIDI readers
-// doing the equivalent work on the same files in the same run:
-//   tiltrun  NoteGeneration::GetNotes (read, tempo map, Easy notes), as the game calls it
-//   libsmf   smf_load_from_memory (read and time every event) and a walk over the note-ons
-//   mido     MidiFile on the bytes and iteration in time order collecting note-ons (python3)
-// The corpus is written at start-up by the project's writer: 36 songs from 4 KB to 3 MB, format 1,
-// 6 to 19 tracks with melody, bass, chords, a pad with controller automation, arpeggios, drums, a
-// lyrics track, tempo changes and running status. The files go to BUILD/notes_corpus for mido.
+// Note files from disk: how fast the reader gets every event of every track plus the time of
+// every note-on, and how fast the game's own path goes (one track read, the Easy tab), beside two
+// other MIDI readers doing the first job on the same files in the same run:
+//   all events  read the file, BinaryContentFile (every track's events), AllNoteOns
+//   game path   read the file, NoteGeneration::GetNotes(Easy) as the song pipeline calls it
+//   libsmf      read the file, smf_load_from_memory, every event in time order collecting the
+//               note-ons' seconds, smf_delete (a caller must free what it loaded, so it is timed)
+//   mido        read the file, MidiFile, iteration in time order collecting note-on times (python3,
+//               the interpreter's start-up left out)
+// Each reader makes passes over the whole list until --min-time seconds have gone (and at least
+// three passes); the median pass counts. Files are read from disk inside every pass (the page
+// cache serves them after the first).
 //
-// Run: ./build/notes_bench [--benchmark_min_time=2] [--no-mido]
-#include <benchmark/benchmark.h>
+//   build/notes_bench [--min-time S] [--no-mido] [--no-libsmf] [DIR|FILE ...]
+//
+// Folders are searched for .mid/.midi/.kar/.rmi files, depth first. With no file or folder the
+// corpus is the benchmark's own, written at start-up by the project's writer into
+// BUILD/notes_corpus: 36 songs from 4 KB to 3 MB, format 1, 6 to 19 tracks with melody, bass,
+// chords, a pad with controller automation, arpeggios, drums, a lyrics track, tempo changes and
+// running status. scripts/midi-corpus.sh DIR gathers real MIDI files from Debian packages.
+// The last line is one JSON object with the figures.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cmath>
@@ -17,11 +31,15 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "engine/core/Log.h"
+#include "game/notes/AllNoteOns.h"
+#include "game/notes/BinaryContentFile.h"
 #include "game/notes/MidiWriter.h"
 #include "game/notes/NoteGeneration.h"
 
@@ -32,6 +50,7 @@
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
+using Clock = std::chrono::steady_clock;
 
 struct Rng {
   std::uint64_t s;
@@ -150,182 +169,275 @@ Bytes MakeSong(std::size_t target, int extraTracks, std::uint64_t seed) {
 }
 
 struct Corpus {
-  std::vector<Bytes> files;
   std::vector<std::string> paths;
   std::size_t bytes = 0;
+  std::size_t largest = 0;
+  std::size_t smallest = static_cast<std::size_t>(-1);
 };
 
-Corpus& TheCorpus() {
-  static Corpus corpus = [] {
-    Corpus c;
-    const std::filesystem::path dir = std::filesystem::path(TILTRUN_BINARY_DIR) / "notes_corpus";
-    std::filesystem::create_directories(dir);
-    constexpr int kFiles = 36;
-    for (int i = 0; i < kFiles; ++i) {
-      const double target = 4096.0 * std::pow(768.0, i / double(kFiles - 1));  // 4 KB to 3 MB
-      Bytes song = MakeSong(static_cast<std::size_t>(target), i / 3, 1000 + static_cast<std::uint64_t>(i));
-      char name[32];
-      std::snprintf(name, sizeof name, "song%02d.mid", i);
-      const std::string path = (dir / name).string();
-      std::ofstream(path, std::ios::binary)
-          .write(reinterpret_cast<const char*>(song.data()), static_cast<std::streamsize>(song.size()));
-      c.bytes += song.size();
-      c.paths.push_back(path);
-      c.files.push_back(std::move(song));
+bool WriteFile(const std::string& path, const Bytes& bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  return static_cast<bool>(out);
+}
+
+// The benchmark's own songs, written once per run into BUILD/notes_corpus.
+std::vector<std::string> OwnCorpus() {
+  const std::filesystem::path dir = std::filesystem::path(TILTRUN_BINARY_DIR) / "notes_corpus";
+  std::filesystem::create_directories(dir);
+  std::vector<std::string> paths;
+  constexpr int kFiles = 36;
+  for (int i = 0; i < kFiles; ++i) {
+    const double target = 4096.0 * std::pow(768.0, i / double(kFiles - 1));  // 4 KB to 3 MB
+    const Bytes song = MakeSong(static_cast<std::size_t>(target), i / 3, 1000 + static_cast<std::uint64_t>(i));
+    char name[32];
+    std::snprintf(name, sizeof name, "song%02d.mid", i);
+    const std::string path = (dir / name).string();
+    if (!WriteFile(path, song)) {
+      std::fprintf(stderr, "notes_bench: cannot write %s\n", path.c_str());
+      std::exit(1);
     }
-    return c;
-  }();
-  return corpus;
+    paths.push_back(path);
+  }
+  return paths;
 }
 
-void SetRates(benchmark::State& state, const Corpus& c) {
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * c.bytes));
-  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * c.files.size()));
+bool IsMidiName(const std::filesystem::path& p) {
+  std::string ext = p.extension().string();
+  std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
+  return ext == ".mid" || ext == ".midi" || ext == ".kar" || ext == ".rmi";
 }
 
-void BM_tiltrun(benchmark::State& state) {
-  const Corpus& c = TheCorpus();
-  std::size_t notes = 0;
+// Files as given, folders searched for MIDI files (sorted, so runs compare).
+std::vector<std::string> Gather(const std::vector<std::string>& args) {
+  std::vector<std::string> paths;
+  for (const std::string& arg : args) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(arg, ec)) {
+      std::vector<std::string> found;
+      for (auto it = std::filesystem::recursive_directory_iterator(arg, ec);
+           !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+        if (it->is_regular_file(ec) && IsMidiName(it->path())) found.push_back(it->path().string());
+      }
+      std::sort(found.begin(), found.end());
+      paths.insert(paths.end(), found.begin(), found.end());
+    } else if (std::filesystem::is_regular_file(arg, ec)) {
+      paths.push_back(arg);
+    } else {
+      std::fprintf(stderr, "notes_bench: %s is neither a file nor a folder\n", arg.c_str());
+      std::exit(2);
+    }
+  }
+  return paths;
+}
+
+// The whole file, as a reader of files on disk gets it.
+Bytes ReadFile(const std::string& path) {
+  Bytes bytes;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return bytes;
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && st.st_size > 0) {
+    bytes.resize(static_cast<std::size_t>(st.st_size));
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+      const ssize_t got = ::read(fd, bytes.data() + done, bytes.size() - done);
+      if (got <= 0) break;
+      done += static_cast<std::size_t>(got);
+    }
+    bytes.resize(done);
+  }
+  ::close(fd);
+  return bytes;
+}
+
+struct Result {
+  std::string name;
+  double seconds = 0;  // median pass over the corpus
   std::size_t failed = 0;
-  for (auto _ : state) {
-    for (const Bytes& f : c.files) {
-      NoteGeneration::GetNotes(
-          f, NoteTab::Easy, [&](std::shared_ptr<NoteList> list, float) { notes += list->size(); },
-          [&](const std::string&) { ++failed; });
-    }
-  }
-  benchmark::DoNotOptimize(notes);
-  state.counters["failed"] = static_cast<double>(failed);
-  SetRates(state, c);
-}
-
-#ifdef TILTRUN_HAVE_LIBSMF
-void BM_libsmf(benchmark::State& state) {
-  const Corpus& c = TheCorpus();
-  double sum = 0;
-  std::size_t failed = 0;
-  for (auto _ : state) {
-    for (const Bytes& f : c.files) {
-      smf_t* smf = smf_load_from_memory(f.data(), static_cast<int>(f.size()));
-      if (smf == nullptr) {
-        ++failed;
-        continue;
-      }
-      smf_event_t* ev;
-      while ((ev = smf_get_next_event(smf)) != nullptr) {
-        if (ev->midi_buffer_length == 3 && (ev->midi_buffer[0] & 0xF0) == 0x90 && ev->midi_buffer[2] > 0)
-          sum += ev->time_seconds;
-      }
-      // smf_delete removes events one at a time from the front of each track (quadratic): it
-      // would be most of libsmf's time, so it is left out of the measure. Ours includes freeing.
-      state.PauseTiming();
-      smf_delete(smf);
-      state.ResumeTiming();
-    }
-  }
-  benchmark::DoNotOptimize(sum);
-  state.counters["failed"] = static_cast<double>(failed);
-  SetRates(state, c);
-}
-#endif
-
-// Keeps the per-iteration time of each benchmark for the closing table.
-class Capture : public benchmark::ConsoleReporter {
- public:
-  std::map<std::string, double> seconds;
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs) {
-      if (r.run_type == Run::RT_Iteration && r.iterations > 0) {
-        seconds[r.run_name.function_name] = r.real_accumulated_time / static_cast<double>(r.iterations);
-      }
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
+  std::size_t notes = 0;  // note-ons (or game notes) found in one pass
+  bool ran = false;
 };
 
-// Times mido over the whole corpus once, inside python (interpreter start-up excluded).
-double RunMido(const Corpus& c, int& failed) {
-  const std::string script = std::string(TILTRUN_BINARY_DIR) + "/notes_corpus/mido_bench.py";
-  std::ofstream(script) << "import sys, time, io, mido\n"
-                           "datas = [open(p, 'rb').read() for p in sys.argv[1:]]\n"
+// Passes of `pass` (which returns the files that failed) until minTime has gone, at least three.
+Result TimePasses(const std::string& name, double minTime, const std::function<std::size_t(std::size_t&)>& pass) {
+  Result r;
+  r.name = name;
+  r.ran = true;
+  std::vector<double> times;
+  const auto start = Clock::now();
+  do {
+    std::size_t notes = 0;
+    const auto t0 = Clock::now();
+    r.failed = pass(notes);
+    times.push_back(std::chrono::duration<double>(Clock::now() - t0).count());
+    r.notes = notes;
+  } while (times.size() < 3 || std::chrono::duration<double>(Clock::now() - start).count() < minTime);
+  std::sort(times.begin(), times.end());
+  r.seconds = times[times.size() / 2];
+  return r;
+}
+
+// Times mido over the corpus in one pass inside python (interpreter start-up excluded).
+Result RunMido(const Corpus& c) {
+  Result r;
+  r.name = "mido";
+  const std::string script = std::string(TILTRUN_BINARY_DIR) + "/notes_corpus_mido.py";
+  std::ofstream(script) << "import sys, time, mido\n"
+                           "paths = sys.argv[1:]\n"
                            "failed = 0\n"
+                           "notes = 0\n"
                            "t0 = time.perf_counter()\n"
-                           "for d in datas:\n"
+                           "for p in paths:\n"
                            "    try:\n"
-                           "        mid = mido.MidiFile(file=io.BytesIO(d))\n"
+                           "        mid = mido.MidiFile(p, clip=True)\n"
                            "        t = 0.0\n"
                            "        ons = []\n"
                            "        for msg in mid:\n"
                            "            t += msg.time\n"
                            "            if msg.type == 'note_on' and msg.velocity > 0:\n"
                            "                ons.append(t)\n"
+                           "        notes += len(ons)\n"
                            "    except Exception:\n"
                            "        failed += 1\n"
-                           "print(time.perf_counter() - t0, failed)\n";
-  std::string cmd = "/usr/bin/python3 " + script;
-  for (const std::string& p : c.paths) cmd += " " + p;
+                           "print(time.perf_counter() - t0, failed, notes)\n";
+  const std::string list = std::string(TILTRUN_BINARY_DIR) + "/notes_corpus_mido.txt";
+  {
+    std::ofstream out(list);
+    for (const std::string& p : c.paths) out << p << "\n";
+  }
+  const std::string cmd = "xargs -d '\\n' -a '" + list + "' /usr/bin/python3 '" + script + "'";
   FILE* pipe = popen(cmd.c_str(), "r");
-  if (pipe == nullptr) return -1;
+  if (pipe == nullptr) return r;
   double secs = -1;
-  if (std::fscanf(pipe, "%lf %d", &secs, &failed) != 2) secs = -1;
+  std::size_t failed = 0, notes = 0;
+  if (std::fscanf(pipe, "%lf %zu %zu", &secs, &failed, &notes) == 3 && secs > 0) {
+    r.seconds = secs;
+    r.failed = failed;
+    r.notes = notes;
+    r.ran = true;
+  }
   pclose(pipe);
-  return secs;
+  return r;
 }
 
 }  // namespace
 
-BENCHMARK(BM_tiltrun)->Unit(benchmark::kMillisecond)->UseRealTime();
-#ifdef TILTRUN_HAVE_LIBSMF
-BENCHMARK(BM_libsmf)->Unit(benchmark::kMillisecond)->UseRealTime();
-#endif
-
 int main(int argc, char** argv) {
   bool mido = true;
-  std::vector<char*> args;
-  for (int i = 0; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--no-mido") == 0) {
+  bool libsmf = true;
+  double minTime = 1.0;
+  std::vector<std::string> args;
+  for (int i = 1; i < argc; ++i) {
+    if (!std::strcmp(argv[i], "--no-mido")) {
       mido = false;
+    } else if (!std::strcmp(argv[i], "--no-libsmf")) {
+      libsmf = false;
+    } else if (!std::strcmp(argv[i], "--min-time") && i + 1 < argc) {
+      minTime = std::atof(argv[++i]);
+    } else if (argv[i][0] == '-') {
+      std::fprintf(stderr, "usage: notes_bench [--min-time S] [--no-mido] [--no-libsmf] [DIR|FILE ...]\n");
+      return 2;
     } else {
-      args.push_back(argv[i]);
+      args.emplace_back(argv[i]);
     }
   }
-  int n = static_cast<int>(args.size());
-  benchmark::Initialize(&n, args.data());
+  engine::Log::SetEcho(false);  // warnings about damaged files are counted, not printed
 #ifdef TILTRUN_HAVE_LIBSMF
-  // libsmf reports every oddity through glib's log; the corpus has none, keep the output readable.
+  // libsmf reports every oddity through glib's log; keep the output readable.
   g_log_set_default_handler([](const gchar*, GLogLevelFlags, const gchar*, gpointer) {}, nullptr);
 #endif
-  const Corpus& c = TheCorpus();
-  std::printf("corpus: %zu files, %.1f MB (%zu bytes to %zu bytes)\n", c.files.size(), c.bytes / 1e6,
-              c.files.front().size(), c.files.back().size());
-  Capture capture;
-  benchmark::RunSpecifiedBenchmarks(&capture);
-  benchmark::Shutdown();
+  Corpus c;
+  c.paths = args.empty() ? OwnCorpus() : Gather(args);
+  if (c.paths.empty()) {
+    std::fprintf(stderr, "notes_bench: no MIDI files found\n");
+    return 1;
+  }
+  for (const std::string& p : c.paths) {
+    const std::size_t n = ReadFile(p).size();
+    c.bytes += n;
+    c.largest = std::max(c.largest, n);
+    c.smallest = std::min(c.smallest, n);
+  }
+  std::printf("corpus: %zu files, %.2f MB (%zu to %zu bytes)%s\n", c.paths.size(), c.bytes / 1e6, c.smallest, c.largest,
+              args.empty() ? ", the benchmark's own" : "");
 
-  struct Row {
-    std::string name;
-    double seconds;
-  };
-  std::vector<Row> rows;
-  for (const char* name : {"BM_tiltrun", "BM_libsmf"}) {
-    if (capture.seconds.count(name)) rows.push_back({name + 3, capture.seconds[name]});
-  }
-  if (mido) {
-    int failed = 0;
-    const double s = RunMido(c, failed);
-    if (s > 0) rows.push_back({"mido", s});
-    if (failed) std::printf("mido failed on %d files\n", failed);
-    if (s <= 0) std::printf("mido: could not run /usr/bin/python3 with mido\n");
-  }
-  std::printf("\n%-8s %12s %10s %12s\n", "reader", "files/s", "MB/s", "tiltrun is");
-  const double ours = rows.empty() || rows[0].name != "tiltrun" ? 0 : rows[0].seconds;
-  for (const Row& r : rows) {
-    std::printf("%-8s %12.1f %10.1f", r.name.c_str(), c.files.size() / r.seconds, c.bytes / 1e6 / r.seconds);
-    if (ours > 0 && r.name != "tiltrun") {
-      std::printf(" %11.1fx", r.seconds / ours);
+  std::vector<Result> rows;
+  rows.push_back(TimePasses("all events", minTime, [&](std::size_t& notes) {
+    std::size_t failed = 0;
+    for (const std::string& p : c.paths) {
+      const BinaryContentFile file(ReadFile(p));
+      if (!file.IsValid()) ++failed;
+      notes += AllNoteOns(file).size();
     }
+    return failed;
+  }));
+  rows.push_back(TimePasses("game path", minTime, [&](std::size_t& notes) {
+    std::size_t failed = 0;
+    for (const std::string& p : c.paths) {
+      NoteGeneration::GetNotes(
+          ReadFile(p), NoteTab::Easy, [&](std::shared_ptr<NoteList> list, float) { notes += list->size(); },
+          [&](const std::string&) { ++failed; });
+    }
+    return failed;
+  }));
+#ifdef TILTRUN_HAVE_LIBSMF
+  if (libsmf) {
+    rows.push_back(TimePasses("libsmf", minTime, [&](std::size_t& notes) {
+      std::size_t failed = 0;
+      double sum = 0;
+      for (const std::string& p : c.paths) {
+        const Bytes bytes = ReadFile(p);
+        smf_t* smf = smf_load_from_memory(bytes.data(), static_cast<int>(bytes.size()));
+        if (smf == nullptr) {
+          ++failed;
+          continue;
+        }
+        smf_event_t* ev;
+        while ((ev = smf_get_next_event(smf)) != nullptr) {
+          if (ev->midi_buffer_length == 3 && (ev->midi_buffer[0] & 0xF0) == 0x90 && ev->midi_buffer[2] > 0) {
+            sum += ev->time_seconds;
+            ++notes;
+          }
+        }
+        smf_delete(smf);
+      }
+      if (sum < 0) std::printf("?");  // keeps the sum alive
+      return failed;
+    }));
+  }
+#else
+  (void)libsmf;
+  std::printf("libsmf: not built in (Debian libsmf-dev)\n");
+#endif
+  if (mido) {
+    Result m = RunMido(c);
+    if (m.ran) {
+      rows.push_back(m);
+    } else {
+      std::printf("mido: could not run /usr/bin/python3 with mido (Debian python3-mido)\n");
+    }
+  }
+
+  const double ours = rows[0].seconds;
+  std::printf("\n%-11s %12s %10s %10s %8s %12s\n", "reader", "files/s", "MB/s", "note-ons", "failed", "all events");
+  for (const Result& r : rows) {
+    std::printf("%-11s %12.1f %10.1f %10zu %8zu", r.name.c_str(), c.paths.size() / r.seconds, c.bytes / 1e6 / r.seconds,
+                r.notes, r.failed);
+    if (r.name == "libsmf" || r.name == "mido") std::printf(" %11.1fx", r.seconds / ours);
     std::printf("\n");
   }
-  std::printf("goal: tiltrun >= 100 MB/s on one core, >= 25x libsmf, >= 500x mido\n");
+  std::printf("(the game path counts Easy notes; the last column: how many times faster \"all events\" is)\n");
+  std::printf("goals: all events >= 200 MB/s, game path >= 400 MB/s\n");
+  auto mbps = [&](const char* name) {
+    for (const Result& r : rows)
+      if (r.name == name) return c.bytes / 1e6 / r.seconds;
+    return 0.0;
+  };
+  std::printf(
+      "{\"files\":%zu,\"bytes\":%zu,\"all_events_mb_s\":%.1f,\"game_path_mb_s\":%.1f,\"files_per_s\":%.1f,"
+      "\"libsmf_mb_s\":%.2f,\"mido_mb_s\":%.3f}\n",
+      c.paths.size(), c.bytes, mbps("all events"), mbps("game path"), c.paths.size() / rows[0].seconds, mbps("libsmf"),
+      mbps("mido"));
   return 0;
 }

@@ -79,7 +79,7 @@ endforeach()
 
 # Sanitizer builds run each test through a wrapper that sets up the leak checker for GL.
 set(TILTRUN_TEST_WRAPPER "")
-if(TILTRUN_SANITIZE)
+if(TILTRUN_ASAN)
   execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libasan.so OUTPUT_VARIABLE TILTRUN_LIBASAN
                   OUTPUT_STRIP_TRAILING_WHITESPACE)
   find_file(TILTRUN_MESA_DRIVER swrast_dri.so PATHS /usr/lib/x86_64-linux-gnu/dri /usr/lib64/dri /usr/lib/dri NO_DEFAULT_PATH)
@@ -94,7 +94,7 @@ tiltrun_target_defaults(engine_tests)
 # The net tests run a real HTTP server in-process.
 target_link_libraries(engine_tests PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,tiltrun_engine>" GTest::gtest GTest::gmock
   PkgConfig::HTTPLIB)
-if(TILTRUN_SANITIZE)
+if(TILTRUN_ASAN)
   set_target_properties(engine_tests PROPERTIES CROSSCOMPILING_EMULATOR "${TILTRUN_TEST_WRAPPER}")
 endif()
 gtest_discover_tests(engine_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS engine)
@@ -103,7 +103,7 @@ add_executable(game_tests ${game_TEST_SOURCES} ${PROJECT_SOURCE_DIR}/tests/suppo
 tiltrun_target_defaults(game_tests)
 # The song tests run a real HTTP server in-process.
 target_link_libraries(game_tests PRIVATE ${TILTRUN_GAME_WHOLE} GTest::gtest GTest::gmock PkgConfig::HTTPLIB)
-if(TILTRUN_SANITIZE)
+if(TILTRUN_ASAN)
   set_target_properties(game_tests PROPERTIES CROSSCOMPILING_EMULATOR "${TILTRUN_TEST_WRAPPER}")
 endif()
 gtest_discover_tests(game_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS game)
@@ -118,7 +118,7 @@ if(tools_TEST_SOURCES)
   if(TARGET songserver)
     add_dependencies(tools_tests songserver)  # its tests start the built server
   endif()
-  if(TILTRUN_SANITIZE)
+  if(TILTRUN_ASAN)
     set_target_properties(tools_tests PROPERTIES CROSSCOMPILING_EMULATOR "${TILTRUN_TEST_WRAPPER}")
   endif()
   gtest_discover_tests(tools_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS tools)

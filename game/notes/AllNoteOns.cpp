@@ -1,36 +1,135 @@
 #include "game/notes/AllNoteOns.h"
 
-#include <algorithm>
+#include <memory>
+#include <utility>
 
 #include "game/notes/BinaryContentFile.h"
 #include "game/notes/TempoMap.h"
 
+namespace {
+
+// A note-on taken out of its track: `key` is its tick (format 0 and 1, one tempo map for all
+// tracks, so ticks order the notes of every track) or its units (format 2, a map per track).
+struct Picked {
+  std::uint64_t key;
+  std::uint32_t track;
+  std::uint8_t channel;
+  std::uint8_t note;
+  std::uint8_t velocity;
+};
+
+// Copies the note-ons of `events` to `out` without a branch per event (whether an event is a
+// note-on is as good as random to a branch predictor); never writes past `limit`, which has one
+// spare slot after it. Returns the end of what was written.
+Picked* PickNoteOns(const EventList& events, std::uint32_t track, Picked* out, Picked* limit) {
+  for (const BinaryContentEvent& ev : events) {
+    out->key = ev.deltaTimeFromStart;
+    out->track = track;
+    out->channel = ev.channel;
+    out->note = ev.parameter1;
+    out->velocity = ev.parameter2;
+    out += (ev.midiChannelEvent == MidiChannelEvent::Note_On) & (out < limit);
+  }
+  return out;
+}
+
+// Merges runs that are each in key order into `out`, the units of each note from `units(key)`.
+// A binary min-heap over the runs' heads, each kept with its sort key (key, run) as one 128-bit
+// number so that a comparison is one instruction pair and never a pointer away; the top run is
+// copied for as long as it stays ahead of every other, so a stretch of one track costs no heap work.
+template <class UnitsFn>
+void MergeRuns(std::vector<std::pair<const Picked*, const Picked*>>& runs, std::vector<TimedNoteOn>& out,
+               UnitsFn units) {
+  __extension__ typedef unsigned __int128 U128;
+  struct Entry {
+    U128 order;  // key << 32 | run
+    std::uint32_t run;
+  };
+  auto orderOf = [](const Picked* p, std::uint32_t run) { return (static_cast<U128>(p->key) << 32) | run; };
+  std::vector<Entry> heap;
+  heap.reserve(runs.size());
+  for (std::uint32_t r = 0; r < runs.size(); ++r) heap.push_back({orderOf(runs[r].first, r), r});
+  auto siftDown = [&heap](std::size_t i) {
+    const std::size_t n = heap.size();
+    const Entry moving = heap[i];
+    for (;;) {
+      std::size_t child = 2 * i + 1;
+      if (child >= n) break;
+      if (child + 1 < n && heap[child + 1].order < heap[child].order) ++child;
+      if (!(heap[child].order < moving.order)) break;
+      heap[i] = heap[child];
+      i = child;
+    }
+    heap[i] = moving;
+  };
+  for (std::size_t i = heap.size() / 2; i-- > 0;) siftDown(i);
+  auto emit = [&](const Picked& p) { out.push_back({units(p.key), 0.0, p.track, p.channel, p.note, p.velocity}); };
+  while (heap.size() > 1) {
+    const std::uint32_t r = heap[0].run;
+    const U128 rival = heap.size() > 2 && heap[2].order < heap[1].order ? heap[2].order : heap[1].order;
+    const Picked* at = runs[r].first;
+    const Picked* const end = runs[r].second;
+    do {
+      emit(*at);
+      ++at;
+    } while (at != end && orderOf(at, r) < rival);
+    runs[r].first = at;
+    if (at == end) {
+      heap[0] = heap.back();
+      heap.pop_back();
+    } else {
+      heap[0].order = orderOf(at, r);
+    }
+    siftDown(0);
+  }
+  if (!heap.empty()) {
+    const auto& [at, end] = runs[heap[0].run];
+    for (const Picked* p = at; p != end; ++p) emit(*p);
+  }
+}
+
+}  // namespace
+
 std::vector<TimedNoteOn> AllNoteOns(const BinaryContentFile& file) {
   std::vector<TimedNoteOn> out;
   if (!file.IsValid()) return out;
+  const std::size_t tracks = file.Tracks.size();
   std::size_t total = 0;
   for (const BinaryContentTrack& t : file.Tracks) total += t.notesPlayed;
-  out.reserve(total);
+  if (total == 0) return out;
+
+  // Each track's events are in time order already: pick every track's note-ons, then merge the
+  // tracks, never sort.
+  const auto picked = std::make_unique_for_overwrite<Picked[]>(total + 1);
   const bool perTrack = file.MidiHeader.MidiFormat == MidiFormat::MultiSong;
   const TempoMap shared = TempoMap::ForTrack(file, 0);
-  for (std::size_t i = 0; i < file.Tracks.size(); ++i) {
-    const TempoMap own = perTrack ? TempoMap::ForTrack(file, i) : shared;
-    TempoMap::Cursor cursor(own);
-    EventList read;
-    if (!file.HoldsEvents()) read = file.TrackEvents(i);
-    for (const BinaryContentEvent& ev : file.HoldsEvents() ? file.Tracks[i].midiEvents : read) {
-      if (ev.midiChannelEvent != MidiChannelEvent::Note_On) continue;
-      TimedNoteOn n;
-      n.units = cursor.UnitsAt(ev.deltaTimeFromStart);
-      n.seconds = own.UnitsToSeconds(n.units);
-      n.track = static_cast<std::uint32_t>(i);
-      n.channel = ev.channel;
-      n.note = ev.parameter1;
-      n.velocity = ev.parameter2;
-      out.push_back(n);
+  std::vector<std::pair<const Picked*, const Picked*>> runs;
+  Picked* next = picked.get();
+  for (std::size_t i = 0; i < tracks; ++i) {
+    const std::uint32_t notes = file.Tracks[i].notesPlayed;
+    if (notes == 0) continue;
+    Picked* const begin = next;
+    const EventList read = file.HoldsEvents() ? EventList() : file.TrackEvents(i);
+    const EventList& events = file.HoldsEvents() ? file.Tracks[i].midiEvents : read;
+    next = PickNoteOns(events, static_cast<std::uint32_t>(i), begin, begin + notes);
+    if (perTrack) {
+      const TempoMap map = i == 0 ? shared : TempoMap::ForTrack(file, i);
+      TempoMap::Cursor cursor(map);
+      for (Picked* p = begin; p != next; ++p) p->key = cursor.UnitsAt(p->key);
     }
+    if (next != begin) runs.push_back({begin, next});
   }
-  std::stable_sort(out.begin(), out.end(),
-                   [](const TimedNoteOn& a, const TimedNoteOn& b) { return a.units < b.units; });
+
+  out.reserve(static_cast<std::size_t>(next - picked.get()));
+  if (perTrack) {
+    MergeRuns(runs, out, [](std::uint64_t units) { return units; });
+  } else {
+    // Merged by tick, the notes come in time order: one cursor walks the shared map.
+    TempoMap::Cursor cursor(shared);
+    MergeRuns(runs, out, [&cursor](std::uint64_t tick) { return cursor.UnitsAt(tick); });
+  }
+  // Seconds in a pass of their own: every map of a file has the same units per second, and a loop
+  // of independent conversions keeps the divider busy instead of waiting on it.
+  for (TimedNoteOn& n : out) n.seconds = shared.UnitsToSeconds(n.units);
   return out;
 }

@@ -57,10 +57,15 @@ constexpr std::array<MidiMetaEvent, 128> MakeMetaKinds() {
 }
 constexpr std::array<MidiMetaEvent, 128> kMetaKinds = MakeMetaKinds();
 
-constexpr std::array<MidiChannelEvent, 8> kChannelKinds = {
-    MidiChannelEvent::Note_Off,   MidiChannelEvent::Note_On,        MidiChannelEvent::Note_Aftertouch,
-    MidiChannelEvent::Controller, MidiChannelEvent::Program_Change, MidiChannelEvent::Channel_Aftertouch,
-    MidiChannelEvent::Pitch_Bend, MidiChannelEvent::Unknown,
+// Channel events by the high nibble of the status (its low three bits), twice: with a second data
+// byte above 0 and with 0 there, which makes a note-on a note-off.
+constexpr std::array<MidiChannelEvent, 16> kChannelKinds = {
+    MidiChannelEvent::Note_Off,       MidiChannelEvent::Note_Off,           MidiChannelEvent::Note_On,
+    MidiChannelEvent::Note_Off,       MidiChannelEvent::Note_Aftertouch,    MidiChannelEvent::Note_Aftertouch,
+    MidiChannelEvent::Controller,     MidiChannelEvent::Controller,         MidiChannelEvent::Program_Change,
+    MidiChannelEvent::Program_Change, MidiChannelEvent::Channel_Aftertouch, MidiChannelEvent::Channel_Aftertouch,
+    MidiChannelEvent::Pitch_Bend,     MidiChannelEvent::Pitch_Bend,         MidiChannelEvent::Unknown,
+    MidiChannelEvent::Unknown,
 };
 
 // Data bytes that follow each status: channel messages by their high nibble, system messages
@@ -293,6 +298,10 @@ class MidiFileReader {
     std::array<std::uint64_t, 16> lastOnset;
     lastOnset.fill(std::numeric_limits<std::uint64_t>::max());
     std::array<std::uint8_t, 16> top{};
+    // Kept here, not in `track`, so that they stay in registers and cache lines of their own.
+    std::uint32_t notesPlayed = 0;
+    std::array<std::uint32_t, 16> onsets{};
+    std::array<std::uint64_t, 16> topPitchSum{};
     bool sawEnd = false;
     const std::uint8_t* data = data_;
     std::uint64_t tick = 0;
@@ -317,21 +326,16 @@ class MidiFileReader {
         break;
       }
       tick += delta;
-      std::uint8_t status = data[p];
-      if (status & 0x80) {
-        ++p;
-      } else if (running != 0) {
-        status = running;
-      } else {
+      // A status byte or running status: which one is as good as random, so no branch on it.
+      const std::uint8_t first = data[p];
+      const bool hasStatus = (first & 0x80) != 0;
+      if (!hasStatus && running == 0) {
         Warn("track " + std::to_string(index) + " has a data byte without a status " + At(p) +
              "; the rest of the track is skipped");
         break;
       }
-
-      BinaryContentEvent ev;
-      ev.deltaTime = delta;
-      ev.deltaTimeFromStart = tick;
-      ev.status = status;
+      const std::uint8_t status = hasStatus ? first : running;
+      p += hasStatus;
 
       if (status < 0xF0) {
         running = status;
@@ -342,7 +346,7 @@ class MidiFileReader {
           break;
         }
         std::uint8_t d1 = data[p];
-        std::uint8_t d2 = n == 2 ? data[p + 1] : 0;
+        std::uint8_t d2 = data[p + n - 1] & (n == 2 ? 0xFF : 0x00);
         if ((d1 | d2) & 0x80) {
           if (!highDataWarned) {
             Warn("track " + std::to_string(index) + " has data bytes with the top bit set (first " + At(p) +
@@ -353,27 +357,26 @@ class MidiFileReader {
           d2 &= 0x7F;
         }
         p += n;
-        ev.channel = status & 0x0F;
-        ev.parameter1 = d1;
-        ev.parameter2 = d2;
-        MidiChannelEvent k = kChannelKinds[kind];
+        const std::uint8_t ch = status & 0x0F;
+        // The kind from a table (a velocity-0 note-on is a note-off) rather than from branches.
+        const bool silent = d2 == 0;
+        const MidiChannelEvent k = kChannelKinds[2 * kind + silent];
         if (k == MidiChannelEvent::Note_On) {
-          if (d2 == 0) {
-            k = MidiChannelEvent::Note_Off;
-          } else {
-            ++track.notesPlayed;
-            const std::uint8_t ch = ev.channel;
-            if (lastOnset[ch] != tick) {
-              if (track.channelOnsets[ch] > 0) track.channelTopPitchSum[ch] += top[ch];
-              lastOnset[ch] = tick;
-              top[ch] = d1;
-              ++track.channelOnsets[ch];
-            } else if (d1 > top[ch]) {
-              top[ch] = d1;
-            }
+          ++notesPlayed;
+          if (lastOnset[ch] != tick) {
+            if (onsets[ch] > 0) topPitchSum[ch] += top[ch];
+            lastOnset[ch] = tick;
+            top[ch] = d1;
+            ++onsets[ch];
+          } else if (d1 > top[ch]) {
+            top[ch] = d1;
           }
-        } else if (k == MidiChannelEvent::Program_Change) {
-          const bool drum = ev.channel == kDrumChannel;
+        }
+        if constexpr (kKeep) {
+          track.midiEvents.push_back({clock.At(tick), delta, tick, MidiMetaEvent::None, k, {}, d1, d2, ch, status});
+        }
+        if (k == MidiChannelEvent::Program_Change) {
+          const bool drum = ch == kDrumChannel;
           auto& seen = drum ? drumSeen : programSeen;
           std::uint64_t& word = seen[d1 >> 6];
           const std::uint64_t bit = std::uint64_t{1} << (d1 & 63);
@@ -382,10 +385,13 @@ class MidiFileReader {
             (drum ? track.drumPrograms : track.programs).push_back(d1);
           }
         }
-        ev.midiChannelEvent = k;
-        keep(ev);
         continue;
       }
+
+      BinaryContentEvent ev;
+      ev.deltaTime = delta;
+      ev.deltaTimeFromStart = tick;
+      ev.status = status;
 
       if (status == 0xFF) {
         if (p >= end) {
@@ -479,8 +485,11 @@ class MidiFileReader {
     }
     // A missing end of track is common and harmless: the track simply ends with its chunk.
     for (int ch = 0; ch < 16; ++ch) {
-      if (track.channelOnsets[ch] > 0) track.channelTopPitchSum[ch] += top[ch];
+      if (onsets[ch] > 0) topPitchSum[ch] += top[ch];
+      track.channelOnsets[ch] = onsets[ch];
+      track.channelTopPitchSum[ch] = topPitchSum[ch];
     }
+    track.notesPlayed = notesPlayed;
     track.totalTime = tick;
   }
 
@@ -520,15 +529,27 @@ class MidiFileReader {
 
 BinaryContentFile::BinaryContentFile(std::span<const std::uint8_t> bytes, EventStorage storage)
     : holdsEvents_(storage == EventStorage::AllTracks) {
-  if (bytes.size() > kMaxFileBytes) {
-    error_ = "the file is too large: " + std::to_string(bytes.size()) + " bytes, a note file may have at most " +
+  // Too large a file is refused before it is copied.
+  Read(bytes.size() > kMaxFileBytes ? nullptr
+                                    : std::make_shared<const std::vector<std::uint8_t>>(bytes.begin(), bytes.end()),
+       bytes.size());
+}
+
+BinaryContentFile::BinaryContentFile(std::vector<std::uint8_t>&& bytes, EventStorage storage)
+    : holdsEvents_(storage == EventStorage::AllTracks) {
+  const std::size_t size = bytes.size();
+  Read(size > kMaxFileBytes ? nullptr : std::make_shared<const std::vector<std::uint8_t>>(std::move(bytes)), size);
+}
+
+void BinaryContentFile::Read(std::shared_ptr<const std::vector<std::uint8_t>> bytes, std::size_t size) {
+  if (size > kMaxFileBytes) {
+    error_ = "the file is too large: " + std::to_string(size) + " bytes, a note file may have at most " +
              std::to_string(kMaxFileBytes >> 20) + " MiB";
     bytes_ = std::make_shared<const std::vector<std::uint8_t>>();
     return;
   }
-  auto owned = std::make_shared<const std::vector<std::uint8_t>>(bytes.begin(), bytes.end());
-  bytes_ = owned;
-  MidiFileReader(*this, owned->data(), owned->size(), holdsEvents_).Read();
+  bytes_ = bytes;
+  MidiFileReader(*this, bytes->data(), bytes->size(), holdsEvents_).Read();
   if (!IsValid()) {
     Tracks.clear();
     trackBytes_.clear();

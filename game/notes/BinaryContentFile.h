@@ -49,6 +49,8 @@ class BinaryContentFile {
 
   // Reads the file; the bytes are copied, so `bytes` may go away afterwards.
   explicit BinaryContentFile(std::span<const std::uint8_t> bytes, EventStorage storage = EventStorage::AllTracks);
+  // The same, keeping `bytes` instead of a copy (a file just read from disk).
+  explicit BinaryContentFile(std::vector<std::uint8_t>&& bytes, EventStorage storage = EventStorage::AllTracks);
 
   // Whether Tracks[i].midiEvents hold the events (false after an OnRequest read, until LoadEvents()).
   bool HoldsEvents() const { return holdsEvents_; }
@@ -94,6 +96,7 @@ class BinaryContentFile {
  private:
   friend class MidiFileReader;
   void AddWarning(std::string text);
+  void Read(std::shared_ptr<const std::vector<std::uint8_t>> bytes, std::size_t size);
 
   std::shared_ptr<const std::vector<std::uint8_t>> bytes_;
   std::string error_;

@@ -9,15 +9,6 @@ namespace {
 
 constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
 
-std::uint64_t MulSat(std::uint64_t a, std::uint64_t b) {
-  std::uint64_t r;
-  return __builtin_mul_overflow(a, b, &r) ? kMax : r;
-}
-std::uint64_t AddSat(std::uint64_t a, std::uint64_t b) {
-  std::uint64_t r;
-  return __builtin_add_overflow(a, b, &r) ? kMax : r;
-}
-
 }  // namespace
 
 TempoMap TempoMap::Start(const BinaryContentHeader& h, std::uint32_t tempo) {
@@ -31,6 +22,7 @@ TempoMap TempoMap::Start(const BinaryContentHeader& h, std::uint32_t tempo) {
   } else {
     map.unitsPerSecond_ = 1000000 * ticks;
   }
+  map.secondsPerUnit_ = 1.0 / static_cast<double>(map.unitsPerSecond_);
   if (tempo == 0) tempo = BinaryContentFile::kDefaultTempo;
   map.segments_.push_back({0, 0, map.smpteRate_ ? map.smpteRate_ : tempo, tempo});
   return map;
@@ -62,10 +54,6 @@ TempoMap TempoMap::ForTrack(const BinaryContentFile& file, std::size_t track) {
   return map;
 }
 
-std::uint64_t TempoMap::Advance(const Segment& s, std::uint64_t tick) {
-  return AddSat(s.units, MulSat(tick - s.tick, s.rate));
-}
-
 std::size_t TempoMap::SegmentAt(std::uint64_t tick) const {
   auto it = std::upper_bound(segments_.begin(), segments_.end(), tick,
                              [](std::uint64_t t, const Segment& s) { return t < s.tick; });
@@ -76,7 +64,7 @@ std::uint64_t TempoMap::UnitsAt(std::uint64_t tick) const { return Advance(segme
 
 std::uint32_t TempoMap::TempoAt(std::uint64_t tick) const { return segments_[SegmentAt(tick)].tempo; }
 
-double TempoMap::UnitsToSeconds(std::uint64_t units) const {
+double TempoMap::UnitsToSecondsSlow(std::uint64_t units) const {
   const std::uint64_t whole = units / unitsPerSecond_;
   const std::uint64_t rest = units % unitsPerSecond_;
   return static_cast<double>(whole) + static_cast<double>(rest) / static_cast<double>(unitsPerSecond_);
@@ -86,32 +74,39 @@ void TempoMap::Cursor::Seek(std::uint64_t tick) {
   const auto& segs = map_->segments_;
   if (tick < segs[segment_].tick) segment_ = map_->SegmentAt(tick);  // went back: search again
   while (segment_ + 1 < segs.size() && segs[segment_ + 1].tick <= tick) ++segment_;
+  const Segment& s = segs[segment_];
+  first_ = s.tick;
+  next_ = segment_ + 1 < segs.size() ? segs[segment_ + 1].tick : kMax;
+  units_ = s.units;
+  rate_ = s.rate;
+  exactUpTo_ = s.rate > 0 ? (kMax - s.units) / s.rate : kMax;
 }
 
-std::uint64_t TempoMap::Cursor::UnitsAt(std::uint64_t tick) {
-  Seek(tick);
-  return Advance(map_->segments_[segment_], tick);
+Divider::Divider(std::uint64_t d) {
+  __extension__ typedef unsigned __int128 U128;
+  if (d <= 1) return;  // 0 is never a divisor here; 1 divides by itself
+  shift_ = 64 - __builtin_clzll(d - 1);
+  const U128 top = (static_cast<U128>(1) << shift_) - d;
+  multiplier_ = static_cast<std::uint64_t>((top << 64) / d + 1);
 }
 
-void TempoMap::SampleClock::Reset(std::uint64_t tick) {
+void TempoMap::SampleClock::Enter(std::uint64_t tick) {
   const TempoMap& m = *map_;
   const std::size_t seg = m.SegmentAt(tick);
   const Segment& s = m.segments_[seg];
-  ups_ = m.unitsPerSecond_;
-  tick_ = tick;
+  first_ = s.tick;
   next_ = seg + 1 < m.segments_.size() ? m.segments_[seg + 1].tick : std::numeric_limits<std::uint64_t>::max();
-  const std::uint64_t units = Advance(s, tick);
   __extension__ typedef unsigned __int128 U128;
-  const U128 product = static_cast<U128>(units) * rate_;
-  const U128 q = product / ups_;
-  q_ = q > 0xFFFFFFFFull ? 0xFFFFFFFFull : static_cast<std::uint64_t>(q);
-  r_ = static_cast<std::uint64_t>(product % ups_);
-  const std::uint64_t step = s.rate * rate_;  // at most 2^24 * 2^32
-  stepQ_ = step / ups_;
-  stepR_ = step % ups_;
-  // Saturated units stop moving: so must the clock.
-  if (units == std::numeric_limits<std::uint64_t>::max() || q_ == 0xFFFFFFFFull) {
-    stepQ_ = 0;
-    stepR_ = 0;
-  }
+  const U128 a0 = static_cast<U128>(s.units) * rate_;
+  slow_ = a0 > kMax;
+  a0_ = static_cast<std::uint64_t>(a0);
+  s_ = s.rate * rate_;  // at most 2^24 * 2^32
+  fastUpTo_ = slow_ ? 0 : s_ == 0 ? kMax : (kMax - a0_) / s_;
+  divide_ = Divider(m.unitsPerSecond_);
+}
+
+std::uint32_t TempoMap::SampleClock::Slow(std::uint64_t tick) const {
+  __extension__ typedef unsigned __int128 U128;
+  const U128 q = static_cast<U128>(map_->UnitsAt(tick)) * rate_ / map_->unitsPerSecond_;
+  return q >= 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<std::uint32_t>(q);
 }

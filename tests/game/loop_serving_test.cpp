@@ -88,7 +88,11 @@ TEST_P(CatalogServingTest, ARunDownloadsEachFileOnceThenPlaysFromTheCache) {
   EXPECT_EQ(songtest::ReadFile(dir + "/data/Aurora.mp3"), songtest::ReadFile(dir + "/catalog/Aurora.mp3"));
   EXPECT_EQ(server->Gets("/Aurora.mp3"), 1);
   EXPECT_EQ(server->Gets("/Aurora.bin"), 1);
-  EXPECT_EQ(server->Requests().size(), 2u) << ::testing::PrintToString(server->Requests());
+  // Besides the song files only the remote configuration, asked for at each launch, is fetched.
+  std::vector<std::string> others;
+  for (const std::string& line : server->Requests())
+    if (line.find(" /remote_config.json ") == std::string::npos) others.push_back(line);
+  EXPECT_EQ(others.size(), 2u) << ::testing::PrintToString(server->Requests());
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, CatalogServingTest, ::testing::Values("songserver", "nginx"));

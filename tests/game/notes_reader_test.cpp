@@ -1,6 +1,7 @@
 // The note-file reader on files made by the project's writer, with the odd cases real files have.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -325,6 +326,63 @@ TEST(NotesReader, ATrackCutShortKeepsWhatWasReadAndSaysWhere) {
   EXPECT_EQ(NoteOnPitches(f), (std::vector<int>{60, 62}));
   EXPECT_TRUE(AnyWarningContains(f, "track 1 at byte 14 states 14 bytes, the file holds 9"));
   EXPECT_TRUE(AnyWarningContains(f, "track 1 is cut short at byte 29"));
+}
+
+TEST(NotesReader, NoteOnsOfEveryTrackComeInTimeOrderTiesInTrackOrder) {
+  // Tracks that interleave note by note, share ticks (chords across tracks), hold long stretches
+  // alone, and change tempo; read whole and on request. The reference is every note-on stably
+  // sorted by its exact time.
+  for (int format : {1, 2}) {
+    for (auto storage : {BinaryContentFile::EventStorage::AllTracks, BinaryContentFile::EventStorage::OnRequest}) {
+      SCOPED_TRACE(std::to_string(format) +
+                   (storage == BinaryContentFile::EventStorage::AllTracks ? " all" : " on request"));
+      MidiWriter w(format, 96);
+      std::uint32_t seed = 99;
+      for (int t = 0; t < 9; ++t) {
+        MidiTrackWriter& track = w.AddTrack();
+        if (t == 1) track.Tempo(300, 350000).Tempo(0, 420000);
+        const std::uint32_t step = t < 3 ? 24 : 24 * static_cast<std::uint32_t>(t);  // three tracks in step
+        std::uint32_t pending = t == 8 ? 5000 : 0;  // the last track starts late, alone
+        for (int i = 0; i < 60; ++i) {
+          seed = seed * 1103515245u + 12345u;
+          track.NoteOn(pending, t % 16, 40 + static_cast<int>(seed >> 27), 1 + static_cast<int>((seed >> 8) % 120));
+          track.NoteOn(step / 2, t % 16, 40 + static_cast<int>(seed >> 27), 0);  // its release
+          pending = step - step / 2 + (seed % 7 == 0 ? 96 : 0);
+        }
+        track.EndOfTrack();
+      }
+      const BinaryContentFile f(w.Bytes(), storage);
+      ASSERT_TRUE(f.IsValid()) << f.Error();
+      std::vector<TimedNoteOn> expected;
+      const BinaryContentFile whole(w.Bytes());
+      for (std::size_t t = 0; t < whole.Tracks.size(); ++t) {
+        const TempoMap map = TempoMap::ForTrack(whole, t);
+        for (const BinaryContentEvent& e : whole.Tracks[t].midiEvents) {
+          if (e.midiChannelEvent != MidiChannelEvent::Note_On) continue;
+          TimedNoteOn n;
+          n.units = map.UnitsAt(e.deltaTimeFromStart);
+          n.seconds = map.UnitsToSeconds(n.units);
+          n.track = static_cast<std::uint32_t>(t);
+          n.note = e.parameter1;
+          n.velocity = e.parameter2;
+          n.channel = e.channel;
+          expected.push_back(n);
+        }
+      }
+      std::stable_sort(expected.begin(), expected.end(),
+                       [](const TimedNoteOn& a, const TimedNoteOn& b) { return a.units < b.units; });
+      const std::vector<TimedNoteOn> got = AllNoteOns(f);
+      ASSERT_EQ(got.size(), expected.size());
+      ASSERT_EQ(got.size(), 9u * 60u);
+      for (std::size_t i = 0; i < got.size(); ++i) {
+        ASSERT_EQ(got[i].units, expected[i].units) << i;
+        ASSERT_EQ(got[i].track, expected[i].track) << i;
+        ASSERT_EQ(got[i].note, expected[i].note) << i;
+        ASSERT_EQ(got[i].velocity, expected[i].velocity) << i;
+        ASSERT_EQ(got[i].seconds, expected[i].seconds) << i;
+      }
+    }
+  }
 }
 
 TEST(NotesReader, HundredsOfTracksMergeInTimeOrder) {

@@ -3,10 +3,13 @@
 // check calls, their order and what the kit does with each notification.
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "sdk/ads/AdMediation.h"
 #include "sdk/analytics/AnalyticsBackend.h"
+#include "sdk/attribution/AttributionSdk.h"
+#include "sdk/cloud/CloudSdk.h"
 
 namespace testsupport {
 
@@ -75,6 +78,73 @@ class FakeAnalytics : public sdk::IAnalyticsBackend {
     for (auto& e : events)
       if (e.rfind(prefix, 0) == 0) out.push_back(e);
     return out;
+  }
+};
+
+// Answers the dependency check on a worker thread as soon as it is asked.
+class FakeCloud : public sdk::ICloudDependencies {
+ public:
+  explicit FakeCloud(sdk::DependencyStatus s = sdk::DependencyStatus::Available) : status(s) {}
+  ~FakeCloud() override {
+    for (auto& t : workers)
+      if (t.joinable()) t.join();
+  }
+  void CheckAndFixDependenciesAsync(std::function<void(sdk::DependencyStatus)> done) override {
+    ++checks;
+    workers.emplace_back([this, done] { done(status); });
+  }
+  void Join() {
+    for (auto& t : workers)
+      if (t.joinable()) t.join();
+  }
+  sdk::DependencyStatus status;
+  int checks = 0;
+  std::vector<std::thread> workers;
+};
+
+class FakeMessaging : public sdk::IMessagingClient {
+ public:
+  void SetTokenRegistrationOnInitEnabled(bool on) override { registerOnInit = on; }
+  void SubscribeAsync(const std::string& topic) override { topics.push_back(topic); }
+  bool registerOnInit = false;
+  std::vector<std::string> topics;
+};
+
+class FakeAttribution : public sdk::IAttributionSdk {
+ public:
+  std::vector<std::string> calls;
+  void SetDevKey(const std::string& k) override { calls.push_back("SetDevKey " + k); }
+  void StartSdk(const std::string& k, const std::string& o) override { calls.push_back("StartSdk " + k + " " + o); }
+  void SetAppId(const std::string& a) override { calls.push_back("SetAppId " + a); }
+  void GetConversionData() override { calls.push_back("GetConversionData"); }
+  void TrackAppLaunch() override { calls.push_back("TrackAppLaunch"); }
+  void SendEvent(const std::string& name, const sdk::AttributionValues& values) override {
+    std::string c = "SendEvent " + name;
+    for (auto& [k, v] : values) c += " " + k + "=" + v;
+    calls.push_back(c);
+  }
+};
+
+// Installs recording SDKs for every outside service; the destructor puts the local ones back.
+struct FakeSdks {
+  std::shared_ptr<FakeAds> ads = std::make_shared<FakeAds>();
+  std::shared_ptr<FakeAnalytics> analytics = std::make_shared<FakeAnalytics>();
+  std::shared_ptr<FakeCloud> cloud = std::make_shared<FakeCloud>();
+  std::shared_ptr<FakeMessaging> messaging = std::make_shared<FakeMessaging>();
+  std::shared_ptr<FakeAttribution> attribution = std::make_shared<FakeAttribution>();
+  FakeSdks() {
+    sdk::SetAds(ads);
+    sdk::SetAnalytics(analytics);
+    sdk::SetCloud(cloud);
+    sdk::SetMessaging(messaging);
+    sdk::SetAttribution(attribution);
+  }
+  ~FakeSdks() {
+    sdk::SetAds(nullptr);
+    sdk::SetAnalytics(nullptr);
+    sdk::SetCloud(nullptr);
+    sdk::SetMessaging(nullptr);
+    sdk::SetAttribution(nullptr);
   }
 };
 

@@ -2,9 +2,12 @@
 // A clean engine with the game's own resources and the first scene loaded.
 #include "engine/core/Scene.h"
 #include "game/core/Send.h"
+#include "game/services/core/DoOnMainThread.h"
 #include "game/ui/WindowMgr.h"
 #include "sdk/ads/AdMediation.h"
 #include "sdk/analytics/AnalyticsBackend.h"
+#include "sdk/attribution/AttributionSdk.h"
+#include "sdk/cloud/CloudSdk.h"
 #include "tests/support/EngineFixture.h"
 
 namespace testsupport {
@@ -33,6 +36,11 @@ class GameTest : public EngineTest {
     // The outside SDKs are process-wide: each test gets fresh local ones for its data folder.
     sdk::SetAds(nullptr);
     sdk::SetAnalytics(nullptr);
+    sdk::SetCloud(nullptr);
+    sdk::SetRemoteConfig(nullptr);
+    sdk::SetMessaging(nullptr);
+    sdk::SetAttribution(nullptr);
+    DoOnMainThread::DropAll();
   }
 };
 

@@ -29,6 +29,11 @@ size_t DoOnMainThread::Pending() {
   return Tasks().size();
 }
 
+void DoOnMainThread::DropAll() {
+  std::lock_guard<std::mutex> hold(Lock());
+  Tasks().clear();
+}
+
 void DoOnMainThread::HandleTasks() {
   for (;;) {
     Task task;

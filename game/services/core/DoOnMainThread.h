@@ -17,6 +17,8 @@ class DoOnMainThread : public engine::Behaviour {
   // the tasks behind it run at the next one.
   static void HandleTasks();
   static size_t Pending();
+  // Forgets every queued task (tests start each case with an empty queue).
+  static void DropAll();
 
   void Start() override;
   void Update() override { HandleTasks(); }

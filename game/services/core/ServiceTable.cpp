@@ -6,9 +6,15 @@
 #include "game/services/ads/InterstitialAdService.h"
 #include "game/services/ads/RewardedVideoService.h"
 #include "game/services/analytics/AnalyticsEventService.h"
+#include "game/services/analytics/EngagmentAnalytics.h"
+#include "game/services/attribution/AttributionService.h"
+#include "game/services/cloud/CloudDependencyChecker.h"
+#include "game/services/cloud/PushMessagingService.h"
+#include "game/services/cloud/RemoteConfigService.h"
 #include "game/services/core/Bootstrap.h"
 #include "game/services/core/ConfigurationService.h"
 #include "game/services/core/DoOnMainThread.h"
+#include "game/services/core/Platform.h"
 
 namespace {
 
@@ -45,9 +51,22 @@ const std::vector<ServiceRow>& ServiceTable() {
       Component<BannerAdService>("BannerAdService", {}),
       Component<AdMediationService>("AdMediationService", {.Package = "VtrAdMediator"}, true),
       Component<AnalyticsEventService>("AnalyticsEventService", {.Order = -100000, .Package = "VtrCloudSuite"}, true),
+      Component<PushMessagingService>("PushMessagingService", {.Package = "VtrCloudSuite"}, true),
+      Component<RemoteConfigService>("RemoteConfigService", {.Package = "VtrCloudSuite"}, true),
+      Component<CloudDependencyChecker>("CloudDependencyChecker", {.Package = "VtrCloudSuite"}, true),
       Component<DoOnMainThread>("DoOnMainThread", {.Order = -10000}),
       Plain<ConfigurationService>("ConfigurationService"),
+      Plain<EngagmentAnalytics>("EngagmentAnalytics"),
       Plain<AdsContext>("AdsContext"),
+      Component<AttributionAndroidService>("AttributionAndroidService",
+                                           {.TargetPlatform = kPlatformAndroid, .Package = "VtrInstallTracker"}, true),
+      Component<AttributionWindowsService>("AttributionWindowsService",
+                                           {.TargetPlatform = kPlatformWindows, .Package = "VtrInstallTracker"}, true),
+      Component<AttributionMacService>("AttributionMacService",
+                                       {.TargetPlatform = kPlatformMac, .Package = "VtrInstallTracker"}, true),
+      Component<AttributionIosService>("AttributionIosService",
+                                       {.TargetPlatform = kPlatformIos, .Package = "VtrInstallTracker"}, true),
+      Component<TrackCallback>("TrackCallback", {.SceneObjectName = "InstallTrackerCallbacks"}),
   };
   return rows;
 }

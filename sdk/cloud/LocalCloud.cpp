@@ -1,0 +1,454 @@
+#include "sdk/cloud/LocalCloud.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <random>
+
+#include "engine/core/Application.h"
+#include "engine/core/ComponentRegistry.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/core/Time.h"
+#include "engine/io/FileUtil.h"
+#include "engine/io/Json.h"
+
+namespace fs = std::filesystem;
+
+namespace sdk {
+
+const char* DependencyStatusName(DependencyStatus s) {
+  switch (s) {
+    case DependencyStatus::Available:
+      return "Available";
+    case DependencyStatus::UnavailableDisabled:
+      return "UnavailableDisabled";
+    case DependencyStatus::UnavailableInvalid:
+      return "UnavailableInvalid";
+    case DependencyStatus::UnavilableMissing:
+      return "UnavilableMissing";
+    case DependencyStatus::UnavailablePermission:
+      return "UnavailablePermission";
+    case DependencyStatus::UnavailableUpdaterequired:
+      return "UnavailableUpdaterequired";
+    case DependencyStatus::UnavailableUpdating:
+      return "UnavailableUpdating";
+    case DependencyStatus::UnavailableOther:
+      return "UnavailableOther";
+  }
+  return "UnavailableOther";
+}
+
+// ---- process-wide clients -------------------------------------------------------------------------
+
+namespace {
+template <class I, class Local>
+std::shared_ptr<I>& Slot() {
+  static std::shared_ptr<I> s;
+  return s;
+}
+}  // namespace
+
+ICloudDependencies& Cloud() {
+  auto& s = Slot<ICloudDependencies, LocalCloudDependencies>();
+  if (!s) s = std::make_shared<LocalCloudDependencies>();
+  return *s;
+}
+void SetCloud(std::shared_ptr<ICloudDependencies> c) {
+  Slot<ICloudDependencies, LocalCloudDependencies>() = std::move(c);
+}
+IRemoteConfigClient& RemoteConfig() {
+  auto& s = Slot<IRemoteConfigClient, LocalRemoteConfig>();
+  if (!s) s = std::make_shared<LocalRemoteConfig>();
+  return *s;
+}
+void SetRemoteConfig(std::shared_ptr<IRemoteConfigClient> c) {
+  Slot<IRemoteConfigClient, LocalRemoteConfig>() = std::move(c);
+}
+std::shared_ptr<IMessagingClient> MessagingPtr() {
+  auto& s = Slot<IMessagingClient, LocalMessaging>();
+  if (!s) s = std::make_shared<LocalMessaging>();
+  return s;
+}
+IMessagingClient& Messaging() { return *MessagingPtr(); }
+void SetMessaging(std::shared_ptr<IMessagingClient> c) { Slot<IMessagingClient, LocalMessaging>() = std::move(c); }
+
+// ---- settings ----------------------------------------------------------------------------------
+
+bool ParseCloudSettings(const std::string& text, LocalCloudSettings* out, std::string* error) {
+  engine::Json j;
+  if (!engine::ParseJson(text, &j, error, "cloud.json")) return false;
+  LocalCloudSettings s = *out;
+  if (!j.is_object()) {
+    *error = "cloud.json: the top level is not an object";
+    return false;
+  }
+  if (j.contains("dependencyDelay")) {
+    if (!j["dependencyDelay"].is_number() || j["dependencyDelay"].get<double>() < 0) {
+      *error = "cloud.json: \"dependencyDelay\" is not a number of seconds";
+      return false;
+    }
+    s.dependencySeconds = j["dependencyDelay"].get<double>();
+  }
+  if (j.contains("dependencyStatus")) {
+    if (!j["dependencyStatus"].is_number_integer() || j["dependencyStatus"].get<int>() < 0 ||
+        j["dependencyStatus"].get<int>() > 7) {
+      *error = "cloud.json: \"dependencyStatus\" is not a status from 0 to 7";
+      return false;
+    }
+    s.dependencyStatus = static_cast<DependencyStatus>(j["dependencyStatus"].get<int>());
+  }
+  if (j.contains("remoteConfigUrl")) {
+    if (!j["remoteConfigUrl"].is_string()) {
+      *error = "cloud.json: \"remoteConfigUrl\" is not a text";
+      return false;
+    }
+    s.remoteConfigUrl = j["remoteConfigUrl"].get<std::string>();
+  }
+  *out = s;
+  return true;
+}
+
+LocalCloudSettings LoadCloudSettings() {
+  LocalCloudSettings s;
+  std::string path = engine::PathCombine(engine::Application::persistentDataPath(), "cloud.json");
+  if (!engine::FileExists(path)) return s;
+  std::string text, error;
+  if (!engine::ReadFile(path, &text, &error) || !ParseCloudSettings(text, &s, &error))
+    engine::Log::Error("cloud: " + error + "; the defaults stand");
+  return s;
+}
+
+// ---- dependency check --------------------------------------------------------------------------
+
+LocalCloudDependencies::~LocalCloudDependencies() {
+  {
+    std::lock_guard<std::mutex> hold(stopLock_);
+    stopping_ = true;
+  }
+  stopSignal_.notify_all();
+  for (auto& t : workers_)
+    if (t.joinable()) t.join();
+}
+
+void LocalCloudDependencies::CheckAndFixDependenciesAsync(std::function<void(DependencyStatus)> done) {
+  LocalCloudSettings s = settings_;
+  workers_.emplace_back([this, s, done = std::move(done)] {
+    std::unique_lock<std::mutex> hold(stopLock_);
+    if (stopSignal_.wait_for(hold, std::chrono::duration<double>(s.dependencySeconds), [this] { return stopping_; }))
+      return;
+    hold.unlock();
+    if (done) done(s.dependencyStatus);
+  });
+}
+
+// ---- remote configuration ------------------------------------------------------------------------
+
+namespace {
+std::function<std::string()>& UrlProvider() {
+  static std::function<std::string()> p;
+  return p;
+}
+
+size_t Collect(char* data, size_t size, size_t count, void* user) {
+  auto* body = static_cast<std::string*>(user);
+  if (body->size() + size * count > (1u << 20)) return 0;  // a configuration is small; refuse more
+  body->append(data, size * count);
+  return size * count;
+}
+
+std::string UtcNowText() {
+  std::time_t now = std::time(nullptr);
+  std::tm tm{};
+  gmtime_r(&now, &tm);
+  char buf[32];
+  std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S UTC", &tm);
+  return buf;
+}
+
+double WallSeconds() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+}  // namespace
+
+void LocalRemoteConfig::SetUrlProvider(std::function<std::string()> provider) { UrlProvider() = std::move(provider); }
+
+LocalRemoteConfig::LocalRemoteConfig(LocalCloudSettings s) : url_(s.remoteConfigUrl) {}
+
+LocalRemoteConfig::~LocalRemoteConfig() {
+  stopping_ = true;
+  for (auto& t : workers_)
+    if (t.joinable()) t.join();
+}
+
+void LocalRemoteConfig::SetDefaults(const std::vector<std::pair<std::string, std::string>>& defaults) {
+  std::lock_guard<std::mutex> hold(lock_);
+  defaults_.clear();
+  for (auto& [k, v] : defaults) defaults_[k] = v;
+}
+
+void LocalRemoteConfig::FetchAsync(double cacheExpirationHours, std::function<void(FetchTaskStatus)> done) {
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    bool fresh = lastFetchSeconds_ >= 0 && cacheExpirationHours > 0 &&
+                 WallSeconds() - lastFetchSeconds_ < cacheExpirationHours * 3600.0;
+    if (fresh) {
+      // Young enough: the held values answer, no request.
+      workers_.emplace_back([done] {
+        if (done) done(FetchTaskStatus::Completed);
+      });
+      return;
+    }
+    info_.lastFetchStatus = LastFetchStatus::Pending;
+  }
+  std::string url = url_.empty() && UrlProvider() ? UrlProvider()() : url_;
+  static std::once_flag curlReady;
+  std::call_once(curlReady, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+  workers_.emplace_back([this, url, done = std::move(done)]() mutable { Fetch(url, std::move(done)); });
+}
+
+void LocalRemoteConfig::Fetch(const std::string& url, std::function<void(FetchTaskStatus)> done) {
+  auto fail = [&](const std::string& why, FetchTaskStatus task) {
+    engine::Log::Error("RemoteConfig: " + why + "; the values held stand");
+    {
+      std::lock_guard<std::mutex> hold(lock_);
+      info_.lastFetchStatus = LastFetchStatus::Failure;
+      info_.lastFetchFailureReason = FetchFailureReason::Error;
+    }
+    if (done) done(task);
+  };
+  if (url.empty()) return fail("no address to fetch the remote configuration from", FetchTaskStatus::Faulted);
+  if (url.rfind("http://", 0) != 0 && url.rfind("https://", 0) != 0)
+    return fail("only http(s) addresses are fetched, not " + url, FetchTaskStatus::Faulted);
+
+  std::string body;
+  long status = 0;
+  CURL* curl = curl_easy_init();
+  if (!curl) return fail("no HTTP client", FetchTaskStatus::Faulted);
+  curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
+  curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, 2000L);
+  curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, 5000L);
+  curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, Collect);
+  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
+  curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+  curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &stopping_);
+  curl_easy_setopt(
+      curl, CURLOPT_XFERINFOFUNCTION, +[](void* stop, curl_off_t, curl_off_t, curl_off_t, curl_off_t) -> int {
+        return static_cast<std::atomic<bool>*>(stop)->load() ? 1 : 0;
+      });
+  CURLcode rc = curl_easy_perform(curl);
+  curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+  curl_easy_cleanup(curl);
+  if (rc != CURLE_OK)
+    return fail(url + " could not be fetched: " + curl_easy_strerror(rc) +
+                    (status ? " (HTTP " + std::to_string(status) + ")" : std::string()),
+                FetchTaskStatus::Faulted);
+
+  engine::Json j;
+  std::string error;
+  if (!engine::ParseJson(body, &j, &error, url) || !j.is_object())
+    return fail(error.empty() ? url + " is not a JSON object" : error, FetchTaskStatus::Completed);
+  std::map<std::string, std::string> values;
+  for (auto it = j.begin(); it != j.end(); ++it) {
+    const auto& v = it.value();
+    if (v.is_string()) values[it.key()] = v.get<std::string>();
+    else if (v.is_boolean()) values[it.key()] = v.get<bool>() ? "true" : "false";
+    else if (v.is_number()) values[it.key()] = v.dump();
+    else
+      engine::Log::Error("RemoteConfig: the value of " + it.key() +
+                         " is not a number, a text or true/false; its default stands");
+  }
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    fetched_ = std::move(values);
+    haveFetched_ = true;
+    info_.lastFetchStatus = LastFetchStatus::Success;
+    info_.fetchTime = UtcNowText();
+    lastFetchSeconds_ = WallSeconds();
+  }
+  if (done) done(FetchTaskStatus::Completed);
+}
+
+ConfigInfo LocalRemoteConfig::Info() {
+  std::lock_guard<std::mutex> hold(lock_);
+  return info_;
+}
+
+bool LocalRemoteConfig::ActivateFetched() {
+  std::lock_guard<std::mutex> hold(lock_);
+  if (!haveFetched_) return false;
+  active_ = fetched_;
+  haveFetched_ = false;
+  return true;
+}
+
+ConfigValue LocalRemoteConfig::GetValue(const std::string& name) {
+  std::lock_guard<std::mutex> hold(lock_);
+  if (auto it = active_.find(name); it != active_.end()) return {it->second, true};
+  if (auto it = defaults_.find(name); it != defaults_.end()) return {it->second, true};
+  return {};
+}
+
+std::vector<std::string> LocalRemoteConfig::Keys() {
+  std::lock_guard<std::mutex> hold(lock_);
+  std::vector<std::string> keys;
+  for (auto& [k, v] : active_) keys.push_back(k);
+  for (auto& [k, v] : defaults_)
+    if (!active_.count(k)) keys.push_back(k);
+  std::sort(keys.begin(), keys.end());
+  return keys;
+}
+
+int64_t ConfigValue::LongValue(bool* ok) const {
+  char* end = nullptr;
+  errno = 0;
+  long long v = std::strtoll(text.c_str(), &end, 10);
+  bool good = !text.empty() && end && *end == 0 && errno == 0;
+  if (!good) {
+    // "2.0" reads as 2, as a number held as a double does.
+    double d = DoubleValue(&good);
+    v = good ? static_cast<long long>(d) : 0;
+  }
+  if (ok) *ok = good;
+  return good ? v : 0;
+}
+
+double ConfigValue::DoubleValue(bool* ok) const {
+  char* end = nullptr;
+  double v = std::strtod(text.c_str(), &end);
+  bool good = !text.empty() && end && *end == 0;
+  if (ok) *ok = good;
+  return good ? v : 0.0;
+}
+
+bool ConfigValue::BooleanValue(bool* ok) const {
+  std::string t = text;
+  std::transform(t.begin(), t.end(), t.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  bool yes = t == "true" || t == "1" || t == "yes" || t == "on";
+  bool no = t == "false" || t == "0" || t == "no" || t == "off" || t.empty();
+  if (ok) *ok = yes || (no && !t.empty());
+  return yes;
+}
+
+// ---- push messaging ----------------------------------------------------------------------------
+
+class MessagingRunner : public engine::Behaviour {
+ public:
+  unsigned UpdatePhases() const override { return kUsesUpdate; }
+  void Update() override {
+    if (auto* local = dynamic_cast<LocalMessaging*>(&Messaging())) local->Tick(engine::Time::deltaTime());
+  }
+};
+TILTRUN_COMPONENT(MessagingRunner);
+
+std::string LocalMessaging::Token() {
+  std::string path = engine::PathCombine(engine::Application::persistentDataPath(), "push_token");
+  std::string token;
+  if (engine::ReadFile(path, &token) && token.size() == 32) return token;
+  std::random_device rd;
+  static const char* hex = "0123456789abcdef";
+  token.clear();
+  for (int i = 0; i < 32; ++i) token += hex[rd() % 16];
+  std::string error;
+  if (!engine::WriteFileAtomic(path, token, &error)) engine::Log::Error("push: the token is not kept: " + error);
+  return token;
+}
+
+void LocalMessaging::SetTokenRegistrationOnInitEnabled(bool on) {
+  registerOnInit_ = on;
+  if (runner_) return;
+  engine::GameObject* go = engine::GameObject::Create("MessagingRunner");
+  go->AddComponent<MessagingRunner>();
+  engine::Object::DontDestroyOnLoad(go);
+  runner_ = go;
+}
+
+void LocalMessaging::SubscribeAsync(const std::string& topic) {
+  std::string path = engine::PathCombine(engine::Application::persistentDataPath(), "push_topics");
+  std::string text;
+  engine::ReadFile(path, &text);
+  if (("\n" + text).find("\n" + topic + "\n") != std::string::npos) return;
+  text += topic + "\n";
+  std::string error;
+  if (!engine::WriteFileAtomic(path, text, &error)) engine::Log::Error("push: the topic is not kept: " + error);
+}
+
+bool LocalMessaging::ParseMessage(const std::string& text, PushMessage* out, std::string* error) {
+  engine::Json j;
+  if (!engine::ParseJson(text, &j, error)) return false;
+  if (!j.is_object()) {
+    *error = "a message is a JSON object";
+    return false;
+  }
+  PushMessage m;
+  if (j.contains("notification")) {
+    const auto& n = j["notification"];
+    if (!n.is_object()) {
+      *error = "\"notification\" is not an object";
+      return false;
+    }
+    m.notification = PushNotification{n.value("title", ""), n.value("body", "")};
+  }
+  if (j.contains("from") && j["from"].is_string()) m.from = j["from"].get<std::string>();
+  if (j.contains("link") && j["link"].is_string()) m.link = j["link"].get<std::string>();
+  if (j.contains("data")) {
+    if (!j["data"].is_object()) {
+      *error = "\"data\" is not an object";
+      return false;
+    }
+    for (auto it = j["data"].begin(); it != j["data"].end(); ++it)
+      m.data.emplace_back(it.key(), it.value().is_string() ? it.value().get<std::string>() : it.value().dump());
+  }
+  *out = std::move(m);
+  return true;
+}
+
+void LocalMessaging::Tick(double seconds) {
+  if (registerOnInit_ && !tokenSent_) {
+    tokenSent_ = true;
+    tokenReceived.Raise("local", Token());
+  }
+  sincePoll_ += seconds;
+  if (sincePoll_ < 0.25) return;
+  sincePoll_ = 0;
+  Poll();
+}
+
+void LocalMessaging::Poll() {
+  fs::path spool = fs::path(engine::Application::persistentDataPath()) / "push";
+  std::error_code ec;
+  if (!fs::is_directory(spool, ec)) return;
+  std::vector<fs::path> files;
+  for (const auto& e : fs::directory_iterator(spool, ec))
+    if (e.is_regular_file(ec) && e.path().extension() == ".json" && e.path().filename().string()[0] != '.')
+      files.push_back(e.path());
+  std::sort(files.begin(), files.end());
+  for (const fs::path& f : files) {
+    std::string text, error;
+    PushMessage m;
+    bool ok = engine::ReadFile(f.string(), &text, &error) && ParseMessage(text, &m, &error);
+    fs::path to = spool / (ok ? "delivered" : "rejected");
+    fs::create_directories(to, ec);
+    fs::rename(f, to / f.filename(), ec);
+    if (ec) {
+      // Never read a message twice: one that cannot be moved aside is removed.
+      engine::Log::Error("push: " + f.filename().string() + " cannot be moved aside: " + ec.message());
+      fs::remove(f, ec);
+    }
+    if (!ok) {
+      engine::Log::Error("push: " + f.filename().string() + " is not a message (" + error +
+                         "); moved to push/rejected");
+      continue;
+    }
+    messageReceived.Raise(m.from, m);
+  }
+}
+
+}  // namespace sdk

@@ -1,0 +1,335 @@
+// The cloud services (dependency check, remote configuration over real HTTP, push messages from
+// the spool folder), install attribution and the analytics sink.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <nlohmann/json.hpp>
+
+#include "engine/core/Log.h"
+#include "engine/host/HeadlessHost.h"
+#include "engine/io/FileUtil.h"
+#include "engine/io/Prefs.h"
+#include "game/services/analytics/AnalyticsEventService.h"
+#include "game/services/analytics/EngagmentAnalytics.h"
+#include "game/services/attribution/AttributionService.h"
+#include "game/services/cloud/PushMessagingService.h"
+#include "game/services/cloud/RemoteConfigService.h"
+#include "game/services/core/Bootstrap.h"
+#include "game/services/core/DoOnMainThread.h"
+#include "sdk/cloud/LocalCloud.h"
+#include "tests/game/songs_fixtures.h"
+#include "tests/support/EngineFixture.h"
+#include "tests/support/FakeSdks.h"
+
+using namespace engine;
+using Names = std::vector<std::string>;
+namespace fs = std::filesystem;
+
+namespace {
+
+class CloudTest : public testsupport::EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    DoOnMainThread::DropAll();
+    Application::SetResourcesPath(std::string(TILTRUN_SOURCE_DIR) + "/assets/Resources");
+    RemoteConfigService::onRemoteConfigFetchComplete = nullptr;
+  }
+  void TearDown() override {
+    EngineTest::TearDown();
+    sdk::SetRemoteConfig(nullptr);
+    sdk::SetMessaging(nullptr);
+    RemoteConfigService::onRemoteConfigFetchComplete = nullptr;
+    Application::SetPlatform("Linux");
+    DoOnMainThread::DropAll();
+  }
+  void Boot() {
+    GameObject::Create("Bootstrap")->AddComponent<Bootstrap>();
+    host.RunFrames(1);
+  }
+  // Runs frames until `done`, at most `frames`; the worker threads answer in wall time.
+  bool RunUntil(const std::function<bool()>& done, int frames = 600) {
+    for (int i = 0; i < frames; ++i) {
+      if (done()) return true;
+      host.RunFrames(1);
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return done();
+  }
+  testsupport::FakeSdks sdks;
+  HeadlessHost host;
+};
+
+TEST_F(CloudTest, RemoteConfigurationIsFetchedOverHttpActivatedAndReadBack) {
+  songtest::SongServer server;
+  server.Put("remote_config.json",
+             R"({"revive_seconds": 7, "speed": 1.25, "greeting": "hello", "hard_mode": true, "nested": {"a": 1}})");
+  auto client = std::make_shared<sdk::LocalRemoteConfig>(
+      sdk::LocalCloudSettings{0, sdk::DependencyStatus::Available, server.Url("files", "remote_config.json")});
+  client->SetDefaults({{"revive_seconds", "5"}, {"only_default", "3"}});
+  sdk::SetRemoteConfig(client);
+  std::vector<bool> told;
+  RemoteConfigService::onRemoteConfigFetchComplete = [&](bool ok) { told.push_back(ok); };
+  LogCapture logs;
+  Boot();
+  auto* rc = Bootstrap::GetService<RemoteConfigService>();
+  ASSERT_TRUE(RunUntil([&] { return !told.empty(); }));
+  EXPECT_TRUE(rc->Enable());
+  EXPECT_EQ(told, std::vector<bool>{true});
+  EXPECT_EQ(rc->GetIntValueRemoteConfig("revive_seconds"), 7);
+  EXPECT_FLOAT_EQ(rc->GetFloatValueRemoteConfig("speed"), 1.25f);
+  EXPECT_EQ(rc->GetStringValueRemoteConfig("greeting"), "hello");
+  EXPECT_TRUE(rc->GetBoolValueRemoteConfig("hard_mode"));
+  EXPECT_EQ(rc->GetIntValueRemoteConfig("only_default"), 3) << "a key the document does not bring keeps its default";
+  EXPECT_EQ(rc->GetIntValueRemoteConfig("missing"), 0);
+  EXPECT_TRUE(logs.Contains(LogLevel::Error, "nested"));  // a value of the wrong kind is named
+  // Fetch started, configured line, then loaded with the time filled in.
+  std::vector<std::string> lines;
+  for (const LogLine& l : logs.Lines())
+    if (l.text.rfind("RemoteConfig ", 0) == 0) lines.push_back(l.text);
+  ASSERT_GE(lines.size(), 3u);
+  EXPECT_EQ(lines[0], "RemoteConfig Fetching data...");
+  EXPECT_EQ(lines[1], "RemoteConfig configured and ready!");
+  EXPECT_EQ(lines.back().rfind("RemoteConfig Remote data loaded and ready", 0), 0u);
+  EXPECT_FALSE(logs.Contains("(last fetch time )"));
+
+  // Asking for the wrong kind: an error line and zero.
+  logs.Clear();
+  EXPECT_EQ(rc->GetIntValueRemoteConfig("greeting"), 0);
+  EXPECT_TRUE(logs.Contains(LogLevel::Error, "greeting"));
+  EXPECT_EQ(server.Hits("/files/remote_config.json"), 1);
+}
+
+TEST_F(CloudTest, AnUnreachableOrBrokenDocumentLeavesTheDefaults) {
+  songtest::SongServer server;
+  server.Put("remote_config.json", "this is not json");
+  struct Case {
+    std::string url;
+    bool told;  // what the fetch-complete callback hears
+  };
+  for (const Case& c :
+       {Case{server.Url("files", "remote_config.json"), true}, Case{server.Url("404", "remote_config.json"), false},
+        Case{"http://127.0.0.1:1/remote_config.json", false}}) {
+    SCOPED_TRACE(c.url);
+    SceneManager::Reset();
+    auto client =
+        std::make_shared<sdk::LocalRemoteConfig>(sdk::LocalCloudSettings{0, sdk::DependencyStatus::Available, c.url});
+    client->SetDefaults({{"revive_seconds", "5"}});
+    sdk::SetRemoteConfig(client);
+    std::vector<bool> told;
+    RemoteConfigService::onRemoteConfigFetchComplete = [&](bool ok) { told.push_back(ok); };
+    LogCapture logs;
+    Boot();
+    ASSERT_TRUE(RunUntil([&] { return !told.empty(); }));
+    EXPECT_EQ(told, std::vector<bool>{c.told});
+    EXPECT_EQ(Bootstrap::GetService<RemoteConfigService>()->GetIntValueRemoteConfig("revive_seconds"), 5);
+    EXPECT_TRUE(logs.Contains(LogLevel::Error, "RemoteConfig: "));
+    sdk::SetRemoteConfig(nullptr);
+  }
+}
+
+TEST_F(CloudTest, DependenciesNotAvailableKeepTheWaitingServicesOffButAnalyticsRuns) {
+  sdks.cloud->status = sdk::DependencyStatus::UnavailableUpdating;
+  LogCapture logs;
+  Boot();
+  sdks.cloud->Join();
+  host.RunFrames(3);
+  EXPECT_EQ(logs.Count("could not resolve all dependencies: UnavailableUpdating"), 1);
+  EXPECT_FALSE(Bootstrap::GetService<RemoteConfigService>()->Enable());
+  EXPECT_FALSE(Bootstrap::GetService<PushMessagingService>()->Enable());
+  EXPECT_TRUE(sdks.messaging->topics.empty()) << "no topic without the dependencies";
+  EXPECT_TRUE(sdks.messaging->registerOnInit) << "tokens are still asked for";
+  EXPECT_TRUE(Bootstrap::GetService<AnalyticsEventService>()->Enable());
+
+  // Available: the push service subscribes to its topic.
+  SceneManager::Reset();
+  sdks.cloud->status = sdk::DependencyStatus::Available;
+  Boot();
+  sdks.cloud->Join();
+  host.RunFrames(2);
+  EXPECT_EQ(sdks.messaging->topics, Names{"TestTopic"});
+}
+
+TEST_F(CloudTest, PushMessagesAreLoggedAsTheyArrive) {
+  Boot();
+  auto* push = Bootstrap::GetService<PushMessagingService>();
+  LogCapture logs;
+  push->OnMessageReceived("", sdk::PushMessage{});
+  EXPECT_TRUE(logs.Lines().empty()) << "an empty message writes nothing";
+  sdk::PushMessage m;
+  m.data = {{"song", "3"}, {"reason", "new"}};
+  push->OnMessageReceived("", m);
+  std::vector<std::string> lines;
+  for (auto& l : logs.Lines()) lines.push_back(l.text);
+  EXPECT_EQ(lines, (Names{"data:", "  song: 3", "  reason: new"}));
+  logs.Clear();
+  push->OnTokenReceived("local", "0123456789abcdef0123456789abcdef");
+  EXPECT_FALSE(logs.Contains("0123456789abcdef")) << "the token is never logged";
+  EXPECT_TRUE(logs.Contains("registration token"));
+
+  // Off and on again: each handler subscribed once.
+  push->SetEnabled(false);
+  push->SetEnabled(true);
+  EXPECT_EQ(sdks.messaging->messageReceived.size(), 1u);
+  EXPECT_EQ(sdks.messaging->tokenReceived.size(), 1u);
+}
+
+TEST_F(CloudTest, APushFileDroppedDuringARunIsLoggedWithinASecondAndABadOneIsMovedAside) {
+  sdk::SetMessaging(std::make_shared<sdk::LocalMessaging>());
+  Boot();
+  host.RunFrames(30);
+  std::string spool = dataDir + "/push";
+  fs::create_directories(spool);
+  testsupport::WriteText(spool + "/2.json", "{ not json");
+  testsupport::WriteText(spool + "/1.json",
+                         R"({"notification": {"title": "New song", "body": "Neon is here"}, "from": "/topics/TestTopic",
+                             "link": "tiltrun://song/3", "data": {"song": "3"}})");
+  LogCapture logs;
+  int64_t dropped = Time::frameCount();
+  host.RunUntil([&] { return logs.Contains("title: New song"); }, 120);
+  EXPECT_LE(Time::frameCount() - dropped, 60) << "within a second of game time";
+  std::vector<std::string> lines;
+  for (auto& l : logs.Lines())
+    for (const char* p : {"title: ", "body: ", "from: ", "link: ", "data:", "  "})
+      if (l.level == LogLevel::Info && l.text.rfind(p, 0) == 0) {
+        lines.push_back(l.text);
+        break;
+      }
+  EXPECT_EQ(lines, (Names{"title: New song", "body: Neon is here", "from: /topics/TestTopic", "link: tiltrun://song/3",
+                          "data:", "  song: 3"}));
+  EXPECT_TRUE(logs.Contains(LogLevel::Error, "2.json is not a message"));
+  EXPECT_TRUE(fs::exists(spool + "/rejected/2.json"));
+  EXPECT_TRUE(fs::exists(spool + "/delivered/1.json"));
+  logs.Clear();
+  host.RunFrames(60);
+  EXPECT_FALSE(logs.Contains("title: ") || logs.Contains("is not a message")) << "nothing is read twice";
+  // The token is made once and kept.
+  std::string token = sdk::LocalMessaging::Token();
+  EXPECT_EQ(token.size(), 32u);
+  EXPECT_EQ(sdk::LocalMessaging::Token(), token);
+}
+
+TEST_F(CloudTest, AttributionStartsPerPlatformAndSendsTheSessionOpen) {
+  struct Case {
+    const char* platform;
+    Names calls;
+    bool initialized;
+  };
+  for (const Case& c : {Case{"android",
+                             {"SetDevKey tiltrun-local-dev", "StartSdk tiltrun-local-dev InstallTrackerCallbacks",
+                              "SendEvent tr_open_session tr_count=1"},
+                             true},
+                        Case{"ios",
+                             {"SetDevKey tiltrun-local-dev", "SetAppId 1500000000", "GetConversionData",
+                              "TrackAppLaunch", "SendEvent tr_open_session tr_count=1"},
+                             true},
+                        Case{"windows", {}, false}}) {
+    SCOPED_TRACE(c.platform);
+    SceneManager::Reset();
+    sdks.attribution->calls.clear();
+    Application::SetPlatform(c.platform);
+    LogCapture logs;
+    Boot();
+    EXPECT_EQ(sdks.attribution->calls, c.calls);
+    auto* a = Bootstrap::GetService<AttributionService>();
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->IsInitialized, c.initialized);
+    if (!c.initialized) {
+      EXPECT_TRUE(logs.Contains("[Editor] LogEvent tr_open_session"));
+    }
+  }
+  // Values as text, nulls dropped.
+  SceneManager::Reset();
+  Application::SetPlatform("android");
+  Boot();
+  sdks.attribution->calls.clear();
+  Bootstrap::GetService<AttributionService>()->LogEvent(
+      "level_up", AnalyticsParams{{"level", int32_t{3}}, {"who", std::monostate{}}, {"speed", 1.5f}});
+  EXPECT_EQ(sdks.attribution->calls, Names{"SendEvent level_up level=3 speed=1.5"});
+}
+
+TEST_F(CloudTest, TheLocalAttributionSdkWritesEveryEventAndFeedsItsReceiver) {
+  sdk::SetAttribution(nullptr);  // the local one
+  Boot();
+  host.RunFrames(1);
+  std::string text;
+  ASSERT_TRUE(ReadFile(dataDir + "/attribution.jsonl", &text));
+  auto j = nlohmann::json::parse(text.substr(0, text.find('\n')));
+  EXPECT_EQ(j["event"], "tr_open_session");
+  EXPECT_EQ(j["values"], nlohmann::json({{"tr_count", "1"}}));
+  GameObject* callbacks = GameObject::Find("InstallTrackerCallbacks");
+  ASSERT_NE(callbacks, nullptr);
+  auto* receiver = callbacks->GetComponent<sdk::AttributionCallbackReceiver>();
+  ASSERT_NE(receiver, nullptr);
+  EXPECT_EQ(receiver->conversions, 1);
+}
+
+TEST_F(CloudTest, TheAnalyticsSinkCleansNamesAndConvertsValues) {
+  Boot();
+  auto* a = Bootstrap::GetService<AnalyticsEventService>();
+  host.RunFrames(1);
+  EXPECT_EQ(sdks.analytics->events.front(), "ta_analytics_initialize");
+  EXPECT_EQ(sdks.analytics->properties, Names{"vtr_open_session=1"});
+  EXPECT_EQ(Prefs::GetInt("vtr_open_session"), 1);
+  sdks.analytics->events.clear();
+  LogCapture logs;
+  a->LogEvent("song start-now", AnalyticsParams{{"level", int32_t{0}},
+                                                {"big-one", int64_t{0}},
+                                                {"half", 1.5f},
+                                                {"name", std::string("x")},
+                                                {"flag", true},
+                                                {"gone", std::monostate{}}});
+  a->LogEvent("empty", AnalyticsParams{});
+  a->LogEvent("all null", AnalyticsParams{{"a", std::monostate{}}, {"b", std::monostate{}}});
+  EXPECT_EQ(sdks.analytics->events,
+            (Names{"song_start_now level=s:0 big_one=i:0 half=d:1.500000 name=s:x flag=s:True", "empty", "all_null"}));
+  EXPECT_EQ(logs.Count("is null"), 3);
+  EXPECT_TRUE(logs.Contains(LogLevel::Warning, "Parameter gone is null"));
+
+  // Switched off: nothing is sent, null warnings still written.
+  a->SetEnable(false);
+  sdks.analytics->events.clear();
+  logs.Clear();
+  a->LogEvent("x", AnalyticsParams{{"a", std::monostate{}}});
+  EXPECT_TRUE(sdks.analytics->events.empty());
+  EXPECT_EQ(logs.Count("is null"), 1);
+}
+
+TEST_F(CloudTest, EngagementAndPurchaseEventsKeepTheirKeyOrder) {
+  Boot();
+  sdks.analytics->events.clear();
+  auto* e = Bootstrap::GetService<EngagmentAnalytics>();
+  EngagementContext& c = e->Context();
+  c.SongId = "3";
+  c.SongName = "Neon";
+  c.SongType = "pop";
+  c.Level = "Easy";
+  c.Unlock = "video";
+  c.ItemSource = "list";
+  c.AbleToContinue = "yes";
+  c.Challenge = "c";
+  c.Obstacle = "saw";
+  c.CurrencyType = "coin";
+  c.Score = 12;
+  e->LogEventSongFailed();
+  e->LogEventUnlockSong();
+  e->LogEventSongClick();
+  e->LogEventSongClick();
+  const std::string start = "song_id=s:3 song_name=s:Neon type_song=s:pop level=s:Easy";
+  EXPECT_EQ(sdks.analytics->events[0],
+            "song_fail " + start +
+                " unlock=s:video progress=s:0 score=s:12 playtime=s:0 note_midi=s:0 playtime_midi=s:0 currency=s:0 "
+                "type_currency=s:coin challenge=s:c obstacle=s:saw AbleToContinue=s:yes");
+  EXPECT_EQ(sdks.analytics->events[1],
+            "song_unlock " + start + " unlock=s:video item_source=s:list num_accumulate=s:0");
+  EXPECT_EQ(sdks.analytics->events[2], "song_click " + start + " item_source=s:list unlock=s:video");
+  EXPECT_EQ(sdks.analytics->events[3], sdks.analytics->events[2]);
+
+  LogCapture logs;
+  IAPAnalytics iap;
+  iap.IAPClick();
+  EXPECT_EQ(logs.Count("is null"), 4);
+  EXPECT_EQ(sdks.analytics->events.back(), "iap_click");
+}
+
+}  // namespace
