@@ -27,5 +27,9 @@ bool HaveDisplay();
 bool BootGame(const Options& opt);
 // Runs frames in a window or headless, as the options say; returns the exit code.
 // `beforeFrame` runs before every frame in either host.
+// Headless, frames run as fast as they can, except while `waiting` says the game waits for
+// something outside its clock (a download, a clip opening): those frames are paced at the frame
+// rate in wall-clock time, sleeping between them, and count against the frame limit only when
+// --frames was given. The wait itself is bounded by whatever it waits for (the web limits).
 int RunFrames(const Options& opt, long defaultHeadlessFrames, const std::function<void()>& beforeFrame,
-              const std::function<bool()>& done);
+              const std::function<bool()>& done, const std::function<bool()>& waiting = nullptr);

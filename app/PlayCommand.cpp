@@ -1,6 +1,7 @@
 #include "app/PlayCommand.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -12,6 +13,7 @@
 #include "engine/core/Time.h"
 #include "engine/host/HeadlessHost.h"
 #include "engine/io/Prefs.h"
+#include "engine/net/WebRequest.h"
 #include "game/core/GameStateCtrl.h"
 #include "game/core/Launch.h"
 #include "game/core/Send.h"
@@ -38,6 +40,8 @@ class SongStarter {
  public:
   bool failed = false;
   bool started = false;
+  // What the start waits for, for the message when it never comes.
+  const char* stage = "starting the game";
 
   // `songId`: the song table's index, or -1 for files from the command line.
   void Begin(std::string name, std::string audioLink, std::string notesLink, int songId = -1) {
@@ -47,6 +51,7 @@ class SongStarter {
     notesLink_ = std::move(notesLink);
     MusicCtrl* m = MusicCtrl::Instance();
     m->Stop();
+    stage = "downloading the song";
     m->songDlState = m->binDlState = DlState::Progress;
     m->DownLoadSong(
         audioLink_, name_, [this] { OnDownloaded(true); }, [this] { Fail("audio download"); });
@@ -60,6 +65,7 @@ class SongStarter {
     (audio ? m->songDlState : m->binDlState) = DlState::Success;
     if (m->songDlState != DlState::Success || m->binDlState != DlState::Success || loading_) return;
     loading_ = true;
+    stage = "loading the song";
     // As the song list does: a song whose files are in is unlocked from now on.
     if (songId_ >= 0 && !m->IsActive(songId_)) DataMgr::Instance().AddSong(songId_);
     m->songLoadState = m->binLoadState = DlState::Progress;
@@ -86,7 +92,8 @@ class SongStarter {
     engine::SceneManager::LoadScene(1);
   }
   void Fail(const char* what) {
-    engine::Log::Error(std::string("play: the ") + what + " of " + name_ + " failed");
+    if (failed) return;
+    engine::Log::Error(std::string("play: the ") + what + " of " + name_ + " failed; the run cannot start");
     failed = true;
   }
   std::string name_, audioLink_, notesLink_;
@@ -196,10 +203,32 @@ int RunPlayCommand(int argc, char** argv) {
     if (bot && starter.started) bot->Step();
   };
   auto done = [&] { return starter.failed || WindowMgr::Instance().IsOpen("UIWin"); };
-  // Long enough for a four-minute song with a revive, at 60 frames a second.
-  int rc = RunFrames(opt, 60L * 60 * 10, beforeFrame, done);
+  // Until the run starts the game waits for the downloads and the clip, in wall-clock time. The
+  // web limits end a download that stops moving; this only catches a start that waits with
+  // nothing in flight at all, which would be a fault of the game.
+  const engine::WebLimits& limits = engine::WebRequest::DefaultLimits();
+  const auto idleLimit = std::chrono::milliseconds(limits.connectTimeoutMs + limits.stallTimeoutMs);
+  auto lastActivity = std::chrono::steady_clock::now();
+  auto waiting = [&] {
+    if (starter.started || starter.failed) return false;
+    const auto now = std::chrono::steady_clock::now();
+    if (engine::WebRequest::ActiveCount() > 0) lastActivity = now;
+    else if (now - lastActivity > idleLimit) {
+      engine::Log::Error(std::string("play: nothing happened for a while ") + starter.stage + "; the run cannot start");
+      starter.failed = true;
+      return false;
+    }
+    return true;
+  };
+  // Long enough for a four-minute song with a revive, at 60 frames a second, once it started.
+  int rc = RunFrames(opt, 60L * 60 * 10, beforeFrame, done, waiting);
   engine::Prefs::Save();
   if (starter.failed) return 1;
+  if (!starter.started) {
+    engine::Log::Error(std::string("play: the run did not start: still ") + starter.stage + " after " +
+                       std::to_string(engine::Time::frameCount()) + " frames");
+    return 1;
+  }
 
   PathFollower* player = GameManager::HasInstance() ? GameManager::Instance()->_player.get() : nullptr;
   float length = MusicCtrl::Instance()->GetLength();
