@@ -18,12 +18,13 @@
 #include "engine/io/Prefs.h"
 #include "game/songs/CatalogUrl.h"
 #include "game/ui/LangProxy.h"
+#include "game/ui/TimingOverlay.h"
 
 void PrintUsage() {
   std::fprintf(stderr,
                "usage: tiltrun [--headless] [--data-dir DIR] [--resources DIR] [--frames N] [--seed N]\n"
                "               [--platform android|ios|windows|mac] [--screenshot FILE] [--autoplay[=MODE]]\n"
-               "               [--catalog-url URL] [--lang en|zh]\n"
+               "               [--catalog-url URL] [--show-timing] [--lang en|zh]\n"
                "       tiltrun --autoplay=session [--runs N] [--revive accept|decline|mixed] [options above]\n"
                "       tiltrun play (--mp3 FILE --mid FILE | --song N) [options above]\n"
                "       tiltrun notes FILE.mid [--tab NAME] [--all-notes] [--json]\n"
@@ -62,6 +63,8 @@ bool ParseOptions(int argc, char** argv, int first, Options* opt, bool allowSong
     std::string v;
     if (a == "--headless") {
       opt->headless = true;
+    } else if (a == "--show-timing") {
+      opt->showTiming = true;
     } else if (a == "--data-dir") {
       if (!value("--data-dir", &v)) return false;
       engine::Application::SetPersistentDataPath(v);
@@ -161,7 +164,9 @@ bool BootGame(const Options& opt) {
     engine::Prefs::SetInt(LangProxy::langKeyPref, static_cast<int>(lang));
   InstallServiceHooks();
   engine::SceneManager::SetBuildScenes({"Scenes/Menu", "Scenes/Run"});
-  return engine::SceneManager::LoadSceneNow(0);
+  if (!engine::SceneManager::LoadSceneNow(0)) return false;
+  if (opt.showTiming) TimingOverlay::Create();
+  return true;
 }
 
 int RunFrames(const Options& opt, long defaultHeadlessFrames, const std::function<void()>& beforeFrame,
