@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Sets up, builds and plays. With no display it plays headless with the bot.
+# Sets up, builds and plays. With no display the session bot plays three runs headless.
 # The songs come from the default catalog, built once into a cache folder and served on
 # 127.0.0.1:8765 (where the shipped song table points) while the game runs.
 set -euo pipefail
@@ -37,6 +37,8 @@ if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
   # A window: tap (click) to start, drag left and right to tilt the car past the obstacles.
   "$BUILD_DIR/tiltrun" play --data-dir "$DATA_DIR" --song "$SONG" "$@"
 else
-  echo "run: no display; the bot plays song $SONG headless"
-  "$BUILD_DIR/tiltrun" play --headless --autoplay --data-dir "$DATA_DIR" --song "$SONG" "$@"
+  # No display: the session bot plays the game from its song list through the screens, three runs
+  # (TILTRUN_RUNS for more), one JSON line a run and a summary.
+  echo "run: no display; the session bot plays ${TILTRUN_RUNS:-3} runs headless from the song list"
+  "$BUILD_DIR/tiltrun" --autoplay=session --runs "${TILTRUN_RUNS:-3}" --headless --data-dir "$DATA_DIR" "$@"
 fi
