@@ -41,10 +41,13 @@ class SongStarter {
   bool started = false;
   // What the start waits for, for the message when it never comes.
   const char* stage = "starting the game";
+  // Between Begin and the start: waiting for downloads and the clip, outside the game's clock.
+  bool fetching() const { return begun_ && !started && !failed; }
 
   // `songId`: the song table's index, or -1 for files from the command line.
   void Begin(std::string name, std::string audioLink, std::string notesLink, int songId = -1) {
     songId_ = songId;
+    begun_ = true;
     name_ = std::move(name);
     audioLink_ = std::move(audioLink);
     notesLink_ = std::move(notesLink);
@@ -98,6 +101,7 @@ class SongStarter {
   std::string name_, audioLink_, notesLink_;
   int songId_ = -1;
   bool loading_ = false;
+  bool begun_ = false;
 };
 
 // The note file's link is the audio link with ".mp3" replaced by ".bin".
@@ -207,7 +211,7 @@ int RunPlayCommand(int argc, char** argv) {
   const auto idleLimit = std::chrono::milliseconds(limits.connectTimeoutMs + limits.stallTimeoutMs);
   auto lastActivity = std::chrono::steady_clock::now();
   auto waiting = [&] {
-    if (starter.started || starter.failed) return false;
+    if (!starter.fetching()) return false;
     const auto now = std::chrono::steady_clock::now();
     if (engine::WebRequest::ActiveCount() > 0) lastActivity = now;
     else if (now - lastActivity > idleLimit) {
