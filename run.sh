@@ -91,7 +91,7 @@ if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
 else
   # No display: the session bot plays the game from its song list through the screens, three runs
   # (TILTRUN_RUNS for more), one JSON line a run and a summary.
-  echo "run: no display; the session bot plays ${TILTRUN_RUNS:-3} runs headless from the song list"
+  echo "run: no display; the session bot plays a session of ${TILTRUN_RUNS:-3} runs headless from the song list"
   "$BUILD_DIR/tiltrun" --autoplay=session --runs "${TILTRUN_RUNS:-3}" --headless --data-dir "$DATA_DIR" \
     --catalog-url "http://127.0.0.1:$PORT" "$@"
 fi
