@@ -5,7 +5,8 @@
 
 struct Options {
   bool headless = false;
-  long frames = -1;  // -1: until the window closes (window) or 600 (headless)
+  bool showTiming = false;  // --show-timing: the music's position and the timeline's in a corner
+  long frames = -1;         // -1: until the window closes (window) or 600 (headless)
   bool seeded = false;
   unsigned long long seed = 0;
   std::string screenshot;

@@ -18,6 +18,7 @@
 #include "game/core/Launch.h"
 #include "game/core/Send.h"
 #include "game/core/TimeCtrl.h"
+#include "game/core/TimingMeter.h"
 #include "game/data/DataMgr.h"
 #include "game/run/GameManager.h"
 #include "game/run/PathFollower.h"
@@ -163,7 +164,9 @@ int RunPlayCommand(int argc, char** argv) {
   int64_t lockedSince = -1;
   // The most obstacles the road held at once: all of them, right after placement.
   size_t obstacles = 0;
+  TimingMeter timing;  // audioTime and maxSyncError of the play line
   auto beforeFrame = [&] {
+    timing.Sample();
     if (!begun && Launch::HasInstance() && Launch::Instance()->init) {
       begun = true;
       if (!fromFiles) {
@@ -236,8 +239,9 @@ int RunPlayCommand(int argc, char** argv) {
   float t = TimeCtrl::Instance()->curTimeMusic;
   std::printf(
       "{\"song\":\"%s\",\"length\":%.6f,\"notes\":%zu,\"obstacles\":%zu,\"crashes\":%d,\"revives\":%d,"
-      "\"finished\":%s,\"curTimeMusic\":%.6f,\"stars\":%d}\n",
+      "\"finished\":%s,\"curTimeMusic\":%.6f,\"stars\":%d,\"audioTime\":%.6f,\"maxSyncError\":%.6f}\n",
       name.c_str(), length, MusicCtrl::Instance()->noteDatas->size(), obstacles, player ? player->countLose : 0,
-      bot ? bot->revives : 0, player && player->isFinish ? "true" : "false", t, StarsFor(t, length));
+      bot ? bot->revives : 0, player && player->isFinish ? "true" : "false", t, StarsFor(t, length), timing.audioTime(),
+      timing.maxSyncError());
   return rc;
 }
