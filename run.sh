@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Sets up, builds and opens the game at the song list; with no display a bot taps through the song
-# list into a run, headless. TILTRUN_SONG=N or --song N plays that song straight away instead.
+# Sets up, builds and plays: in a window at the song list when there is a display, else a headless
+# session of three runs that the session bot plays from the song list. TILTRUN_SONG=N or --song N
+# plays that song straight away instead.
 # The songs come from the default catalog, built once into a cache folder and served by songserver
 # on 127.0.0.1:8765 (where the shipped song table points; TILTRUN_PORT for another port) while the
 # game runs. When another program holds the port, the catalog is served on a free port instead and
@@ -103,6 +104,9 @@ elif [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
   echo "run: the song list in a window"
   "$BUILD_DIR/tiltrun" --data-dir "$DATA_DIR" --catalog-url "$URL" "$@"
 else
-  echo "run: no display; the bot taps through the song list into a run, headless"
-  "$BUILD_DIR/tiltrun" --autoplay=session --runs 1 --headless --data-dir "$DATA_DIR" --catalog-url "$URL" "$@"
+  # No display: the session bot plays the game from its song list through the screens, three runs
+  # (TILTRUN_RUNS for more), one JSON line a run and a summary.
+  echo "run: no display; the session bot plays a session of ${TILTRUN_RUNS:-3} runs headless from the song list"
+  "$BUILD_DIR/tiltrun" --autoplay=session --runs "${TILTRUN_RUNS:-3}" --headless --data-dir "$DATA_DIR" \
+    --catalog-url "http://127.0.0.1:$PORT" "$@"
 fi
