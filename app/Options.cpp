@@ -1,8 +1,10 @@
 #include "app/Options.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 #include "app/ServiceHooks.h"
 #include "engine/core/Application.h"
@@ -13,11 +15,14 @@
 #include "engine/host/OffscreenView.h"
 #include "engine/host/SdlHost.h"
 #include "engine/io/FileUtil.h"
+#include "game/songs/CatalogUrl.h"
+#include "game/ui/TimingOverlay.h"
 
 void PrintUsage() {
   std::fprintf(stderr,
                "usage: tiltrun [--headless] [--data-dir DIR] [--resources DIR] [--frames N] [--seed N]\n"
                "               [--platform android|ios|windows|mac] [--screenshot FILE] [--autoplay[=MODE]]\n"
+               "               [--catalog-url URL] [--show-timing]\n"
                "       tiltrun --autoplay=session [--runs N] [--revive accept|decline|mixed] [options above]\n"
                "       tiltrun play (--mp3 FILE --mid FILE | --song N) [options above]\n"
                "       tiltrun notes FILE.mid [--tab NAME] [--all-notes] [--json]\n"
@@ -36,6 +41,13 @@ bool ParseLong(const char* s, long* out) {
 }  // namespace
 
 bool ParseOptions(int argc, char** argv, int first, Options* opt, bool allowSongFiles) {
+  if (const char* env = std::getenv("TILTRUN_CATALOG_URL"); env && *env) {
+    std::string why;
+    if (!SetCatalogUrl(env, &why)) {
+      std::fprintf(stderr, "tiltrun: TILTRUN_CATALOG_URL: %s\n", why.c_str());
+      return false;
+    }
+  }
   for (int i = first; i < argc; ++i) {
     std::string a = argv[i];
     auto value = [&](const char* flag, std::string* out) {
@@ -49,6 +61,8 @@ bool ParseOptions(int argc, char** argv, int first, Options* opt, bool allowSong
     std::string v;
     if (a == "--headless") {
       opt->headless = true;
+    } else if (a == "--show-timing") {
+      opt->showTiming = true;
     } else if (a == "--data-dir") {
       if (!value("--data-dir", &v)) return false;
       engine::Application::SetPersistentDataPath(v);
@@ -62,6 +76,13 @@ bool ParseOptions(int argc, char** argv, int first, Options* opt, bool allowSong
         return false;
       }
       engine::Application::SetPlatform(v);
+    } else if (a == "--catalog-url") {
+      std::string why;
+      if (!value("--catalog-url", &v)) return false;
+      if (!SetCatalogUrl(v, &why)) {
+        std::fprintf(stderr, "tiltrun: --catalog-url: %s\n", why.c_str());
+        return false;
+      }
     } else if (a == "--screenshot") {
       if (!value("--screenshot", &opt->screenshot)) return false;
     } else if (a == "--frames") {
@@ -132,11 +153,13 @@ bool BootGame(const Options& opt) {
   if (opt.seeded) engine::Random::InitState(opt.seed);
   InstallServiceHooks();
   engine::SceneManager::SetBuildScenes({"Scenes/Menu", "Scenes/Run"});
-  return engine::SceneManager::LoadSceneNow(0);
+  if (!engine::SceneManager::LoadSceneNow(0)) return false;
+  if (opt.showTiming) TimingOverlay::Create();
+  return true;
 }
 
 int RunFrames(const Options& opt, long defaultHeadlessFrames, const std::function<void()>& beforeFrame,
-              const std::function<bool()>& done) {
+              const std::function<bool()>& done, const std::function<bool()>& waiting) {
   bool window = !opt.headless && (HaveDisplay() || !opt.screenshot.empty());
   if (window) {
     engine::SdlHostOptions o;
@@ -160,8 +183,30 @@ int RunFrames(const Options& opt, long defaultHeadlessFrames, const std::functio
       return 1;
     }
   }
-  if (done) host.RunUntil(done, frames);
-  else host.RunFrames(frames);
+  if (waiting) {
+    const bool framesGiven = opt.frames >= 0;
+    const auto framePeriod = std::chrono::microseconds(1'000'000 / 60);
+    auto nextWaitingFrame = std::chrono::steady_clock::now();
+    long counted = 0;
+    while (!(done && done())) {
+      const bool wait = waiting();
+      if (framesGiven || !wait) {
+        if (counted >= frames) break;
+        ++counted;
+      }
+      if (wait) {
+        nextWaitingFrame += framePeriod;
+        std::this_thread::sleep_until(nextWaitingFrame);
+      } else {
+        nextWaitingFrame = std::chrono::steady_clock::now();
+      }
+      host.RunFrames(1);
+    }
+  } else if (done) {
+    host.RunUntil(done, frames);
+  } else {
+    host.RunFrames(frames);
+  }
   if (!opt.screenshot.empty()) {
     std::string err;
     if (!view.SaveScreenshot(opt.screenshot, &err)) {

@@ -5,7 +5,8 @@
 
 struct Options {
   bool headless = false;
-  long frames = -1;  // -1: until the window closes (window) or 600 (headless)
+  bool showTiming = false;  // --show-timing: the music's position and the timeline's in a corner
+  long frames = -1;         // -1: until the window closes (window) or 600 (headless)
   bool seeded = false;
   unsigned long long seed = 0;
   std::string screenshot;
@@ -26,5 +27,9 @@ bool HaveDisplay();
 bool BootGame(const Options& opt);
 // Runs frames in a window or headless, as the options say; returns the exit code.
 // `beforeFrame` runs before every frame in either host.
+// Headless, frames run as fast as they can, except while `waiting` says the game waits for
+// something outside its clock (a download, a clip opening): those frames are paced at the frame
+// rate in wall-clock time, sleeping between them, and count against the frame limit only when
+// --frames was given. The wait itself is bounded by whatever it waits for (the web limits).
 int RunFrames(const Options& opt, long defaultHeadlessFrames, const std::function<void()>& beforeFrame,
-              const std::function<bool()>& done);
+              const std::function<bool()>& done, const std::function<bool()>& waiting = nullptr);

@@ -1,6 +1,7 @@
 #include "app/PlayCommand.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -12,10 +13,12 @@
 #include "engine/core/Time.h"
 #include "engine/host/HeadlessHost.h"
 #include "engine/io/Prefs.h"
+#include "engine/net/WebRequest.h"
 #include "game/core/GameStateCtrl.h"
 #include "game/core/Launch.h"
 #include "game/core/Send.h"
 #include "game/core/TimeCtrl.h"
+#include "game/core/TimingMeter.h"
 #include "game/data/DataMgr.h"
 #include "game/run/GameManager.h"
 #include "game/run/PathFollower.h"
@@ -37,15 +40,21 @@ class SongStarter {
  public:
   bool failed = false;
   bool started = false;
+  // What the start waits for, for the message when it never comes.
+  const char* stage = "starting the game";
+  // Between Begin and the start: waiting for downloads and the clip, outside the game's clock.
+  bool fetching() const { return begun_ && !started && !failed; }
 
   // `songId`: the song table's index, or -1 for files from the command line.
   void Begin(std::string name, std::string audioLink, std::string notesLink, int songId = -1) {
     songId_ = songId;
+    begun_ = true;
     name_ = std::move(name);
     audioLink_ = std::move(audioLink);
     notesLink_ = std::move(notesLink);
     MusicCtrl* m = MusicCtrl::Instance();
     m->Stop();
+    stage = "downloading the song";
     m->songDlState = m->binDlState = DlState::Progress;
     m->DownLoadSong(
         audioLink_, name_, [this] { OnDownloaded(true); }, [this] { Fail("audio download"); });
@@ -59,6 +68,7 @@ class SongStarter {
     (audio ? m->songDlState : m->binDlState) = DlState::Success;
     if (m->songDlState != DlState::Success || m->binDlState != DlState::Success || loading_) return;
     loading_ = true;
+    stage = "loading the song";
     // As the song list does: a song whose files are in is unlocked from now on.
     if (songId_ >= 0 && !m->IsActive(songId_)) DataMgr::Instance().AddSong(songId_);
     m->songLoadState = m->binLoadState = DlState::Progress;
@@ -85,12 +95,14 @@ class SongStarter {
     engine::SceneManager::LoadScene(1);
   }
   void Fail(const char* what) {
-    engine::Log::Error(std::string("play: the ") + what + " of " + name_ + " failed");
+    if (failed) return;
+    engine::Log::Error(std::string("play: the ") + what + " of " + name_ + " failed; the run cannot start");
     failed = true;
   }
   std::string name_, audioLink_, notesLink_;
   int songId_ = -1;
   bool loading_ = false;
+  bool begun_ = false;
 };
 
 // The note file's link is the audio link with ".mp3" replaced by ".bin".
@@ -152,7 +164,9 @@ int RunPlayCommand(int argc, char** argv) {
   int64_t lockedSince = -1;
   // The most obstacles the road held at once: all of them, right after placement.
   size_t obstacles = 0;
+  TimingMeter timing;  // audioTime and maxSyncError of the play line
   auto beforeFrame = [&] {
+    timing.Sample();
     if (!begun && Launch::HasInstance() && Launch::Instance()->init) {
       begun = true;
       if (!fromFiles) {
@@ -193,18 +207,41 @@ int RunPlayCommand(int argc, char** argv) {
     if (bot && starter.started) bot->Step();
   };
   auto done = [&] { return starter.failed || WindowMgr::Instance().IsOpen("UIWin"); };
-  // Long enough for a four-minute song with a revive, at 60 frames a second.
-  int rc = RunFrames(opt, 60L * 60 * 10, beforeFrame, done);
+  // Until the run starts the game waits for the downloads and the clip, in wall-clock time. The
+  // web limits end a download that stops moving; this only catches a start that waits with
+  // nothing in flight at all, which would be a fault of the game.
+  const engine::WebLimits& limits = engine::WebRequest::DefaultLimits();
+  const auto idleLimit = std::chrono::milliseconds(limits.connectTimeoutMs + limits.stallTimeoutMs);
+  auto lastActivity = std::chrono::steady_clock::now();
+  auto waiting = [&] {
+    if (!starter.fetching()) return false;
+    const auto now = std::chrono::steady_clock::now();
+    if (engine::WebRequest::ActiveCount() > 0) lastActivity = now;
+    else if (now - lastActivity > idleLimit) {
+      engine::Log::Error(std::string("play: nothing happened for a while ") + starter.stage + "; the run cannot start");
+      starter.failed = true;
+      return false;
+    }
+    return true;
+  };
+  // Long enough for a four-minute song with a revive, at 60 frames a second, once it started.
+  int rc = RunFrames(opt, 60L * 60 * 10, beforeFrame, done, waiting);
   engine::Prefs::Save();
   if (starter.failed) return 1;
+  if (!starter.started) {
+    engine::Log::Error(std::string("play: the run did not start: still ") + starter.stage + " after " +
+                       std::to_string(engine::Time::frameCount()) + " frames");
+    return 1;
+  }
 
   PathFollower* player = GameManager::HasInstance() ? GameManager::Instance()->_player.get() : nullptr;
   float length = MusicCtrl::Instance()->GetLength();
   float t = TimeCtrl::Instance()->curTimeMusic;
   std::printf(
       "{\"song\":\"%s\",\"length\":%.6f,\"notes\":%zu,\"obstacles\":%zu,\"crashes\":%d,\"revives\":%d,"
-      "\"finished\":%s,\"curTimeMusic\":%.6f,\"stars\":%d}\n",
+      "\"finished\":%s,\"curTimeMusic\":%.6f,\"stars\":%d,\"audioTime\":%.6f,\"maxSyncError\":%.6f}\n",
       name.c_str(), length, MusicCtrl::Instance()->noteDatas->size(), obstacles, player ? player->countLose : 0,
-      bot ? bot->revives : 0, player && player->isFinish ? "true" : "false", t, StarsFor(t, length));
+      bot ? bot->revives : 0, player && player->isFinish ? "true" : "false", t, StarsFor(t, length), timing.audioTime(),
+      timing.maxSyncError());
   return rc;
 }

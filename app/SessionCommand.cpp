@@ -1,6 +1,7 @@
 #include "app/SessionCommand.h"
 
 #include <SDL.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -29,8 +30,11 @@
 #include "game/run/GameManager.h"
 #include "game/run/PathFollower.h"
 #include "game/run/RunBot.h"
+#include "game/songs/MusicCtrl.h"
 #include "game/ui/UiTapper.h"
 #include "game/ui/WindowMgr.h"
+#include "sdk/ads/AdMediation.h"
+#include "sdk/ads/LocalAdMediation.h"
 
 using engine::GameObject;
 using engine::Vec2;
@@ -98,6 +102,24 @@ std::vector<Item> PlayableItems(GameObject* window, const char* contentPath, con
   return out;
 }
 
+// Resident memory of this process, in KiB (0 when it cannot be read).
+long ResidentKiB() {
+  FILE* f = std::fopen("/proc/self/statm", "r");
+  if (!f) return 0;
+  long pages = 0, resident = 0;
+  int n = std::fscanf(f, "%ld %ld", &pages, &resident);
+  std::fclose(f);
+  return n == 2 ? resident * (sysconf(_SC_PAGESIZE) / 1024) : 0;
+}
+
+const sdk::LocalAdMediation* LocalAds() { return dynamic_cast<const sdk::LocalAdMediation*>(&sdk::Ads()); }
+
+// True while a full-screen advert is up: a person watches it and taps nothing below.
+bool AdvertOnScreen() {
+  const sdk::LocalAdMediation* ads = LocalAds();
+  return ads && ads->showing() != sdk::LocalAdMediation::Showing::None;
+}
+
 // What the player sees, boiled down: every drawn graphic with its place, colour, fill and text,
 // the open windows, and how far the run has gone.
 size_t ScreenSignature() {
@@ -124,6 +146,9 @@ size_t ScreenSignature() {
   if (GameManager::HasInstance() && GameManager::Instance()->_player)
     mixf(GameManager::Instance()->_player->distanceTravelled);
   mixf(TimeCtrl::Instance()->curTimeMusic);
+  // An advert playing is a picture that moves, whether or not its overlay is drawn.
+  if (const sdk::LocalAdMediation* ads = LocalAds(); ads && ads->showing() != sdk::LocalAdMediation::Showing::None)
+    mixf(static_cast<float>(ads->showElapsed()));
   return h;
 }
 
@@ -149,7 +174,9 @@ class SessionBot {
     WatchScreen();
     if (!error_.empty()) return;
     if (tap_.Step()) return;
+    if (AdvertOnScreen()) return;
     GamePhase phase = GameStateCtrl::Instance()->gamePhase;
+    NoticeView(phase);
     if (GameObject* popup = OpenWindowObject("UIPopup")) return AnswerPopup(popup);
     if (GameObject* win = OpenWindowObject("UIWin")) return OnResult(win);
     if (GameObject* revive = OpenWindowObject("UIRevive"); revive && phase == GamePhase::Revive) {
@@ -190,6 +217,18 @@ class SessionBot {
     }
   }
 
+  // A person takes in a new screen before tapping on it: a moment after the top window or the
+  // phase changes, between 0.4 and 1 s.
+  void NoticeView(GamePhase phase) {
+    const auto& open = WindowMgr::Instance().openList;
+    std::string view = (open.empty() ? std::string() : open.back()) + "/" + PhaseName(phase);
+    if (view == view_) return;
+    view_ = view;
+    double look = std::uniform_real_distribution<double>(0.4, 1.0)(rng_);
+    lookUntil_ = engine::Time::frameTicks() + engine::Time::SecondsToTicks(look);
+  }
+  bool Looked() const { return engine::Time::frameTicks() >= lookUntil_; }
+
   // A fresh steering bot for each run; how it should crash follows from how revives are met.
   void NewRunBot() {
     BotMode mode = BotMode::crashOnce;
@@ -202,8 +241,30 @@ class SessionBot {
     runStarted_ = true;
   }
 
+  // What the list shows the first time the bot sees it: each song's stars, and whether it is
+  // locked, read off the screen.
+  void ReportList(GameObject* list) {
+    listReported_ = true;
+    GameObject* content = FindActive(list, "song/lst/view/content");
+    if (!content) return;
+    std::string line = "{\"list\":[";
+    bool first = true;
+    for (engine::Transform* c : content->transform()->children()) {
+      GameObject* item = c->gameObject();
+      if (!item->activeInHierarchy()) continue;
+      bool locked = FindActive(item, "unlockToPlay") != nullptr;
+      int stars = locked ? 0 : ActiveChildren(FindActive(item, "star"));
+      line += std::string(first ? "" : ",") + "{\"song\":\"" + LabelText(item, "songTxt") +
+              "\",\"stars\":" + std::to_string(stars) + ",\"locked\":" + (locked ? "true" : "false") + "}";
+      first = false;
+    }
+    std::printf("%s]}\n", line.c_str());
+    std::fflush(stdout);
+  }
+
   void PickFromList(GameObject* list) {
-    if (runStarted_) return;
+    if (!listReported_) ReportList(list);
+    if (runStarted_ || !Looked()) return;
     std::vector<Item> items = PlayableItems(list, "song/lst/view/content", failedSongs_);
     if (items.empty()) return;  // the stuck watch reports a list with nothing to play
     const Item& pick = items[std::uniform_int_distribution<size_t>(0, items.size() - 1)(rng_)];
@@ -214,6 +275,7 @@ class SessionBot {
   }
 
   void AnswerRevive(GameObject* window) {
+    if (!Looked()) return;
     bool accept = revive_ == ReviveAnswer::accept ||
                   (revive_ == ReviveAnswer::mixed && std::uniform_int_distribution<int>(0, 1)(rng_) == 0);
     if (!reviveDecided_) {
@@ -237,6 +299,7 @@ class SessionBot {
       runStarted_ = false;
       bot_.reset();
     }
+    if (!Looked()) return;
     for (const char* path : {"popup/panel/close", "popup/ok", "popup/close", "ok", "close"})
       if (tap_.Tap(FindActive(popup, path))) return;
   }
@@ -261,9 +324,9 @@ class SessionBot {
       finishedRuns_ += finished ? 1 : 0;
       std::printf(
           "{\"run\":%d,\"song\":\"%s\",\"stars\":%d,\"crashes\":%d,\"revives\":%d,\"declined\":%d,"
-          "\"finished\":%s,\"seconds\":%.3f}\n",
+          "\"finished\":%s,\"seconds\":%.3f,\"length\":%.3f,\"rssKiB\":%ld}\n",
           runsDone_, (shown.empty() ? song_ : shown).c_str(), stars, crashes, revives, declined_,
-          finished ? "true" : "false", seconds);
+          finished ? "true" : "false", seconds, MusicCtrl::Instance()->GetLength(), ResidentKiB());
       std::fflush(stdout);
       declined_ = 0;
       if (runsDone_ >= runs_) {
@@ -272,6 +335,7 @@ class SessionBot {
       }
       choice_ = std::uniform_int_distribution<int>(0, 2)(rng_);
     }
+    if (!Looked()) return;
     // 0 replay, 1 home, 2 a recommended song (replay when none can be played).
     if (choice_ == 2) {
       std::vector<Item> recs = PlayableItems(win, "win/lst/view/content", failedSongs_);
@@ -301,8 +365,10 @@ class SessionBot {
   long frame_ = 0;
   int64_t sameSince_ = 0;
   size_t lastSig_ = 0;
-  std::string error_, song_;
+  std::string error_, song_, view_;
+  int64_t lookUntil_ = 0;
   std::set<std::string> failedSongs_;
+  bool listReported_ = false;
   bool finished_ = false, runStarted_ = false, reviveDecided_ = false, reviveAccept_ = true, popupCounted_ = false;
   int choice_ = 0;
   int runsDone_ = 0, finishedRuns_ = 0, totalStars_ = 0, totalCrashes_ = 0, totalRevives_ = 0, totalDeclined_ = 0;

@@ -1,6 +1,9 @@
 #include "engine/io/Prefs.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <filesystem>
+#include <limits>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <variant>
@@ -27,6 +30,49 @@ Store& S() {
 
 std::string FilePath() { return PathCombine(Application::persistentDataPath(), "prefs.json"); }
 
+// Reads one stored entry into `values`. Numbers outside their type's range are clamped to it
+// (with a warning), since the nearest value is the one the game would have written.
+bool ReadEntry(const std::string& key, const nlohmann::json& entry, std::map<std::string, Value>& values,
+               std::string* why) {
+  if (!entry.is_object() || !entry.contains("t") || !entry.contains("v")) {
+    *why = "not a {\"t\", \"v\"} entry";
+    return false;
+  }
+  const std::string t = entry["t"].is_string() ? entry["t"].get<std::string>() : "";
+  const nlohmann::json& v = entry["v"];
+  auto clamped = [&](const std::string& shown) {
+    Log::Warning("preferences: \"" + key + "\" holds " + v.dump() + ", out of range; using " + shown);
+  };
+  if (t == "int" && v.is_number_integer()) {
+    constexpr auto lo = std::numeric_limits<int32_t>::min(), hi = std::numeric_limits<int32_t>::max();
+    int32_t n;
+    if (v.is_number_unsigned()) {
+      const auto u = v.get<std::uint64_t>();
+      n = u > static_cast<std::uint64_t>(hi) ? hi : static_cast<int32_t>(u);
+    } else {
+      n = static_cast<int32_t>(std::clamp<std::int64_t>(v.get<std::int64_t>(), lo, hi));
+    }
+    if (v.is_number_unsigned() ? v.get<std::uint64_t>() != static_cast<std::uint64_t>(n) : v.get<std::int64_t>() != n)
+      clamped(std::to_string(n));
+    values[key] = n;
+    return true;
+  }
+  if (t == "float" && v.is_number()) {
+    const double d = v.get<double>();
+    constexpr double most = std::numeric_limits<float>::max();
+    const float f = static_cast<float>(std::clamp(d, -most, most));
+    if (d > most || d < -most) clamped(std::to_string(f));
+    values[key] = f;
+    return true;
+  }
+  if (t == "string" && v.is_string()) {
+    values[key] = v.get<std::string>();
+    return true;
+  }
+  *why = "a value of type \"" + t + "\" cannot be " + v.dump();
+  return false;
+}
+
 Store& Loaded() {
   Store& s = S();
   if (s.loaded) return s;
@@ -35,30 +81,18 @@ Store& Loaded() {
   std::string path = FilePath(), text;
   if (!FileExists(path) || !ReadFile(path, &text)) return s;
   nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
-  bool ok = !j.is_discarded() && j.is_object();
-  if (ok) {
-    for (auto& [key, entry] : j.items()) {
-      if (!entry.is_object() || !entry.contains("t") || !entry.contains("v")) {
-        ok = false;
-        break;
-      }
-      const std::string t = entry["t"].is_string() ? entry["t"].get<std::string>() : "";
-      const auto& v = entry["v"];
-      if (t == "int" && v.is_number_integer()) s.values[key] = v.get<int32_t>();
-      else if (t == "float" && v.is_number()) s.values[key] = v.get<float>();
-      else if (t == "string" && v.is_string()) s.values[key] = v.get<std::string>();
-      else {
-        ok = false;
-        break;
-      }
-    }
-  }
-  if (!ok) {
+  if (j.is_discarded() || !j.is_object()) {
     std::string aside = path + ".corrupt-" + UtcStamp();
     std::error_code ec;
     std::filesystem::rename(path, aside, ec);
     Log::Error("preferences file " + path + " is damaged; moved aside to " + aside + ", starting with defaults");
-    s.values.clear();
+    return s;
+  }
+  // One bad entry costs that entry only: the others are the player's settings all the same.
+  for (auto& [key, entry] : j.items()) {
+    std::string why;
+    if (ReadEntry(key, entry, s.values, &why)) continue;
+    Log::Warning("preferences file " + path + ": dropped \"" + key + "\": " + why);
   }
   return s;
 }

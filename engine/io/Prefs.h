@@ -2,7 +2,9 @@
 // The preference store: a persistent map from text keys to 32-bit ints, 32-bit floats or texts.
 // Kept in "prefs.json" in the persistent data folder; changes are written at the end of the
 // frame in which they were made (and by Save), atomically, so a crash keeps the last good copy.
-// A damaged file is moved aside and the store starts empty, with an error in the log.
+// A file that is not a JSON object is moved aside and the store starts empty, with an error in
+// the log; a bad entry in a good file is dropped alone, and a number outside its type is clamped to
+// it, each with a warning.
 #include <cstdint>
 #include <string>
 

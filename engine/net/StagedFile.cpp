@@ -1,6 +1,7 @@
 #include "engine/net/StagedFile.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -37,19 +38,40 @@ bool StagedFile::Open(const std::string& destPath, std::string& error) {
   std::string leaf = ".";  // appended piecewise: g++ 12 warns falsely on "." + string
   leaf += dest.filename().string();
   leaf += ".XXXXXX.part";
-  std::string pattern = (folder / leaf).string();
-  std::vector<char> name(pattern.begin(), pattern.end());
-  name.push_back('\0');
-  int fd = ::mkostemps(name.data(), 5, O_CLOEXEC);
-  if (fd < 0) {
-    error = "Cannot create " + pattern + ": " + std::strerror(errno);
-    return false;
+  const std::string pattern = (folder / leaf).string();
+  // The file is locked for as long as it is written: another process's start-up sweep takes only
+  // temporary files nobody holds. A sweep may open the new file before the lock is taken and
+  // remove it; then its link count reads 0 here and a new name is drawn.
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back('\0');
+    int fd = ::mkostemps(name.data(), 5, O_CLOEXEC);
+    if (fd < 0) {
+      error = "Cannot create " + pattern + ": " + std::strerror(errno);
+      return false;
+    }
+    struct stat info {};
+    int locked;
+    while ((locked = ::flock(fd, LOCK_EX)) != 0 && errno == EINTR) {
+    }
+    if (locked != 0 || ::fstat(fd, &info) != 0) {
+      error = "Cannot lock " + std::string(name.data()) + ": " + std::strerror(errno);
+      ::close(fd);
+      ::unlink(name.data());
+      return false;
+    }
+    if (info.st_nlink == 0) {
+      ::close(fd);
+      continue;
+    }
+    ::fchmod(fd, 0644);
+    fd_ = fd;
+    dest_ = destPath;
+    temp_ = name.data();
+    return true;
   }
-  ::fchmod(fd, 0644);
-  fd_ = fd;
-  dest_ = destPath;
-  temp_ = name.data();
-  return true;
+  error = "Cannot create " + pattern + ": removed by another process again and again";
+  return false;
 }
 
 bool StagedFile::Write(const void* data, std::size_t size, std::string& error) {
@@ -80,18 +102,14 @@ bool StagedFile::Commit(std::string& error) {
   // the song cache would take for a complete one.
   bool ok = ::fsync(fd_) == 0;
   if (!ok) error = "Cannot flush " + temp_ + ": " + std::strerror(errno);
-  if (::close(fd_) != 0 && ok) {
-    ok = false;
-    error = "Cannot close " + temp_ + ": " + std::strerror(errno);
-  }
-  fd_ = -1;
+  // Renamed while still open and locked, so no sweep can take it between the two.
   if (ok && std::rename(temp_.c_str(), dest_.c_str()) != 0) {
     ok = false;
     error = "Cannot move " + temp_ + " to " + dest_ + ": " + std::strerror(errno);
   }
-  if (!ok) {
-    ::unlink(temp_.c_str());
-  }
+  if (!ok) ::unlink(temp_.c_str());
+  ::close(fd_);  // the data is flushed and in place: a failing close cannot lose it any more
+  fd_ = -1;
   temp_.clear();
   return ok;
 }
@@ -118,8 +136,17 @@ int StagedFile::RemoveLeftovers(const std::string& folder) {
     if (name.size() < 2 + kTail || name[0] != '.' || name.compare(name.size() - 5, 5, ".part") != 0 ||
         name[name.size() - kTail] != '.')
       continue;
-    std::error_code rm;
-    if (it->is_regular_file(rm) && fs::remove(it->path(), rm)) ++removed;
+    const std::string path = it->path().string();
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) continue;
+    // A file some process still writes is locked by it: a live download, not a leftover.
+    struct stat opened {
+    }, named{};
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) &&
+        ::lstat(path.c_str(), &named) == 0 && named.st_ino == opened.st_ino && named.st_dev == opened.st_dev &&
+        ::unlink(path.c_str()) == 0)
+      ++removed;
+    ::close(fd);
   }
   return removed;
 }

@@ -26,7 +26,8 @@ class StagedFile {
   const std::string& tempPath() const { return temp_; }
 
   // Removes what downloads cut short by the end of a process left in `folder`
-  // (".<name>.XXXXXX.part" files). Call when no download into it is running. Returns how many.
+  // (".<name>.XXXXXX.part" files nobody holds: a file being written is locked by its writer, in
+  // this process or another, and stays). Returns how many.
   static int RemoveLeftovers(const std::string& folder);
 
  private:

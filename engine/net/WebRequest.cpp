@@ -74,7 +74,14 @@ bool WebRequest::Impl::Advance(WebRequest& self) {
         body = std::move(task->body);
         WorkerOutcome outcome = std::move(task->outcome);
         task.reset();
-        if (outcome.error.empty()) {
+        if (staged) {
+          // The verify step of a download: rename the checked file into place, or drop it.
+          std::string err = std::move(outcome.error);
+          bool ok = err.empty() && staged->Commit(err);
+          if (!ok) staged->Discard();
+          staged.reset();
+          Finish(ok ? WebResult::Success : WebResult::DataProcessingError, std::move(err));
+        } else if (outcome.error.empty()) {
           value = std::move(outcome.value);
           Finish(WebResult::Success, {});
         } else {
@@ -159,6 +166,16 @@ void WebRequest::Impl::TransferEnded() {
 }
 
 void WebRequest::Impl::Settle(WebResult r, std::string err) {
+  if (staged && r == WebResult::Success && verify) {
+    // The file stays open and locked while the worker reads it by name.
+    StartWorker(
+        [check = std::move(verify), path = staged->tempPath()](std::vector<std::uint8_t>&) {
+          return WorkerOutcome{check(path), {}};
+        },
+        {});
+    verify = nullptr;
+    return;
+  }
   if (staged) {
     if (r == WebResult::Success) {
       if (!staged->Commit(err)) r = WebResult::DataProcessingError;
@@ -168,27 +185,31 @@ void WebRequest::Impl::Settle(WebResult r, std::string err) {
     staged.reset();
   }
   if (r == WebResult::Success && worker && dest.empty()) {
-    task = std::make_shared<WorkerTask>();
-    task->job = std::move(worker);
-    task->body = std::move(body);
+    StartWorker(std::move(worker), std::move(body));
     body.clear();
-    stage = Stage::Worker;
-    WebRequestPump::Instance().worker().Post([t = task] {
-      if (!t->cancelled.load()) {
-        try {
-          t->outcome = t->job(t->body);
-        } catch (const std::exception& e) {
-          t->outcome = WorkerOutcome{std::string("Worker step failed: ") + e.what(), {}};
-        } catch (...) {
-          t->outcome = WorkerOutcome{"Worker step failed", {}};
-        }
-      }
-      t->job = nullptr;
-      t->done.store(true, std::memory_order_release);
-    });
     return;
   }
   Finish(r, std::move(err));
+}
+
+void WebRequest::Impl::StartWorker(WorkerJob job, std::vector<std::uint8_t> input) {
+  task = std::make_shared<WorkerTask>();
+  task->job = std::move(job);
+  task->body = std::move(input);
+  stage = Stage::Worker;
+  WebRequestPump::Instance().worker().Post([t = task] {
+    if (!t->cancelled.load()) {
+      try {
+        t->outcome = t->job(t->body);
+      } catch (const std::exception& e) {
+        t->outcome = WorkerOutcome{std::string("Worker step failed: ") + e.what(), {}};
+      } catch (...) {
+        t->outcome = WorkerOutcome{"Worker step failed", {}};
+      }
+    }
+    t->job = nullptr;
+    t->done.store(true, std::memory_order_release);
+  });
 }
 
 void WebRequest::Impl::Finish(WebResult r, std::string err) {
@@ -215,6 +236,7 @@ std::shared_ptr<WebRequest> WebRequest::Download(std::string url, std::string de
   impl.dest = std::move(destPath);
   impl.limits = options.limits ? *options.limits : pump.defaults();
   impl.worker = std::move(options.worker);
+  impl.verify = std::move(options.verify);
 
   if (!impl.dest.empty()) {
     impl.staged = std::make_unique<StagedFile>();
@@ -238,6 +260,7 @@ std::shared_ptr<WebRequest> WebRequest::Download(std::string url, std::string de
 
 void WebRequest::PumpAll() { WebRequestPump::Instance().Pump(); }
 std::size_t WebRequest::ActiveCount() { return WebRequestPump::Instance().ActiveCount(); }
+void WebRequest::AbortAll() { WebRequestPump::Instance().AbortAll(); }
 const WebLimits& WebRequest::DefaultLimits() { return WebRequestPump::Instance().defaults(); }
 void WebRequest::SetDefaultLimits(const WebLimits& limits) { WebRequestPump::Instance().defaults() = limits; }
 

@@ -33,6 +33,11 @@
 // destPath is left exactly as it was (absent, or the previous complete file). A file therefore
 // either is complete or does not exist. Missing parent folders are created.
 //
+// Verify step (WebRequestOptions::verify): a download whose whole body arrived is checked on the
+// net worker thread before the rename. A refused body ends the request with DataProcessingError and
+// the verifier's text; its temporary file is removed and destPath is left as it was. A 200 answer
+// that carries the wrong thing (an error page, an empty body) never reaches the destination.
+//
 // Worker step (WebRequestOptions::worker): after a buffered request succeeds, the job runs on the
 // engine's net worker thread with the body, and the request completes on the main thread during a
 // later PumpAll() with the job's outcome. An audio-clip request is this: download the bytes, decode
@@ -96,9 +101,14 @@ struct WorkerOutcome {
 // request then holds whatever the job left behind.
 using WorkerJob = std::function<WorkerOutcome(std::vector<std::uint8_t>& body)>;
 
+// Runs on the worker thread with the path of a download's complete temporary file, before it is
+// renamed into place. An empty answer accepts the body; any other text refuses it.
+using VerifyJob = std::function<std::string(const std::string& tempPath)>;
+
 struct WebRequestOptions {
   std::optional<WebLimits> limits;  // empty: the process defaults
   WorkerJob worker;                 // buffered requests only; ignored by Download
+  VerifyJob verify;                 // Download only; ignored by Get
 };
 
 class WebRequest;
@@ -121,6 +131,9 @@ class WebRequest : public std::enable_shared_from_this<WebRequest> {
   static void PumpAll();
   // Requests not yet done or with callbacks still to run.
   static std::size_t ActiveCount();
+  // Aborts every request still running (see Abort). Process shutdown calls it, so an exit while a
+  // download runs leaves no temporary file behind.
+  static void AbortAll();
 
   static const WebLimits& DefaultLimits();
   static void SetDefaultLimits(const WebLimits& limits);

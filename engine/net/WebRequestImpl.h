@@ -30,6 +30,7 @@ struct WebRequest::Impl {
   std::string dest;
   WebLimits limits;
   WorkerJob worker;
+  VerifyJob verify;
 
   Stage stage = Stage::Local;
   WebResult result = WebResult::InProgress;
@@ -60,6 +61,8 @@ struct WebRequest::Impl {
   void ReadLocal();
   void TransferEnded();
   void Settle(WebResult r, std::string err);
+  // Runs `job` on the net worker; its outcome comes back through Advance in the Worker stage.
+  void StartWorker(WorkerJob job, std::vector<std::uint8_t> input);
   void Finish(WebResult r, std::string err);
 };
 

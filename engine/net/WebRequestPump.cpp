@@ -25,6 +25,9 @@ WebRequestPump::WebRequestPump() {
 }
 
 WebRequestPump::~WebRequestPump() {
+  // Requests that outlive the frame loop (held by routines nobody destroys at exit) would keep
+  // their temporary files; a clean exit ends them here, while libcurl is still there.
+  AbortAll();
   g_alive = false;
   if (multi_) curl_multi_cleanup(static_cast<CURLM*>(multi_));
   multi_ = nullptr;
@@ -68,6 +71,12 @@ void WebRequestPump::Pump() {
   }
   kept.insert(kept.end(), active_.begin(), active_.end());
   active_.swap(kept);
+}
+
+void WebRequestPump::AbortAll() {
+  std::vector<std::weak_ptr<WebRequest>> current = active_;
+  for (auto& weak : current)
+    if (std::shared_ptr<WebRequest> request = weak.lock()) request->Abort();
 }
 
 std::size_t WebRequestPump::ActiveCount() const {

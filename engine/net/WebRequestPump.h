@@ -27,6 +27,7 @@ class WebRequestPump {
   void Track(const std::shared_ptr<WebRequest>& request);
   void Pump();
   std::size_t ActiveCount() const;
+  void AbortAll();
 
  private:
   WebRequestPump();

@@ -52,7 +52,9 @@ int SongDB::addData(const SongData& song) {
 
 SqliteReader SongDB::getDataById(int id) {
   SqliteCommand cmd = getDbCommand();
-  cmd.CommandText = "SELECT * FROM " + kTable + " WHERE " + KEY_ID + " = ?";
+  // The columns by name, in their documented order: a table with extra columns reads the same.
+  cmd.CommandText = std::string("SELECT ") + KEY_ID + ", " + KEY_SCORE + ", " + KEY_STAR + ", " + KEY_UNLOCK + ", " +
+                    KEY_FIRSTPASS + " FROM " + kTable + " WHERE " + KEY_ID + " = ?";
   cmd.Bind(id);
   return cmd.ExecuteReader();
 }

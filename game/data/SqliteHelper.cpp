@@ -1,9 +1,12 @@
 #include "game/data/SqliteHelper.h"
 
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 
 #include "engine/core/Application.h"
@@ -172,7 +175,8 @@ SqliteHelper::SqliteHelper(SqliteTableShape expected) : expected_(std::move(expe
   bool emptyFile = existed && std::filesystem::file_size(db_path_, ec) == 0 && !ec;
   Connect();
   std::string why = emptyFile ? "the file is empty" : "";
-  if (!why.empty() || IsDamaged(&why)) Recover(why, !copiedNow);
+  // A file that was there, or was copied from the package, must hold the expected table.
+  if (!why.empty() || IsDamaged(&why, existed || copiedNow)) Recover(why, !copiedNow);
 }
 
 SqliteHelper::~SqliteHelper() { close(); }
@@ -195,9 +199,20 @@ bool SqliteHelper::CopyPackagedDatabase() {
     return false;
   }
   // Atomic: a start-up interrupted mid-copy leaves no half-written database to be taken as the
-  // player's own on the next start.
-  if (!engine::WriteFileAtomic(db_path_, bytes, &err)) {
+  // player's own on the next start. Linked into place rather than renamed, so a second game
+  // starting on the same folder at the same moment never replaces a copy the first one already
+  // writes to; the later one uses the copy that is there.
+  const std::string staged = engine::TempPathFor(db_path_);
+  if (!engine::WriteFileAtomic(staged, bytes, &err)) {
     engine::Log::Error("Cannot write the song database: " + err);
+    return false;
+  }
+  const bool linked = ::link(staged.c_str(), db_path_.c_str()) == 0;
+  const int linkErrno = errno;
+  ::unlink(staged.c_str());
+  if (!linked) {
+    if (linkErrno == EEXIST) return false;
+    engine::Log::Error("Cannot write the song database " + db_path_ + ": " + std::strerror(linkErrno));
     return false;
   }
   engine::Log::Info("loadDB.bytes " + std::to_string(bytes.size()));
@@ -216,12 +231,15 @@ void SqliteHelper::Connect() {
     return;
   }
   sqlite3_extended_result_codes(db, 1);
+  // Another game on the same folder (a second window, a bot) may hold the file for a moment:
+  // wait for it rather than fail the statement at once.
+  sqlite3_busy_timeout(db, busyTimeoutMs);
   db_connection = db;
   // A power cut mid-write must not break the file: the rollback journal, synced in full.
   SqliteCommand(db_connection, "PRAGMA synchronous = FULL").ExecuteNonQuery();
 }
 
-bool SqliteHelper::IsDamaged(std::string* why) {
+bool SqliteHelper::IsDamaged(std::string* why, bool tableRequired) {
   if (!db_connection) return false;  // the open failure is logged; nothing to judge
   SqliteCommand check(db_connection, "PRAGMA quick_check");
   SqliteReader r = check.ExecuteReader();
@@ -252,12 +270,23 @@ bool SqliteHelper::IsDamaged(std::string* why) {
     engine::Log::Error("Cannot read the layout of table " + expected_.name + ": " + cols.error());
     return false;
   }
-  if (found.empty()) return false;  // no such table yet: the table class creates it
-  bool same = found.size() == expected_.columns.size() &&
-              std::equal(found.begin(), found.end(), expected_.columns.begin(), SameName);
-  if (!same) {
+  if (found.empty()) {
+    // A file made just now by the connection gets its table from the table class. Any other file
+    // without it (a first-start copy cut short by a full disk, a stray database) would get an
+    // empty table and lose the rows the packaged copy ships with: it counts as damaged.
+    if (!tableRequired) return false;
+    *why = "it has no table " + expected_.name;
+    return true;
+  }
+  // Columns are read by name, so extra ones (a later version's) do no harm; a missing one does.
+  std::vector<std::string> missing;
+  for (const std::string& want : expected_.columns) {
+    bool has = std::any_of(found.begin(), found.end(), [&](const std::string& f) { return SameName(f, want); });
+    if (!has) missing.push_back(want);
+  }
+  if (!missing.empty()) {
     *why = "table " + expected_.name + " has the columns (" + JoinNames(found) + "), expected (" +
-           JoinNames(expected_.columns) + ")";
+           JoinNames(expected_.columns) + "); missing (" + JoinNames(missing) + ")";
     return true;
   }
   return false;
@@ -294,7 +323,7 @@ void SqliteHelper::Recover(const std::string& why, bool fromPackage) {
   Connect();
   std::string again;
   // A packaged copy that is itself damaged goes aside too; then the game starts empty.
-  if (copied && IsDamaged(&again)) Recover(again, false);
+  if (copied && IsDamaged(&again, true)) Recover(again, false);
 }
 
 void SqliteHelper::close() {

@@ -2,8 +2,8 @@
 // The song-progress database connection and the generic table operations on it.
 //
 // Opening copies the packaged database to the persistent data folder on the first start, then
-// checks the file before the game uses it. A file that is not a database, is damaged, or holds
-// the expected table in another layout is never deleted: it is moved aside as
+// checks the file before the game uses it. A file that is not a database, is damaged, lacks the
+// expected table, or holds it without one of the expected columns is never deleted: it is moved aside as
 // "<name>.corrupt-<UTC time>" (with its journal) and a fresh copy of the packaged database
 // takes its place, so a damaged file costs the player a reset, not a stuck game, and the old
 // bytes stay on disk for a look later. Failures other than damage (a locked or unreadable
@@ -86,6 +86,9 @@ struct SqliteTableShape {
 class SqliteHelper {
  public:
   static constexpr const char* database_name = "song_db1.db";
+  // How long a statement waits for another connection's lock before it fails as busy (set before
+  // the connection opens).
+  static inline int busyTimeoutMs = 5000;
 
   std::string db_connection_string;
   sqlite3* db_connection = nullptr;
@@ -119,7 +122,8 @@ class SqliteHelper {
   bool CopyPackagedDatabase();
   void Connect();
   // True when the open file is not a usable database of the expected layout; `why` says how.
-  bool IsDamaged(std::string* why);
+  // With `tableRequired` a file without the expected table counts as damaged too.
+  bool IsDamaged(std::string* why, bool tableRequired);
   void Recover(const std::string& why, bool fromPackage);
   std::string MoveAside();
 

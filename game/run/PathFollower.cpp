@@ -1,5 +1,7 @@
 #include "game/run/PathFollower.h"
 
+#include <cmath>
+
 #include "engine/core/ComponentRegistry.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
@@ -16,6 +18,7 @@
 #include "game/run/ResourceManager.h"
 #include "game/run/RunMath.h"
 #include "game/run/Vibration.h"
+#include "game/run/behaviours/EfxProxy.h"
 #include "game/songs/MusicCtrl.h"
 
 using namespace engine;
@@ -71,6 +74,7 @@ void PathFollower::CheckPointStart(float lengthTimeSong) {
   if (holder) holder->gameObject()->SetActive(true);
   speed = 0;
   isFinish = false;
+  isSpeedFast = false;  // a placement starts at normal speed, whatever the last run ended in
   float L = pathCreator ? pathCreator->length() : 0.0f;
   float start = StartDistance(L, lengthTimeSong);
   distanceTravelled = distanceReal = start;
@@ -267,6 +271,7 @@ void PathFollower::OnTriggerEnter(Collider* other) {
 }
 
 void PathFollower::Dead() {
+  CrashEffect();
   speed = 0;
   CarFall();
   MusicCtrl::Instance()->Stop();
@@ -294,6 +299,32 @@ Routine PathFollower::HideEff(ObjRef<GameObject> obj) {
   co_await WaitForSeconds(2.0f);
   if (obj) Object::Destroy(obj.get());
 }
+
+void PathFollower::CrashEffect() {
+  std::erase_if(effects_, [](const std::unique_ptr<EfxProxy>& e) { return !e->go || !e->go->activeSelf(); });
+  if (ObjectPool::Instance && _rotateRight)
+    if (GameObject* eff = ObjectPool::Instance->GetObj(pathEffCollision))
+      effects_.push_back(std::make_unique<DieEfxProxy>(eff, _rotateRight->position() + Vec3(0, 1, 1.5f)));
+  if (Vibration::IsOn()) StartCoroutine(CamShake(), "CamShake");
+}
+
+Routine PathFollower::CamShake() {
+  Transform* cam = MainCamera();
+  if (!cam) co_return;
+  ObjRef<Transform> camRef(cam);
+  Vec3 rest = cam->localPosition();
+  constexpr int kFrames = 18;
+  for (int i = 0; i < kFrames; ++i) {
+    if (!camRef) co_return;
+    float a = 0.35f * static_cast<float>(kFrames - i) / kFrames;
+    // A fixed pattern, not the game's random numbers.
+    camRef->SetLocalPosition(rest + Vec3(a * std::sin(i * 2.3f), a * std::cos(i * 1.7f), 0));
+    co_await NextFrame();
+  }
+  if (camRef) camRef->SetLocalPosition(rest);
+}
+
+PathFollower::~PathFollower() = default;
 
 void PathFollower::CamNoFollow() {
   Transform* cam = MainCamera();

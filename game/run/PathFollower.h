@@ -2,6 +2,7 @@
 // The vehicle: it follows the road by distance, places the obstacles of a song, reads the
 // pointer to tilt its body about a left or a right pivot, reacts to what its trigger volumes
 // meet, crashes, and glides off at the end of the road.
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,8 @@
 #include "engine/routine/Routine.h"
 #include "engine/tween/Tween.h"
 #include "game/run/RunTypes.h"
+
+class EfxProxy;
 
 class PathFollower : public engine::Behaviour {
  public:
@@ -60,6 +63,7 @@ class PathFollower : public engine::Behaviour {
   void Start() override;
   void Update() override;
   void OnDestroy() override;
+  ~PathFollower() override;
   void OnTriggerEnter(engine::Collider* other) override;
   void Fields(engine::FieldVisitor& v) override;
 
@@ -76,6 +80,10 @@ class PathFollower : public engine::Behaviour {
   void OnPathChanged();
   void Dead();
   engine::Routine HideEff(engine::ObjRef<engine::GameObject> obj);
+  // The crash's feedback: sparks from the pool where the body is, and (with vibration on) a
+  // short shake of the camera.
+  void CrashEffect();
+  engine::Routine CamShake();
   void CamNoFollow();
   engine::Routine IECamFollow();
   void CamFollow();
@@ -88,7 +96,8 @@ class PathFollower : public engine::Behaviour {
   void SnapToRoad();
 
  private:
-  double distanceExact_ = 0.0;  // the sum behind distanceTravelled
-  float distanceLast_ = 0.0f;   // what it held when last written here
+  std::vector<std::unique_ptr<EfxProxy>> effects_;  // pooled effects on show
+  double distanceExact_ = 0.0;                      // the sum behind distanceTravelled
+  float distanceLast_ = 0.0f;                       // what it held when last written here
   int pathListener_ = 0;
 };

@@ -29,6 +29,9 @@ bool ParseBotMode(const std::string& text, BotMode& mode) {
 
 void StartRun(float songLength, std::shared_ptr<NoteList> notes) {
   MusicCtrl* music = MusicCtrl::Instance();
+  // As the song list does: menu music still on its way must not take over the run's clip.
+  music->AbandonMenuMusic();
+  music->Stop();
   // A silent clip of the song's length stands in for the song's audio.
   auto frames = static_cast<size_t>(std::llround(static_cast<double>(songLength) * 8000.0));
   music->OnLoadSongComplete(engine::AudioClip::FromSamples("silence", 8000, 1, std::vector<int16_t>(frames, 0)));

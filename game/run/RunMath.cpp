@@ -11,17 +11,42 @@ float StartDistance(float L, float T) {
               D2 = GameConfig::DIS_DOWN2;
   float d0 = L - S * T;
   float tAll = (U1 - d0) / S + (D1 - U1) / F + (U2 - D1) / S + (D2 - U2) / F + (L - D2) / S;
-  return d0 - S * (T - tAll);
+  float start = d0 - S * (T - tAll);
+  if (start <= U1) return start;
+  // A short song starts beyond the first speed-up trigger, which the vehicle then never meets: it
+  // drives at normal speed up to the second one (also through the rest of the first fast stretch,
+  // whose slow-down trigger changes nothing). Solve for the sections actually ahead.
+  float second = U2 - S * (T - (D2 - U2) / F - (L - D2) / S);
+  if (second <= U2) return second;
+  // Shorter still: past the second speed-up too, normal speed to the end.
+  return L - S * T;
 }
 
 std::vector<Road> BuildRoads(float start, float L) {
   const float S = GameConfig::SPEED, F = GameConfig::SPEED_FAST;
   const float U1 = GameConfig::DIS_UP1, D1 = GameConfig::DIS_DOWN1, U2 = GameConfig::DIS_UP2,
               D2 = GameConfig::DIS_DOWN2;
+  if (start <= U1)
+    return {
+        {start, (U1 - start) / S, TypeSpeed::nomarl}, {U1, (D1 - U1) / F, TypeSpeed::fast},
+        {D1, (U2 - D1) / S, TypeSpeed::nomarl},       {U2, (D2 - U2) / F, TypeSpeed::fast},
+        {D2, (L - D2) / S, TypeSpeed::nomarl},
+    };
+  // Sections behind the start take no time; the ones ahead are driven as the triggers ahead say.
+  if (start <= U2)
+    return {
+        {start, 0.0f, TypeSpeed::nomarl},
+        {start, 0.0f, TypeSpeed::fast},
+        {start, (U2 - start) / S, TypeSpeed::nomarl},
+        {U2, (D2 - U2) / F, TypeSpeed::fast},
+        {D2, (L - D2) / S, TypeSpeed::nomarl},
+    };
   return {
-      {start, (U1 - start) / S, TypeSpeed::nomarl}, {U1, (D1 - U1) / F, TypeSpeed::fast},
-      {D1, (U2 - D1) / S, TypeSpeed::nomarl},       {U2, (D2 - U2) / F, TypeSpeed::fast},
-      {D2, (L - D2) / S, TypeSpeed::nomarl},
+      {start, 0.0f, TypeSpeed::nomarl},
+      {start, 0.0f, TypeSpeed::fast},
+      {start, 0.0f, TypeSpeed::nomarl},
+      {start, 0.0f, TypeSpeed::fast},
+      {start, (L - start) / S, TypeSpeed::nomarl},
   };
 }
 

@@ -5,9 +5,13 @@
 
 #include "game/run/RunTypes.h"
 
-// Start distance for a road of length L and a song of T seconds (single precision, in order).
+// Start distance for a road of length L and a song of T seconds, so that the road ahead lasts T.
+// When that start is before the first speed-up it is the five-section formula (single precision,
+// in order); for a shorter song the start lies beyond a speed-up trigger the vehicle then never
+// meets, and is solved for the sections it actually drives.
 float StartDistance(float L, float T);
-// The five sections from `start` to the end of a road of length L.
+// The five sections from `start` to the end of a road of length L. Sections behind a start past a
+// speed-up take no time, and their distances are the start, so song time maps onto the road ahead.
 std::vector<Road> BuildRoads(float start, float L);
 // Running sums of the sections' times.
 std::vector<float> CumulativeTimes(const std::vector<Road>& roads);

@@ -1,14 +1,18 @@
 #include "game/songs/FileHelper.h"
 
 #include <atomic>
+#include <filesystem>
 #include <utility>
 
 #include "engine/audio/AudioClip.h"
 #include "engine/core/Application.h"
 #include "engine/core/Log.h"
+#include "engine/io/FileUtil.h"
 #include "engine/net/LocalUrl.h"
 #include "engine/net/WebRequest.h"
 #include "engine/net/WorkerQueue.h"
+#include "game/notes/BinaryContentFile.h"
+#include "game/notes/ContentNoteGenerator.h"
 #include "game/songs/SongFileName.h"
 
 namespace {
@@ -50,12 +54,54 @@ void Fail(const std::string& operation, const engine::WebRequest& request, const
   if (onError) onError();
 }
 
-// Both downloads are the same: the engine's download writes the temporary file and renames it.
+// What a song's audio must be: MPEG audio the clip loader opens. Checked on a few frames only.
+std::string CheckAudioFile(const std::string& path) {
+  std::string why;
+  engine::AudioClipOptions quick;
+  quick.leadSeconds = 0.05;
+  if (engine::AudioClip::Open(path, &why, quick)) return {};
+  // The loader names the file; the temporary name means nothing to a reader of the log.
+  if (why.rfind(path + ": ", 0) == 0) why.erase(0, path.size() + 2);
+  return "not a song the game can play (" + why + ")";
+}
+
+// What a note file must be: a MIDI file the reader accepts and that gives notes.
+std::string CheckNoteBytes(std::span<const std::uint8_t> bytes) {
+  if (bytes.empty()) return "not a note file (empty)";
+  const BinaryContentFile file(bytes, BinaryContentFile::EventStorage::OnRequest);
+  ContentNoteGenerator::Result r = ContentNoteGenerator::Generate(file, NoteTab::Easy);
+  if (!r.error.empty()) return "not a note file the game can use (" + r.error + ")";
+  return {};
+}
+
+std::string CheckNoteFile(const std::string& path) {
+  std::string bytes, err;
+  if (!engine::ReadFile(path, &bytes, &err)) return err;
+  return CheckNoteBytes({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
+}
+
+engine::WorkerJob NoteCheckJob() {
+  return [](std::vector<std::uint8_t>& body) { return engine::WorkerOutcome{CheckNoteBytes(body), {}}; };
+}
+
+// A cached file that turned out unusable goes, so the next try fetches it afresh.
+void RemoveUnusable(const std::string& path) {
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(path, ec)) return;
+  if (std::filesystem::remove(path, ec)) engine::Log::Warning("removed the unusable cached file " + path);
+  else engine::Log::Warning("cannot remove the unusable cached file " + path + ": " + ec.message());
+}
+
+// Both downloads are the same but for the check of the body: the engine's download writes the
+// temporary file, has it checked off the main thread, and renames it only when it passes, so a
+// 200 answer carrying an error page is a failed download and nothing reaches the cache.
 // The request lives in the routine's frame, so stopping the routine aborts the transfer and
 // removes the temporary file.
-engine::Routine Fetch(std::string operation, std::string remotePath, std::string localPath,
+engine::Routine Fetch(std::string operation, std::string remotePath, std::string localPath, engine::VerifyJob check,
                       FileHelper::Action onComplete, FileHelper::Action onError) {
-  auto request = engine::WebRequest::Download(std::move(remotePath), std::move(localPath));
+  engine::WebRequestOptions options;
+  options.verify = std::move(check);
+  auto request = engine::WebRequest::Download(std::move(remotePath), std::move(localPath), std::move(options));
   engine::WebRequestWait done = request->Wait();
   co_await done;
   if (!request->succeeded()) {
@@ -73,11 +119,13 @@ std::string FileHelper::LocalUrl(const std::string& songName, const std::string&
 }
 
 engine::Routine FileHelper::GetSong(std::string remotePath, std::string localPath, Action onComplete, Action onError) {
-  return Fetch("GetSong", std::move(remotePath), std::move(localPath), std::move(onComplete), std::move(onError));
+  return Fetch("GetSong", std::move(remotePath), std::move(localPath), CheckAudioFile, std::move(onComplete),
+               std::move(onError));
 }
 
 engine::Routine FileHelper::GetBin(std::string remotePath, std::string localPath, Action onComplete, Action onError) {
-  return Fetch("GetBin", std::move(remotePath), std::move(localPath), std::move(onComplete), std::move(onError));
+  return Fetch("GetBin", std::move(remotePath), std::move(localPath), CheckNoteFile, std::move(onComplete),
+               std::move(onError));
 }
 
 engine::Routine FileHelper::LoadBin(std::string songName, BytesAction onComplete, Action onError) {
@@ -85,10 +133,14 @@ engine::Routine FileHelper::LoadBin(std::string songName, BytesAction onComplete
     if (onError) onError();
     co_return;
   }
-  auto request = engine::WebRequest::Get(LocalUrl(songName, ".bin"));
+  engine::WebRequestOptions options;
+  options.worker = NoteCheckJob();  // the bytes are checked off the main thread
+  auto request = engine::WebRequest::Get(LocalUrl(songName, ".bin"), std::move(options));
   engine::WebRequestWait done = request->Wait();
   co_await done;
   if (!request->succeeded()) {
+    if (request->result() == engine::WebResult::DataProcessingError)
+      RemoveUnusable(engine::LocalUrlPath(request->url()));
     Fail("LoadBin", *request, onError);
     co_return;
   }
@@ -112,6 +164,7 @@ engine::Routine FileHelper::LoadSong(std::string songName, ClipAction onComplete
   co_await opened;
   if (!opening->clip) {
     engine::Log::Warning("LoadSong failed: " + url + ": " + opening->error);
+    RemoveUnusable(engine::LocalUrlPath(url));
     if (onError) onError();
     co_return;
   }

@@ -6,7 +6,10 @@
 // Downloads stream into a temporary file beside the destination that is renamed into place only
 // once the whole body arrived, so the cache holds complete files or none: a transport error, an
 // HTTP error status, a cut or stalled transfer and a failed write all leave the destination as it
-// was (absent, or the previous complete file) and call onError.
+// was (absent, or the previous complete file) and call onError. So does a body that is not what
+// was asked for, checked before the rename: the audio must be MPEG audio the clip loader opens,
+// the note file a MIDI file the note reader accepts and that gives notes (an empty body is
+// neither). A cached file that fails to load is removed, so the next try fetches it again.
 #include <cstdint>
 #include <functional>
 #include <memory>

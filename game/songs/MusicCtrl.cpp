@@ -13,12 +13,21 @@
 #include "game/data/DataMgr.h"
 #include "game/data/LocalSave.h"
 #include "game/notes/NoteGeneration.h"
+#include "game/songs/CatalogUrl.h"
 #include "game/songs/FileHelper.h"
 #include "game/songs/NoteFilter.h"
 #include "game/songs/SongFileName.h"
 #include "game/tables/RefSong.h"
 
 TILTRUN_COMPONENT(MusicCtrl);
+
+namespace {
+// Whether a song file is cached. Paths come from the song table: never throws.
+bool Cached(const std::string& path) {
+  std::error_code ec;
+  return std::filesystem::is_regular_file(path, ec);
+}
+}  // namespace
 
 void MusicCtrl::Fields(engine::FieldVisitor& v) {
   Behaviour::Fields(v);
@@ -67,9 +76,22 @@ void MusicCtrl::SetIsSoundOn(bool on) {
 int MusicCtrl::LastSong() const { return LocalSave::GetInt(lastSongKey, 1); }
 void MusicCtrl::SetLastSong(int index) { LocalSave::SetInt(lastSongKey, index); }
 
+namespace {
+// A stored switch as a volume. Only 0 and 1 are switch values; anything else (a negative number,
+// a 7 that would play seven times too loud) is refused with a warning and reads as off, as the
+// switch's property reads it.
+float SwitchVolume(const char* key) {
+  const int stored = LocalSave::GetInt(key, 1);
+  if (stored != 0 && stored != 1)
+    engine::Log::Warning(std::string("setting \"") + key + "\" holds " + std::to_string(stored) +
+                         ", not 0 or 1; taken as off");
+  return stored == 1 ? 1.0f : 0.0f;
+}
+}  // namespace
+
 void MusicCtrl::InitConfig() {
-  if (soundSoure) soundSoure->SetVolume(static_cast<float>(LocalSave::GetInt(soundOnKey, 1)));
-  if (musicSoure) musicSoure->SetVolume(static_cast<float>(LocalSave::GetInt(musicOnKey, 1)));
+  if (soundSoure) soundSoure->SetVolume(SwitchVolume(soundOnKey));
+  if (musicSoure) musicSoure->SetVolume(SwitchVolume(musicOnKey));
 }
 
 // ---- menu music -----------------------------------------------------------------------------------
@@ -85,16 +107,17 @@ void MusicCtrl::InitSong() {
   const std::string name = (*row)->Name;
   if (!CheckSongName(name, "InitSong")) return;
   const std::string localPath = SongCachePath(name, ".mp3");
-  if (std::filesystem::exists(localPath)) {
+  if (Cached(localPath)) {
     SuccessSong(name);
     return;
   }
   engine::ObjRef<MusicCtrl> self(this);
-  menuRoutine_ = CoDelegator::Coroutine(FileHelper::GetSong((*row)->Link, localPath,
-                                                            [self, name] {
-                                                              if (self) self->SuccessSong(name);
-                                                            },
-                                                            nullptr),
+  menuRoutine_ = CoDelegator::Coroutine(FileHelper::GetSong(
+                                            CatalogLink((*row)->Link), localPath,
+                                            [self, name] {
+                                              if (self) self->SuccessSong(name);
+                                            },
+                                            nullptr),
                                         "MenuMusic");
 }
 
@@ -137,8 +160,9 @@ void MusicCtrl::DownLoadSong(const std::string& link, const std::string& songNam
     return;
   }
   const std::string localPath = SongCachePath(songName, ".mp3");
-  if (!std::filesystem::exists(localPath)) {
-    CoDelegator::Coroutine(FileHelper::GetSong(link, localPath, std::move(onComplete), std::move(onError)));
+  if (!Cached(localPath)) {
+    CoDelegator::Coroutine(
+        FileHelper::GetSong(CatalogLink(link), localPath, std::move(onComplete), std::move(onError)));
     return;
   }
   if (onComplete) onComplete();
@@ -152,8 +176,8 @@ void MusicCtrl::DownLoadBin(const std::string& link, const std::string& songName
     return;
   }
   const std::string localPath = SongCachePath(songName, ".bin");
-  if (!std::filesystem::exists(localPath)) {
-    CoDelegator::Coroutine(FileHelper::GetBin(link, localPath, std::move(onComplete), std::move(onError)));
+  if (!Cached(localPath)) {
+    CoDelegator::Coroutine(FileHelper::GetBin(CatalogLink(link), localPath, std::move(onComplete), std::move(onError)));
     return;
   }
   if (onComplete) onComplete();

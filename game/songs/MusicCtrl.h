@@ -68,7 +68,8 @@ class MusicCtrl : public SingletonMonoBehavior<MusicCtrl> {
   // Make sure the song's audio (notes) file is cached. A cached file completes inside the call:
   // onComplete runs, then the state becomes Success. Otherwise the download starts and the
   // caller's callbacks decide the state. A name that cannot be a file name is refused: logged,
-  // onError, and nothing touches the disk.
+  // onError, and nothing touches the disk. A catalog URL, when set, takes the place of the
+  // link's host (CatalogUrl.h).
   void DownLoadSong(const std::string& link, const std::string& songName, Action onComplete, Action onError);
   void DownLoadBin(const std::string& link, const std::string& songName, Action onComplete, Action onError);
   void LoadSong(const std::string& songName, ClipAction onLoadsongComplete, Action onError);
@@ -92,11 +93,12 @@ class MusicCtrl : public SingletonMonoBehavior<MusicCtrl> {
   bool IsLastNote(float time) const;
   bool IsActive(int indexSong) const;
 
+  // A chosen song takes over from menu music still on its way, which would otherwise replace
+  // the song's clip when it arrives. Every way into a run calls it.
+  void AbandonMenuMusic();
+
  private:
   // Makes an output the scene forgot, so a broken scene is logged but still plays.
   engine::AudioSource* EnsureOutput(engine::ObjRef<engine::AudioSource>& output, const char* name);
-  // A chosen song takes over from menu music still on its way, which would otherwise replace
-  // the song's clip when it arrives.
-  void AbandonMenuMusic();
   engine::Coroutine menuRoutine_;
 };

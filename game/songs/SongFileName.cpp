@@ -11,6 +11,10 @@ bool IsSafeSongName(const std::string& name, std::string* reason) {
     return false;
   };
   if (name.empty()) return refuse("it is empty");
+  if (name.size() > kMaxSongNameBytes) {
+    static const std::string tooLong = "it is longer than " + std::to_string(kMaxSongNameBytes) + " bytes";
+    return refuse(tooLong.c_str());
+  }
   for (char c : name) {
     const auto u = static_cast<unsigned char>(c);
     if (c == '/' || c == '\\') return refuse("it holds a path separator");

@@ -181,6 +181,10 @@ LocalRemoteConfig::LocalRemoteConfig(LocalCloudSettings s) : url_(s.remoteConfig
 
 LocalRemoteConfig::~LocalRemoteConfig() {
   stopping_ = true;
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    for (CURLM* m : inFlight_) curl_multi_wakeup(m);
+  }
   for (auto& t : workers_)
     if (t.joinable()) t.join();
 }
@@ -228,7 +232,12 @@ void LocalRemoteConfig::Fetch(const std::string& url, std::function<void(FetchTa
   std::string body;
   long status = 0;
   CURL* curl = curl_easy_init();
-  if (!curl) return fail("no HTTP client", FetchTaskStatus::Faulted);
+  CURLM* multi = curl_multi_init();
+  if (!curl || !multi) {
+    if (curl) curl_easy_cleanup(curl);
+    if (multi) curl_multi_cleanup(multi);
+    return fail("no HTTP client", FetchTaskStatus::Faulted);
+  }
   curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
   curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
@@ -237,15 +246,37 @@ void LocalRemoteConfig::Fetch(const std::string& url, std::function<void(FetchTa
   curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, Collect);
   curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
-  curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-  curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &stopping_);
-  curl_easy_setopt(
-      curl, CURLOPT_XFERINFOFUNCTION, +[](void* stop, curl_off_t, curl_off_t, curl_off_t, curl_off_t) -> int {
-        return static_cast<std::atomic<bool>*>(stop)->load() ? 1 : 0;
-      });
-  CURLcode rc = curl_easy_perform(curl);
+  curl_multi_add_handle(multi, curl);
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    inFlight_.push_back(multi);
+  }
+  // Driven here so that the game going away can wake the wait and abandon the transfer at once.
+  CURLcode rc = CURLE_OK;
+  bool abandoned = false;
+  for (int running = 1; running;) {
+    if (stopping_.load()) {
+      abandoned = true;
+      break;
+    }
+    curl_multi_perform(multi, &running);
+    if (running) curl_multi_poll(multi, nullptr, 0, 200, nullptr);
+  }
+  if (!abandoned) {
+    int left = 0;
+    while (CURLMsg* m = curl_multi_info_read(multi, &left))
+      if (m->msg == CURLMSG_DONE) rc = m->data.result;
+  }
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    std::erase(inFlight_, multi);
+  }
   curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+  curl_multi_remove_handle(multi, curl);
   curl_easy_cleanup(curl);
+  curl_multi_cleanup(multi);
+  // Abandoned because the client is going away (the game is ending): nobody is left to tell.
+  if (abandoned) return;
   if (rc != CURLE_OK)
     return fail(url + " could not be fetched: " + curl_easy_strerror(rc) +
                     (status ? " (HTTP " + std::to_string(status) + ")" : std::string()),

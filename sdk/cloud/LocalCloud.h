@@ -72,6 +72,7 @@ class LocalRemoteConfig : public IRemoteConfigClient {
   std::string url_;
   std::vector<std::thread> workers_;
   std::atomic<bool> stopping_{false};  // a transfer in flight is abandoned
+  std::vector<void*> inFlight_;        // the transfers' multi handles, to wake them
 };
 
 class LocalMessaging : public IMessagingClient {

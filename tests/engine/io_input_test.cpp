@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <limits>
 
 #include "engine/core/Application.h"
 #include "engine/core/Log.h"
@@ -51,6 +52,41 @@ TEST_F(IoTest, ADamagedPreferencesFileIsMovedAsideNotLost) {
   EXPECT_TRUE(Prefs::Save());
   Prefs::Reload();
   EXPECT_EQ(Prefs::GetInt("MUSIC", 1), 0);
+}
+
+// One bad entry costs that entry, not the player's other settings; numbers beyond their type are
+// clamped to it. Each with a warning naming the key.
+TEST_F(IoTest, ABadEntryIsDroppedAloneAndOutOfRangeNumbersAreClamped) {
+  testsupport::WriteText(dataDir + "/prefs.json", R"({
+    "MUSIC": {"t": "int", "v": 0},
+    "SensitiveKey": {"t": "float", "v": 1.5},
+    "LASTSONG": {"t": "int", "v": "seven"},
+    "VIBRATE": {"t": "bool", "v": 1},
+    "SOUND": 3,
+    "name": {"t": "string", "v": "kept"},
+    "vtr_open_session": {"t": "int", "v": 9000000000},
+    "low": {"t": "int", "v": -9000000000},
+    "huge": {"t": "float", "v": 1e300},
+    "half": {"t": "int", "v": 2.5}
+  })");
+  LogCapture logs;
+  EXPECT_EQ(Prefs::GetInt("MUSIC", 1), 0);
+  EXPECT_EQ(Prefs::GetFloat("SensitiveKey", 1.0f), 1.5f);
+  EXPECT_EQ(Prefs::GetString("name"), "kept");
+  EXPECT_EQ(Prefs::GetInt("vtr_open_session"), 2147483647);
+  EXPECT_EQ(Prefs::GetInt("low"), -2147483647 - 1);
+  EXPECT_EQ(Prefs::GetFloat("huge"), std::numeric_limits<float>::max());
+  for (const char* dropped : {"LASTSONG", "VIBRATE", "SOUND", "half"}) {
+    SCOPED_TRACE(dropped);
+    EXPECT_FALSE(Prefs::HasKey(dropped));
+    EXPECT_TRUE(logs.Contains(LogLevel::Warning, std::string("dropped \"") + dropped + "\""));
+  }
+  for (const char* clamped : {"vtr_open_session", "low", "huge"})
+    EXPECT_TRUE(logs.Contains(LogLevel::Warning, std::string("\"") + clamped + "\" holds")) << clamped;
+  EXPECT_FALSE(logs.Contains(LogLevel::Error, ""));
+  EXPECT_FALSE(logs.Contains(LogLevel::Warning, "\"MUSIC\""));
+  for (auto& e : std::filesystem::directory_iterator(dataDir))
+    EXPECT_EQ(e.path().filename().string().find("corrupt"), std::string::npos);
 }
 
 TEST_F(IoTest, AtomicWriteLeavesNoTemporaryFiles) {

@@ -311,6 +311,22 @@ TEST(NetHttp, AbortedOrDroppedDownloadRemovesItsTemporaryFile) {
   EXPECT_EQ(calls, 0) << "an abandoned request reports nothing";
 }
 
+// What shutdown does with downloads nobody dropped (their routines outlive the frame loop).
+TEST(NetHttp, AbortAllEndsEveryRunningDownloadAndRemovesItsTemporaryFile) {
+  TestServer server;
+  ScratchDir dir;
+  auto a = WebRequest::Download(server.Url("/stall"), dir / "A.mp3");
+  auto b = WebRequest::Download(server.Url("/stall"), dir / "B.bin");
+  ASSERT_TRUE(PumpUntil([&] { return a->downloadedBytes() == 100 && b->downloadedBytes() == 100; }));
+  EXPECT_EQ(List(dir.path()).size(), 2u);
+  WebRequest::AbortAll();
+  EXPECT_TRUE(List(dir.path()).empty());
+  EXPECT_TRUE(a->isDone() && b->isDone());
+  EXPECT_EQ(a->error(), "Request aborted");
+  WebRequest::PumpAll();
+  EXPECT_EQ(WebRequest::ActiveCount(), 0u);
+}
+
 TEST(NetHttp, ThenRunsOnceInsideThePumpAndCanKeepTheRequestAlive) {
   TestServer server;
   std::vector<std::string> seen;

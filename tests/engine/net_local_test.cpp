@@ -113,6 +113,55 @@ TEST_F(NetLocal, DownloadOfAFileUrlCopiesItIntoPlace) {
   EXPECT_EQ(List(dir_.path() / "cache"), std::vector<std::string>{"Song.mp3"});
 }
 
+// The check a download's body gets before the rename: a refused body never replaces what the
+// destination held, and leaves no temporary file.
+TEST_F(NetLocal, VerifyStepChecksTheWholeBodyOffTheMainThreadBeforeTheRename) {
+  WriteFile(dir_ / "good.mp3", Pattern(70000));
+  WriteFile(dir_ / "page.mp3", "<html>not here</html>");
+  const std::string dest = dir_ / "cache/Song.mp3";
+  fs::create_directories(dir_.path() / "cache");
+  WriteFile(dest, "old");
+  const std::thread::id mainThread = std::this_thread::get_id();
+  struct Seen {
+    std::thread::id thread;
+    std::string body;
+    int calls = 0;
+  };
+  auto verifier = [](Seen& seen) {
+    return [&seen](const std::string& tempPath) {
+      seen.thread = std::this_thread::get_id();
+      seen.body = ReadFile(tempPath);
+      ++seen.calls;
+      return seen.body.rfind("<html>", 0) == 0 ? std::string("an HTML page, not audio") : std::string();
+    };
+  };
+  Seen refused, accepted, skipped;
+  WebRequestOptions o;
+  o.verify = verifier(refused);
+  auto bad = WebRequest::Download(FileUrl(dir_ / "page.mp3"), dest, o);
+  ASSERT_TRUE(PumpUntilDone(bad));
+  EXPECT_EQ(bad->result(), WebResult::DataProcessingError);
+  EXPECT_EQ(bad->error(), "an HTML page, not audio");
+  EXPECT_EQ(ReadFile(dest), "old");
+  EXPECT_EQ(List(dir_.path() / "cache"), std::vector<std::string>{"Song.mp3"});
+  EXPECT_EQ(refused.body, "<html>not here</html>");
+  EXPECT_NE(refused.thread, mainThread);
+
+  o.verify = verifier(accepted);
+  auto good = WebRequest::Download(FileUrl(dir_ / "good.mp3"), dest, o);
+  ASSERT_TRUE(PumpUntilDone(good));
+  ASSERT_EQ(good->result(), WebResult::Success) << good->error();
+  EXPECT_EQ(accepted.body, Pattern(70000));  // the whole body, before the rename
+  EXPECT_EQ(ReadFile(dest), Pattern(70000));
+  EXPECT_EQ(List(dir_.path() / "cache"), std::vector<std::string>{"Song.mp3"});
+
+  o.verify = verifier(skipped);  // nothing to check when the transfer failed
+  auto missing = WebRequest::Download(FileUrl(dir_ / "absent.mp3"), dest, o);
+  ASSERT_TRUE(PumpUntilDone(missing));
+  EXPECT_EQ(missing->result(), WebResult::ConnectionError);
+  EXPECT_EQ(skipped.calls, 0);
+}
+
 TEST_F(NetLocal, DestinationThatCannotBeWrittenIsADataProcessingError) {
   WriteFile(dir_ / "source.bin", "bytes");
   WriteFile(dir_ / "blocker", "a file where a folder should be");
@@ -225,5 +274,23 @@ TEST(StagedFileLeftovers, OnlyUnfinishedDownloadsAreRemoved) {
   EXPECT_EQ(nettest::List(dir.path()),
             (std::vector<std::string>{".hidden", ".x.part", "Song.bin", "Song.mp3", "notes.part", "prefs.json"}));
   EXPECT_EQ(engine::StagedFile::RemoveLeftovers(base + "/missing"), 0);
+}
+
+// A second game on the same data folder sweeps at start-up while the first one downloads: the
+// file being written is locked by its writer and stays; only files nobody holds go.
+TEST(StagedFileLeftovers, AFileStillBeingWrittenIsNotALeftover) {
+  nettest::ScratchDir dir;
+  const std::string base = dir.path().string();
+  engine::StagedFile live;
+  std::string err;
+  ASSERT_TRUE(live.Open(base + "/Song.mp3", err)) << err;
+  ASSERT_TRUE(live.Write("first half", 10, err)) << err;
+  nettest::WriteFile(base + "/.Song.bin.Ab12Cd.part", "left by a process that died");
+  EXPECT_EQ(engine::StagedFile::RemoveLeftovers(base), 1);
+  EXPECT_EQ(nettest::List(dir.path()), std::vector<std::string>{fs::path(live.tempPath()).filename().string()});
+  ASSERT_TRUE(live.Write(" and the rest", 13, err)) << err;
+  ASSERT_TRUE(live.Commit(err)) << err;
+  EXPECT_EQ(nettest::ReadFile(base + "/Song.mp3"), "first half and the rest");
+  EXPECT_EQ(engine::StagedFile::RemoveLeftovers(base), 0);
 }
 }  // namespace

@@ -47,6 +47,8 @@ class RunTest : public GameTest {
   // Loads the run scene for a song and runs until it is placed.
   void Start(float length, std::shared_ptr<NoteList> notes) {
     StartRun(length, std::move(notes));
+    // The scene loads at the end of the frame: until then a run already loaded still answers.
+    host.RunFrames(1);
     ASSERT_TRUE(host.RunUntil(
         [] {
           return GameStateCtrl::Instance()->gamePhase == GamePhase::Ready && GameManager::HasInstance() &&

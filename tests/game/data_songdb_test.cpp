@@ -180,6 +180,18 @@ TEST_F(SongDbTest, DamagedDatabaseIsMovedAsideAndReplacedByAFreshCopy) {
        },
        "table Song has the columns (id, name)"},
       {"zero bytes", [](const std::string& db) { testsupport::WriteText(db, ""); }, "the file is empty"},
+      // A valid database without the table (a first-start copy cut short, a stray file): an empty
+      // table made in it would lose the songs that ship unlocked.
+      {"no Song table",
+       [](const std::string& db) { Sqlite3(db, "CREATE TABLE Other (x INT); INSERT INTO Other VALUES (1);"); },
+       "it has no table Song"},
+      {"Song without a needed column",
+       [](const std::string& db) {
+         Sqlite3(db,
+                 "CREATE TABLE Song (id INT PRIMARY KEY, score INT, star INT, isUnlock INT); "
+                 "INSERT INTO Song VALUES (1, 5, 1, 1);");
+       },
+       "missing (isFirstPass)"},
   };
   const std::regex asideName(R"(song_db1\.db\.corrupt-\d{8}T\d{6}Z)");
   for (const Case& c : cases) {
@@ -206,6 +218,27 @@ TEST_F(SongDbTest, DamagedDatabaseIsMovedAsideAndReplacedByAFreshCopy) {
     EXPECT_TRUE(DataMgr::Instance().AddSong(4));
     EXPECT_TRUE(DataMgr::Instance().GetSong(4).has_value());
   }
+}
+
+// A later version's table, with columns of its own (one in the middle): the player's rows stay and
+// read by name.
+TEST_F(SongDbTest, ASongTableWithExtraColumnsKeepsItsRows) {
+  Sqlite3(DbPath(),
+          "CREATE TABLE Song (id INT PRIMARY KEY, title TEXT, score INT, star INT, isUnlock INT, isFirstPass INT, "
+          "playedAt INT); INSERT INTO Song VALUES (1, 'one', 0, 0, 1, 0, 0), (5, 'five', 70, 2, 1, 1, 99);");
+  LogCapture logs;
+  DataMgr::Instance().Init();
+  EXPECT_FALSE(logs.Contains(LogLevel::Error, ""));
+  EXPECT_TRUE(Aside().empty());
+  auto song = DataMgr::Instance().GetSong(5);
+  ASSERT_TRUE(song.has_value());
+  EXPECT_EQ(song->score, 70);
+  EXPECT_EQ(song->star, 2);
+  EXPECT_TRUE(song->isFisrtPass);
+  EXPECT_TRUE(DataMgr::Instance().AddSong(6));
+  EXPECT_TRUE(DataMgr::Instance().UpdateSong(SongData(6, 40, 1, true, false)));
+  EXPECT_EQ(Sqlite3(DbPath(), "SELECT id, title, score, star, playedAt FROM Song ORDER BY id"),
+            "1|one|0|0|0\n5|five|70|2|99\n6||40|1|\n");
 }
 
 TEST_F(SongDbTest, UnreadablePackageGivesAnEmptyTableNotAZeroByteFile) {
@@ -278,6 +311,9 @@ TEST_F(SongDbTest, LockedDatabaseIsNotTakenForDamage) {
   DataMgr::Instance().songDb.reset();
 
   SqliteTableShape none;
+  // Each statement waits out the lock before it fails; a short wait keeps the test short.
+  const int savedTimeout = SqliteHelper::busyTimeoutMs;
+  SqliteHelper::busyTimeoutMs = 100;
   {
     // A second connection in this process holds an exclusive lock while the game starts.
     SqliteHelper holder(none);
@@ -291,6 +327,7 @@ TEST_F(SongDbTest, LockedDatabaseIsNotTakenForDamage) {
     EXPECT_TRUE(Aside().empty());
     DataMgr::Instance().songDb.reset();
   }
+  SqliteHelper::busyTimeoutMs = savedTimeout;
   DataMgr::Instance().Init();
   auto song = DataMgr::Instance().GetSong(2);
   ASSERT_TRUE(song.has_value());

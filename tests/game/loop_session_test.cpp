@@ -2,14 +2,145 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
+#include <memory>
 #include <nlohmann/json.hpp>
 
+#include "game/run/RunMath.h"
 #include "tests/game/loop_fixtures.h"
+#include "tests/support/CatalogServers.h"
 #include "tests/support/EngineFixture.h"
+#include "tests/support/SqliteTool.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using nlohmann::json;
+
+struct Session {
+  // The end of the game's log and what it printed, for a failure's message.
+  std::string Tail() const {
+    size_t keep = 4000;
+    return run.err.substr(run.err.size() > keep ? run.err.size() - keep : 0) + "\n" + run.out;
+  }
+  looptest::ProgramRun run;
+  std::vector<json> runs;
+  json list, summary;
+};
+
+Session ParseSession(looptest::ProgramRun r) {
+  Session s;
+  for (const std::string& line : r.lines) {
+    json j = json::parse(line, nullptr, false);
+    if (!j.is_object()) continue;
+    if (j.contains("run")) s.runs.push_back(j);
+    else if (j.contains("list")) s.list = j["list"];
+    else if (j.contains("summary")) s.summary = j;
+  }
+  s.run = std::move(r);
+  return s;
+}
+
+// A catalog of three songs on a real server; the packaged database unlocks the first two.
+class SessionTest : public ::testing::TestWithParam<const char*> {
+ protected:
+  void SetUp() override {
+    dir = testsupport::MakeTempDir("session");
+    songs = {{"Aurora", 100.0}, {"Breaker", 110.0}, {"Cinder", 120.0}};
+    looptest::MakeCatalog(dir + "/catalog", songs);
+    if (std::string(GetParam()) == "nginx") {
+      if (testsupport::NginxProcess::Binary().empty()) GTEST_SKIP() << "nginx is not installed";
+      server = std::make_unique<testsupport::NginxProcess>(dir + "/catalog", dir);
+    } else {
+      server = std::make_unique<testsupport::SongServerProcess>(dir + "/catalog", dir);
+    }
+    ASSERT_TRUE(server->running()) << server->error();
+    looptest::MakeResources(dir + "/res", server->BaseUrl(), songs);
+  }
+  void TearDown() override {
+    server.reset();
+    fs::remove_all(dir);
+  }
+  Session Play(int runs, const char* revive, int seed) {
+    return ParseSession(looptest::RunTiltrun({"--autoplay=session", "--headless", "--runs", std::to_string(runs),
+                                              "--revive", revive, "--seed", std::to_string(seed), "--data-dir",
+                                              dir + "/data", "--resources", dir + "/res"}));
+  }
+  double Length(const std::string& name) const {
+    for (auto& s : songs)
+      if (s.name == name) return s.seconds;
+    return 0;
+  }
+  std::string dir;
+  std::vector<looptest::CatalogSong> songs;
+  std::unique_ptr<testsupport::CatalogServer> server;
+};
+
+// Three runs from a fresh data folder: each song is downloaded once, the grades are stored, and
+// a restarted game's song list shows them.
+TEST_P(SessionTest, ThreeRunsDownloadEachSongOnceStoreTheGradesAndTheListShowsThemAfterARestart) {
+  Session s = Play(3, "accept", 11);
+  ASSERT_EQ(s.run.exitCode, 0) << s.Tail();
+  ASSERT_EQ(s.runs.size(), 3u) << s.run.out;
+  std::map<std::string, int> best;
+  for (const json& r : s.runs) {
+    std::string song = r["song"];
+    EXPECT_TRUE(song == "Aurora" || song == "Breaker") << song;  // only unlocked songs are played
+    EXPECT_EQ(r["finished"], true) << r;
+    EXPECT_EQ(r["crashes"], 1) << r;
+    EXPECT_EQ(r["revives"], 1) << r;
+    EXPECT_EQ(r["stars"], 3) << r;
+    EXPECT_NEAR(r["seconds"].get<double>(), Length(song), 0.05) << r;
+    best[song] = std::max(best[song], r["stars"].get<int>());
+  }
+  EXPECT_EQ(s.summary["runs"], 3);
+  // Every file the game asked for, it asked for once.
+  for (auto& song : songs)
+    for (const char* ext : {".mp3", ".bin"}) {
+      std::string path = "/" + song.name + ext;
+      EXPECT_LE(server->Gets(path), 1) << path;
+      if (best.count(song.name)) {
+        EXPECT_EQ(server->Gets(path), 1) << path;
+      }
+    }
+  for (auto& [song, stars] : best) {
+    int id = song == "Aurora" ? 1 : 2;
+    EXPECT_EQ(testsupport::Sqlite3(dir + "/data/song_db1.db", "select star from Song where id=" + std::to_string(id)),
+              std::to_string(stars) + "\n");
+  }
+  // A new process on the same data folder: its song list shows those grades.
+  Session again = Play(1, "accept", 12);
+  ASSERT_EQ(again.run.exitCode, 0) << again.Tail();
+  ASSERT_TRUE(again.list.is_array()) << again.run.out;
+  for (const json& item : again.list) {
+    std::string song = item["song"];
+    if (best.count(song)) {
+      EXPECT_EQ(item["stars"], best[song]) << song;
+    }
+    EXPECT_EQ(item["locked"], song == "Cinder") << song;
+  }
+  // And what was cached was not fetched again.
+  for (auto& song : songs)
+    for (const char* ext : {".mp3", ".bin"}) EXPECT_LE(server->Gets("/" + song.name + ext), 1) << song.name << ext;
+}
+
+// Declining the offer ends the run where it crashed, graded by how far it got.
+TEST_P(SessionTest, ADeclinedReviveEndsTheRunAtItsCrashTime) {
+  Session s = Play(2, "decline", 21);
+  ASSERT_EQ(s.run.exitCode, 0) << s.Tail();
+  ASSERT_EQ(s.runs.size(), 2u);
+  for (const json& r : s.runs) {
+    EXPECT_EQ(r["finished"], false) << r;
+    EXPECT_EQ(r["crashes"], 1) << r;
+    EXPECT_EQ(r["revives"], 0) << r;
+    EXPECT_EQ(r["declined"], 1) << r;
+    double length = Length(r["song"]);
+    EXPECT_LT(r["seconds"].get<double>(), length);
+    EXPECT_EQ(r["stars"], StarsFor(r["seconds"].get<float>(), static_cast<float>(length))) << r;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, SessionTest, ::testing::Values("songserver", "nginx"));
 
 // Nothing can be played (no server answers for any song): the bot does not hang, it stops and
 // says where the flow stood.

@@ -1,10 +1,14 @@
 // Whole runs through the binary: `tiltrun play` on a real MP3 and note file, with the bot.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <thread>
 
 #include "tests/game/songs_fixtures.h"
 #include "tests/support/EngineFixture.h"
@@ -13,23 +17,39 @@ namespace {
 
 struct PlayResult {
   int exitCode = -1;
-  std::string out;
+  std::string out, err;
   nlohmann::json json;
 };
 
-PlayResult Play(const std::string& args) {
-  std::string cmd = std::string(TILTRUN_BINARY_DIR) + "/tiltrun play --headless " + args + " 2>/dev/null";
-  PlayResult r;
-  FILE* p = popen(cmd.c_str(), "r");
-  if (!p) return r;
-  char buf[4096];
-  while (size_t n = std::fread(buf, 1, sizeof buf, p)) r.out.append(buf, n);
-  int status = pclose(p);
-  r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  auto line = r.out.substr(0, r.out.find('\n'));
-  r.json = nlohmann::json::parse(line, nullptr, false);
-  return r;
-}
+// Starts `tiltrun play --headless ARGS`; Finish() waits for it. Runs whose songs come from files
+// get a catalog URL that leads nowhere, so the menu music never asks whatever server happens to
+// listen where the shipped song table points.
+class PlayRun {
+ public:
+  PlayRun(const std::string& args, const std::string& errFile) : errFile_(errFile) {
+    std::string cmd = std::string(TILTRUN_BINARY_DIR) + "/tiltrun play --headless ";
+    if (args.find("--catalog-url") == std::string::npos) cmd += "--catalog-url file:///nonexistent-catalog ";
+    cmd += args + " 2>" + errFile;
+    pipe_ = popen(cmd.c_str(), "r");
+  }
+  PlayResult Finish() {
+    PlayResult r;
+    if (!pipe_) return r;
+    char buf[4096];
+    while (size_t n = std::fread(buf, 1, sizeof buf, pipe_)) r.out.append(buf, n);
+    int status = pclose(pipe_);
+    pipe_ = nullptr;
+    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    r.err = songtest::ReadFile(errFile_);
+    auto line = r.out.substr(0, r.out.find('\n'));
+    r.json = nlohmann::json::parse(line, nullptr, false);
+    return r;
+  }
+
+ private:
+  std::string errFile_;
+  FILE* pipe_ = nullptr;
+};
 
 class PlayCommandTest : public ::testing::Test {
  protected:
@@ -42,8 +62,18 @@ class PlayCommandTest : public ::testing::Test {
     files = "--mp3 " + dir + "/Tune.mp3 --mid " + dir + "/Tune.mid --seed 3";
   }
   void TearDown() override { std::filesystem::remove_all(dir); }
+  PlayResult Play(const std::string& args) { return PlayRun(args, dir + "/stderr.txt").Finish(); }
   std::string dir, files;
 };
+
+// No ".part" file, in a data folder that exists.
+::testing::AssertionResult NoTemporaryFiles(const std::string& data) {
+  std::vector<std::string> names = songtest::List(data);
+  if (names.empty()) return ::testing::AssertionFailure() << data << " is empty or missing";
+  for (const std::string& f : names)
+    if (f.ends_with(".part")) return ::testing::AssertionFailure() << "left behind: " << f;
+  return ::testing::AssertionSuccess();
+}
 
 TEST_F(PlayCommandTest, TheBotFinishesRevivesOnceOrEndsInGameOver) {
   struct Case {
@@ -70,6 +100,11 @@ TEST_F(PlayCommandTest, TheBotFinishesRevivesOnceOrEndsInGameOver) {
     } else {
       EXPECT_LT(j["curTimeMusic"].get<double>(), 100.0);
     }
+    // Headless the game clock leads and the null device starts the song with the frame after the
+    // tap: the music trails the timeline by one fixed step and part of a frame, never more.
+    EXPECT_NEAR(j["audioTime"].get<double>(), j["curTimeMusic"].get<double>(), 0.04) << c.mode;
+    EXPECT_GT(j["maxSyncError"].get<double>(), 0.0) << c.mode;
+    EXPECT_LT(j["maxSyncError"].get<double>(), 0.04) << c.mode;
     // The song went through the cache like one from the song list.
     EXPECT_TRUE(std::filesystem::exists(data + "/Tune.mp3"));
     EXPECT_TRUE(std::filesystem::exists(data + "/Tune.bin"));
@@ -78,12 +113,108 @@ TEST_F(PlayCommandTest, TheBotFinishesRevivesOnceOrEndsInGameOver) {
 
 TEST_F(PlayCommandTest, BadFilesSayWhatWentWrong) {
   songtest::WriteFile(dir + "/Text.mp3", "not audio at all");
-  PlayResult r = Play("--mp3 " + dir + "/Text.mp3 --mid " + dir + "/Tune.mid --data-dir " + dir + "/d1");
-  EXPECT_NE(r.exitCode, 0);
-  r = Play("--mp3 " + dir + "/Missing.mp3 --mid " + dir + "/Tune.mid --data-dir " + dir + "/d2");
-  EXPECT_NE(r.exitCode, 0);
-  r = Play("--mid " + dir + "/Tune.mid");
-  EXPECT_EQ(r.exitCode, 2);
+  songtest::WriteFile(dir + "/Page.mid", "<!DOCTYPE html><html><body>Sign in to continue</body></html>");
+  songtest::WriteFile(dir + "/Empty.mid", "");
+  struct Case {
+    std::string mp3, mid, said, notCached;
+  };
+  const Case cases[] = {
+      {"Text.mp3", "Tune.mid", "audio download of Text failed", "Text.mp3"},
+      {"Missing.mp3", "Tune.mid", "no file", "Missing.mp3"},
+      // Not a run with no obstacles and three stars: a note file the game cannot use is an error.
+      {"Tune.mp3", "Page.mid", "note download of Tune failed", "Tune.bin"},
+      {"Tune.mp3", "Empty.mid", "note download of Tune failed", "Tune.bin"},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mp3 + " " + c.mid);
+    const std::string data = dir + "/d" + std::to_string(++n);
+    PlayResult r = Play("--mp3 " + dir + "/" + c.mp3 + " --mid " + dir + "/" + c.mid + " --data-dir " + data);
+    EXPECT_EQ(r.exitCode, 1) << r.out;
+    EXPECT_NE(r.err.find(c.said), std::string::npos) << r.err;
+    EXPECT_FALSE(std::filesystem::exists(data + "/" + c.notCached));
+  }
+  EXPECT_EQ(Play("--mid " + dir + "/Tune.mid").exitCode, 2);
+}
+
+// Songs of the shipped table, from a catalog served by the test. NeonDrift is song 1.
+class PlayFromServerTest : public PlayCommandTest {
+ protected:
+  void SetUp() override {
+    PlayCommandTest::SetUp();
+    std::vector<float> times;
+    for (float t = 1.0f; t < 19.0f; t += 1.3f) times.push_back(t);
+    server.Put("NeonDrift.mp3", songtest::MakeMp3(20.0, 22050, 1).bytes);
+    server.Put("NeonDrift.bin", songtest::MakeNotes(times));
+  }
+  songtest::SongServer server;
+};
+
+TEST_F(PlayFromServerTest, ASlowDownloadIsWaitedForAndTheRunPlays) {
+  // Three seconds for each file: far longer than a fast machine takes for every frame of a run.
+  PlayResult r = Play("--song 1 --catalog-url " + server.Base("slow") + " --data-dir " + dir + "/data");
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  ASSERT_TRUE(r.json.is_object()) << r.out;
+  EXPECT_EQ(r.json["song"], "NeonDrift");
+  EXPECT_EQ(r.json["finished"], true);
+  EXPECT_GT(r.json["obstacles"].get<int>(), 5);
+  EXPECT_EQ(server.Hits("/slow/NeonDrift.mp3"), 1);
+  EXPECT_EQ(server.Hits("/slow/NeonDrift.bin"), 1);
+}
+
+// A run that cannot start says why and exits with 1; an exit while a download runs leaves no
+// temporary file in the cache.
+TEST_F(PlayFromServerTest, ARunThatCannotStartExitsNonZeroWithTheReason) {
+  struct Case {
+    std::string args, said;
+  };
+  const Case cases[] = {
+      {"--song 1 --catalog-url " + server.Base("404"), "audio download of NeonDrift failed"},
+      {"--song 1 --catalog-url " + server.Base("stall") + " --frames 90", "did not start: still downloading"},
+      {"--song 99", "the song table has no song 99"},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    const std::string data = dir + "/d" + std::to_string(++n);
+    PlayResult r = Play(c.args + " --data-dir " + data);
+    EXPECT_EQ(r.exitCode, 1) << r.out;
+    EXPECT_NE(r.err.find(c.said), std::string::npos) << r.err;
+    EXPECT_TRUE(NoTemporaryFiles(data));
+    EXPECT_FALSE(std::filesystem::exists(data + "/NeonDrift.mp3"));
+  }
+  EXPECT_GE(server.Hits("/stall/NeonDrift.mp3"), 1);
+}
+
+// The song list's menu music is still downloading when the game is closed.
+TEST_F(PlayFromServerTest, AnExitWhileTheMenuMusicDownloadsLeavesNoTemporaryFile) {
+  const std::string data = dir + "/data";
+  const std::string cmd = std::string(TILTRUN_BINARY_DIR) + "/tiltrun --headless --frames 120 --catalog-url " +
+                          server.Base("stall") + " --data-dir " + data + " >/dev/null 2>&1";
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  EXPECT_TRUE(NoTemporaryFiles(data));
+}
+
+// Ten games on one data folder at once, each downloading while the next ones start (and sweep
+// the cache for leftovers) and all of them writing progress to the one database.
+TEST_F(PlayFromServerTest, TenRunsOnOneDataFolderAllFinish) {
+  const std::string data = dir + "/shared";
+  std::vector<std::unique_ptr<PlayRun>> runs;
+  for (int i = 0; i < 10; ++i) {
+    runs.push_back(
+        std::make_unique<PlayRun>("--song 1 --seed 5 --catalog-url " + server.Base("slow") + " --data-dir " + data,
+                                  dir + "/err" + std::to_string(i) + ".txt"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  }
+  for (size_t i = 0; i < runs.size(); ++i) {
+    SCOPED_TRACE("run " + std::to_string(i));
+    PlayResult r = runs[i]->Finish();
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    ASSERT_TRUE(r.json.is_object()) << r.out;
+    EXPECT_EQ(r.json["finished"], true);
+    EXPECT_EQ(r.err.find("database is locked"), std::string::npos) << r.err;
+  }
+  EXPECT_TRUE(NoTemporaryFiles(data));
 }
 
 }  // namespace

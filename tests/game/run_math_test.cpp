@@ -37,15 +37,55 @@ TEST(RunMathTest, WorkedExampleRoad4000Song120) {
   EXPECT_FLOAT_EQ(StartDistance(4000, 120), start);
 }
 
-TEST(RunMathTest, ShortSongStartsPastTheFirstSpeedUp) {
-  float start = StartDistance(4000, 60);
-  EXPECT_FLOAT_EQ(start, 2425.0f);
-  auto roads = BuildRoads(start, 4000);
-  EXPECT_FLOAT_EQ(roads[0]._time, -19.0f);
-  // Starting beyond the first section, only the second fast section is driven fast.
-  float drive = (GameConfig::DIS_UP2 - start) / 25 + (GameConfig::DIS_DOWN2 - GameConfig::DIS_UP2) / 40 +
-                (4000 - GameConfig::DIS_DOWN2) / 25;
-  EXPECT_NEAR(drive, 61.695f, 1e-3f);
+// The time a vehicle takes from `start` to `end`, driving as the road's triggers say: normal
+// speed from the start, fast from each speed-up it meets until the next slow-down.
+float DriveTime(float start, float end) {
+  struct Trigger {
+    float at;
+    bool fast;
+  };
+  const Trigger triggers[] = {{GameConfig::DIS_UP1, true},
+                              {GameConfig::DIS_DOWN1, false},
+                              {GameConfig::DIS_UP2, true},
+                              {GameConfig::DIS_DOWN2, false}};
+  double t = 0, at = start, speed = GameConfig::SPEED;
+  for (const Trigger& g : triggers) {
+    if (g.at < start || g.at >= end) continue;
+    t += (g.at - at) / speed;
+    at = g.at;
+    speed = g.fast ? GameConfig::SPEED_FAST : GameConfig::SPEED;
+  }
+  return static_cast<float>(t + (end - at) / speed);
+}
+
+TEST(RunMathTest, TheRoadAheadLastsTheSongForShortAndLongSongs) {
+  for (float L : {3705.0f, 4000.0f}) {
+    // Before the first speed-up the formula is the one of the worked example: L − 25·T − 75.
+    const float firstSpeedUp = (L - GameConfig::DIS_UP1 - 75) / 25;
+    for (float T : {10.0f, 20.0f, 21.5f, 22.5f, 30.0f, 48.0f, 60.0f, firstSpeedUp - 0.01f, firstSpeedUp + 0.01f, 68.0f,
+                    120.0f, 300.0f}) {
+      SCOPED_TRACE(::testing::Message() << "road " << L << ", song " << T);
+      const float start = StartDistance(L, T);
+      EXPECT_NEAR(DriveTime(start, L), T, 2e-3f);
+      const auto roads = BuildRoads(start, L);
+      const auto times = CumulativeTimes(roads);
+      ASSERT_EQ(roads.size(), 5u);
+      EXPECT_NEAR(times.back(), T, 2e-3f);
+      if (T >= firstSpeedUp) {
+        EXPECT_NEAR(start, L - 25 * T - 75, 1e-2f);
+      }
+      // Song time to distance follows the vehicle: it is where the vehicle is at that time.
+      for (float t : {0.5f, T / 3, T / 2, T - 0.01f}) {
+        const int k = SectionAt(times, t);
+        ASSERT_GE(k, 0) << t;
+        EXPECT_NEAR(DriveTime(start, DistanceInSection(roads, times, k, t)), t, 2e-3f) << t;
+      }
+      for (const Road& r : roads) EXPECT_GE(r._time, 0.0f);
+    }
+  }
+  // Road 4000, song 60 s: the five-section formula put the start at 2425 and the end of the road
+  // 61.695 s after the tap; the start is now where the road ahead lasts exactly 60 s.
+  EXPECT_NEAR(StartDistance(4000, 60), 2467.375f, 1e-3f);
 }
 
 TEST(RunMathTest, WindowsAndRounding) {

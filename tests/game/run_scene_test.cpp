@@ -5,10 +5,14 @@
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
 #include "engine/physics/Collider.h"
+#include "engine/render/ParticleSystem.h"
+#include "game/core/ObjectPool.h"
 #include "game/core/TimeCtrl.h"
+#include "game/data/LocalSave.h"
 #include "game/run/GameConfig.h"
 #include "game/run/ResourceManager.h"
 #include "game/run/RunMath.h"
+#include "game/run/behaviours/EfxProxy.h"
 #include "game/songs/MusicCtrl.h"
 #include "game/ui/UIIngame.h"
 #include "game/ui/UIRevive.h"
@@ -87,6 +91,46 @@ TEST_F(RunSceneTest, ASceneWithFewerThanTenObstacleTemplatesIsRefusedWithAnError
     EXPECT_EQ(WindowMgr::Instance().IsOpen("UIMain"), refused);
   }
   ResourceManager::Instance()->_obstacles = all;
+}
+
+// A pooled effect wrapped in a proxy goes back to the pool as soon as its particles have stopped.
+TEST_F(RunSceneTest, APooledEffectReturnsToThePoolWhenItsParticlesStop) {
+  Start(120, NotesAt({1, 2}));
+  GameObject* eff = ObjectPool::Instance->GetObj("Effect/effcollision");
+  ASSERT_NE(eff, nullptr);
+  DieEfxProxy proxy(eff, {0, 1, 0});
+  EXPECT_TRUE(eff->activeSelf());
+  auto* ps = eff->GetComponent<ParticleSystem>();
+  ASSERT_NE(ps, nullptr);
+  EXPECT_GT(ps->particleCount(), 0);
+  ASSERT_TRUE(host.RunUntil([&] { return !eff->activeSelf(); }, 120)) << "the effect never went back";
+  EXPECT_EQ(eff->transform()->parent(), ObjectPool::Instance->transform());
+  // The pool hands the same object out again.
+  EXPECT_EQ(ObjectPool::Instance->GetObj("Effect/effcollision"), eff);
+}
+
+// A crash throws sparks from the pool and, with vibration on, shakes the camera briefly.
+TEST_F(RunSceneTest, ACrashThrowsPooledSparksAndShakesTheCameraOnlyWithVibrationOn) {
+  for (bool vibrate : {true, false}) {
+    SCOPED_TRACE(vibrate);
+    LocalSave::SetBool("VIBRATE", vibrate);
+    Start(120, EvenNotes(0.5f, 119.5f, 0.8f));
+    Tap();
+    Transform* cam = GameObject::FindWithTag("MainCamera")->transform();
+    Vec3 rest = cam->localPosition();
+    player->Dead();
+    float moved = 0;
+    bool sparks = false;
+    for (int i = 0; i < 30; ++i) {
+      host.RunFrames(1);
+      moved = std::max(moved, glm::length(cam->localPosition() - rest));
+      for (ParticleSystem* ps : ParticleSystem::Active()) sparks |= ps->gameObject()->name == "Effect/effcollision";
+    }
+    EXPECT_TRUE(sparks);
+    EXPECT_EQ(moved > 0.05f, vibrate);
+    EXPECT_EQ(cam->localPosition(), rest);  // back where it was
+  }
+  LocalSave::SetBool("VIBRATE", true);
 }
 
 TEST_F(RunSceneTest, FirstCrashClearsAroundItAndOffersTheReviveSecondEndsTheRun) {

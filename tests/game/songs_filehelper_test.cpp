@@ -162,14 +162,45 @@ TEST_F(FileHelperTest, LoadsHandBackTheCachedBytesAndAPlayableClip) {
   EXPECT_EQ(FileHelper::LocalUrl("Song", ".mp3"), "file://" + dataDir + "/Song.mp3");
 }
 
-TEST_F(FileHelperTest, MissingOrUnusableCachedFilesFailThroughOnError) {
+// A server that answers 200 with the wrong thing: an error page, nothing, the other file. The body
+// is a failed download like any other, and nothing reaches the cache to be taken for the song.
+TEST_F(FileHelperTest, ABodyThatIsNotWhatWasAskedForIsAFailedDownload) {
+  const std::string page = "<!DOCTYPE html><html><body><h1>Welcome to our portal</h1></body></html>\n";
+  server.Put("Page.mp3", page);
+  server.Put("Page.bin", page);
+  server.Put("Empty.mp3", "");
+  server.Put("Empty.bin", "");
+  server.Put("Swapped.bin", MakeMp3(1.5).bytes);
+  server.Put("Swapped.mp3", MakeNotes({1.0f, 2.0f}));
+  server.Put("NoNotes.bin", MakeNotes({}));
+  for (const char* file :
+       {"Page.mp3", "Page.bin", "Empty.mp3", "Empty.bin", "Swapped.mp3", "Swapped.bin", "NoNotes.bin"}) {
+    SCOPED_TRACE(file);
+    const bool bin = std::string(file).ends_with(".bin");
+    engine::LogCapture logs;
+    Outcome out;
+    const std::string url = server.Url("files", file);
+    RunRoutine(bin ? FileHelper::GetBin(url, Cache(file), out.Complete(), out.Fail())
+                   : FileHelper::GetSong(url, Cache(file), out.Complete(), out.Fail()));
+    EXPECT_EQ(out.completed, 0);
+    EXPECT_EQ(out.failed, 1);
+    EXPECT_TRUE(List(dataDir).empty()) << "cached: " << List(dataDir).front();
+    EXPECT_TRUE(logs.Contains(engine::LogLevel::Warning, url));
+    EXPECT_TRUE(logs.Contains(engine::LogLevel::Warning, bin ? "not a note file" : "not a song the game can play"));
+  }
+}
+
+TEST_F(FileHelperTest, MissingOrUnusableCachedFilesFailThroughOnErrorAndUnusableOnesGo) {
   WriteFile(Cache("Text.mp3"), "this is not a song at all, only some words in a file");
   WriteFile(Cache("Empty.mp3"), "");
+  WriteFile(Cache("Page.bin"), "<html><body>404</body></html>");
+  WriteFile(Cache("Empty.bin"), "");
   struct Case {
     const char* name;
     bool song;
   };
-  for (const Case& c : {Case{"Absent", false}, Case{"Absent", true}, Case{"Text", true}, Case{"Empty", true}}) {
+  for (const Case& c : {Case{"Absent", false}, Case{"Absent", true}, Case{"Text", true}, Case{"Empty", true},
+                        Case{"Page", false}, Case{"Empty", false}}) {
     SCOPED_TRACE(std::string(c.name) + (c.song ? ".mp3" : ".bin"));
     Outcome out;
     bool delivered = false;
@@ -181,7 +212,10 @@ TEST_F(FileHelperTest, MissingOrUnusableCachedFilesFailThroughOnError) {
           c.name, [&](const std::vector<std::uint8_t>&) { delivered = true; }, out.Fail()));
     EXPECT_FALSE(delivered);
     EXPECT_EQ(out.failed, 1);
+    // So the next try fetches the file again instead of failing on it for ever.
+    EXPECT_FALSE(fs::exists(Cache(std::string(c.name) + (c.song ? ".mp3" : ".bin"))));
   }
+  EXPECT_TRUE(List(dataDir).empty()) << List(dataDir).front();
 }
 
 TEST_F(FileHelperTest, UnsafeSongNamesNeverBecomePaths) {

@@ -44,6 +44,17 @@ SongServer::SongServer() {
       res.set_content(*file, "application/octet-stream");
       return;
     }
+    if (route == "slow") {
+      res.set_content_provider(file->size(), "application/octet-stream",
+                               [this, file](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                                 const std::size_t piece = file->size() / 20 + 1;
+                                 std::this_thread::sleep_for(150ms);
+                                 if (released_) return false;
+                                 sink.write(file->data() + offset, std::min(piece, file->size() - offset));
+                                 return true;
+                               });
+      return;
+    }
     const bool stall = route == "stall";
     res.set_content_provider(file->size(), "application/octet-stream",
                              [this, file, stall](std::size_t, std::size_t, httplib::DataSink& sink) {
@@ -52,7 +63,7 @@ SongServer::SongServer() {
                                return false;  // closes the connection before the rest
                              });
   };
-  for (const char* route : {"files", "404", "500", "cut", "stall"}) {
+  for (const char* route : {"files", "404", "500", "cut", "stall", "slow"}) {
     std::string r = route;
     server_.Get("/" + r + "/([^/]+)",
                 [serve, r](const httplib::Request& req, httplib::Response& res) { serve(req, res, r); });
@@ -83,6 +94,10 @@ const std::string* SongServer::Find(const std::string& name) const {
 
 std::string SongServer::Url(const std::string& route, const std::string& name) const {
   return "http://127.0.0.1:" + std::to_string(port_) + "/" + route + "/" + name;
+}
+
+std::string SongServer::Base(const std::string& route) const {
+  return "http://127.0.0.1:" + std::to_string(port_) + "/" + route;
 }
 
 int SongServer::Hits(const std::string& path) const {

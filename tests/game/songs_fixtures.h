@@ -21,6 +21,7 @@ namespace songtest {
 //   /files/NAME   the bytes                     /404/NAME, /500/NAME   that status, a short body
 //   /cut/NAME     declares the whole size, sends half, closes the connection
 //   /stall/NAME   declares the whole size, sends half, then stays silent until the server stops
+//   /slow/NAME    the bytes in 20 pieces, 0.15 s apart (3 s for any file), as a slow line sends them
 class SongServer {
  public:
   SongServer();
@@ -30,6 +31,8 @@ class SongServer {
 
   void Put(const std::string& name, std::string bytes);
   std::string Url(const std::string& route, const std::string& name) const;
+  // "http://127.0.0.1:PORT/ROUTE": a catalog URL whose links name files by their own names.
+  std::string Base(const std::string& route) const;
   // Requests seen for a path ("/files/NAME").
   int Hits(const std::string& path) const;
 

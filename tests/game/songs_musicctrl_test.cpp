@@ -15,12 +15,14 @@
 #include "engine/audio/NullAudioDevice.h"
 #include "engine/core/Log.h"
 #include "engine/host/HeadlessHost.h"
+#include "engine/net/WebRequest.h"
 #include "game/core/Send.h"
 #include "game/core/TimeCtrl.h"
 #include "game/data/DataMgr.h"
 #include "game/data/LocalSave.h"
 #include "game/songs/MusicCtrl.h"
 #include "game/songs/NoteFilter.h"
+#include "game/songs/SongFileName.h"
 #include "game/tables/RefSong.h"
 #include "tests/game/songs_fixtures.h"
 #include "tests/support/EngineFixture.h"
@@ -167,6 +169,21 @@ TEST_F(MusicCtrlTest, MusicStoredOffIsSilentFromCreationUntilSwitchedOn) {
   EXPECT_GT(peak, 0.1f);
 }
 
+// A switch holds 0 or 1. Anything else in the settings file reads as off, as the switch's own
+// property reads it, and never becomes a volume (a negative one, or seven times too loud).
+TEST_F(MusicCtrlTest, ASwitchOutOfRangeIsOffWithAWarning) {
+  LocalSave::SetInt("MUSIC", -3);
+  LocalSave::SetInt("SOUND", 7);
+  engine::LogCapture logs;
+  MusicCtrl* music = Start();
+  EXPECT_EQ(music->musicSoure->volume(), 0.0f);
+  EXPECT_EQ(music->soundSoure->volume(), 0.0f);
+  EXPECT_FALSE(music->IsMusicOn());
+  EXPECT_FALSE(music->IsSoundOn());
+  EXPECT_TRUE(logs.Contains(engine::LogLevel::Warning, "\"MUSIC\" holds -3"));
+  EXPECT_TRUE(logs.Contains(engine::LogLevel::Warning, "\"SOUND\" holds 7"));
+}
+
 TEST_F(MusicCtrlTest, AFirstStartPlaysSongOneLoopingAndEveryOpeningRestartsIt) {
   MusicCtrl* music = Start();
   music->InitSong();  // no "LASTSONG" stored
@@ -309,6 +326,9 @@ TEST_F(MusicCtrlTest, DownloadAndLoadJoinWithFilesCachedOrNot) {
     EXPECT_EQ(music->songDlState, c.mp3Cached ? DlState::Success : DlState::Progress);
     EXPECT_EQ(music->binDlState, c.binCached ? DlState::Success : DlState::Progress);
     ASSERT_TRUE(RunUntil(host, [&] { return start.runs + start.errors > 0; }));
+    // The other file's download may still be on its way when one fails; it finishes (or fails)
+    // on its own, and only then is its temporary file gone.
+    ASSERT_TRUE(RunUntil(host, [] { return engine::WebRequest::ActiveCount() == 0; }));
     host.RunFrames(5);
     if (!c.runs) {
       EXPECT_EQ(start.errors, 1);
@@ -403,7 +423,10 @@ TEST_F(MusicCtrlTest, UnsafeSongNamesAreRefusedBeforeTheyReachTheDisk) {
   MusicCtrl* music = Start();
   const std::string parent = fs::path(dataDir).parent_path().string();
   const std::string escape = "../" + fs::path(dataDir).filename().string() + "-escaped";
-  for (const std::string& name : {escape, std::string(), std::string("a/b"), std::string("x\ny")}) {
+  // Too long for the file system once ".mp3" and the download's temporary name are added to it.
+  for (const std::string& name :
+       {escape, std::string(), std::string("a/b"), std::string("x\ny"), std::string(kMaxSongNameBytes + 1, 'n'),
+        std::string(255, 'n'), std::string(300, 'n')}) {
     SCOPED_TRACE(name);
     engine::LogCapture logs;
     int errors = 0, done = 0;
@@ -418,6 +441,21 @@ TEST_F(MusicCtrlTest, UnsafeSongNamesAreRefusedBeforeTheyReachTheDisk) {
   }
   EXPECT_EQ(server.Hits("/files/One.mp3") + server.Hits("/files/One.bin"), 0);
   EXPECT_FALSE(fs::exists(parent + "/" + fs::path(dataDir).filename().string() + "-escaped.mp3"));
+}
+
+// The longest name accepted fits every file made from it: both cache files and both temporary
+// download files.
+TEST_F(MusicCtrlTest, TheLongestSongNameDownloadsAndLoads) {
+  const std::string name(kMaxSongNameBytes, 'L');
+  ASSERT_TRUE(IsSafeSongName(name));
+  server.Put(name + ".mp3", MakeMp3(1.5).bytes);
+  server.Put(name + ".bin", MakeNotes({0.5f, 1.2f}));
+  MusicCtrl* music = Start();
+  SongStart start{music, name, 1};
+  start.Play(server.Url("files", name + ".mp3"), server.Url("files", name + ".bin"));
+  ASSERT_TRUE(RunUntil(host, [&] { return start.runs + start.errors > 0; }));
+  EXPECT_EQ(start.runs, 1);
+  EXPECT_EQ(List(dataDir), (std::vector<std::string>{name + ".bin", name + ".mp3", "prefs.json"}));
 }
 
 TEST_F(MusicCtrlTest, AFailedGenerationIsLoggedAndKeepsTheNotesHeld) {

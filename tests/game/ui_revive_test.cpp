@@ -2,11 +2,14 @@
 // three ways it ends, answered by taps at the buttons' on-screen places.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "engine/core/Time.h"
 #include "engine/host/OffscreenView.h"
 #include "engine/tween/Tween.h"
 #include "game/core/TimeCtrl.h"
 #include "game/run/RunMath.h"
+#include "game/ui/LangProxy.h"
 #include "game/ui/UIRevive.h"
 #include "game/ui/UiTapper.h"
 #include "sdk/ads/AdMediation.h"
@@ -173,24 +176,42 @@ TEST_F(ReviveShot, HalfDrainedRing) {
   host.RunFrames(1);
   engine::Pixels img = view.Capture();
   EXPECT_TRUE(engine::WritePng(img, std::string(TILTRUN_BINARY_DIR) + "/revive_half.png", &err)) << err;
-  // The ring stands 190 reference units (95 px) above the middle of the screen, 115 px across
-  // its outside; rows count from the bottom. Half drained from the top clockwise: the right
+  // The ring stands 160 reference units (80 px) above the middle of the screen, 105 px to its
+  // outside; rows count from the bottom. Half drained from the top clockwise: the right
   // half is lit, the left half shows the dim track.
   auto green = [&](int x, int y) {
     const uint8_t* p = img.At(x, y);
     return p[1] > 200 && p[0] < 140 && p[2] < 160;
   };
-  const int cx = 270, cy = 480 + 95, r = 95;
+  const int cx = 270, cy = 480 + 80, r = 90;
   EXPECT_TRUE(green(cx + r, cy));
   EXPECT_TRUE(green(cx + 3, cy + r));
-  EXPECT_TRUE(green(cx + 67, cy - 67));
+  EXPECT_TRUE(green(cx + 63, cy - 63));
   EXPECT_FALSE(green(cx - r, cy));
-  EXPECT_FALSE(green(cx - 67, cy + 67));
-  EXPECT_FALSE(green(cx - 67, cy - 67));
+  EXPECT_FALSE(green(cx - 63, cy + 63));
+  EXPECT_FALSE(green(cx - 63, cy - 63));
   // The decline button is out by now: its grey pill below the green continue button.
   const uint8_t* no = img.At(cx - 80, 960 - 690);
   EXPECT_GT(no[0], 150);
   EXPECT_GT(no[2], 150);
+
+  // In Chinese the labels change and the ring is drawn the same. The countdown has gone on by
+  // a frame, so only the labels' rows are compared.
+  LangProxy::ChangeLanguage(SystemLanguage::ChineseSimplified);
+  host.RunFrames(1);
+  engine::Pixels zh = view.Capture();
+  LangProxy::ChangeLanguage(SystemLanguage::English);
+  EXPECT_TRUE(engine::WritePng(zh, std::string(TILTRUN_BINARY_DIR) + "/revive_half_zh.png", &err)) << err;
+  auto differing = [&](int x0, int y0, int x1, int y1) {
+    int n = 0;
+    for (int y = y0; y < y1; ++y)
+      for (int x = x0; x < x1; ++x) n += std::memcmp(img.At(x, y), zh.At(x, y), 3) != 0;
+    return n;
+  };
+  EXPECT_GT(differing(170, 960 - 230, 370, 960 - 180), 200);  // "Revive?"
+  EXPECT_GT(differing(180, 960 - 605, 360, 960 - 565), 200);  // "Continue"
+  EXPECT_TRUE(green(cx + r, cy));
+  EXPECT_FALSE(green(cx - r, cy));
 }
 
 }  // namespace

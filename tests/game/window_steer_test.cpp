@@ -33,7 +33,7 @@ void PushMouse(Uint32 type, int x, int y, int xrel = 0) {
 TEST_F(WindowSteerTest, AClickStartsTheRunAndADragTiltsTheCar) {
   Start(120, testsupport::EvenNotes(40.0f, 110.0f, 2.0f));  // nothing in the way for a while
   int frame = 0;
-  float tiltWhileHeld = 0.0f;
+  float leftWhileHeld = -1.0f, rightWhileHeld = -1.0f;
   TypeDrag dragWhileHeld = TypeDrag::none;
   SdlHostOptions o;
   o.fixedStep = true;
@@ -45,15 +45,20 @@ TEST_F(WindowSteerTest, AClickStartsTheRunAndADragTiltsTheCar) {
     if (frame == 10) PushMouse(SDL_MOUSEBUTTONDOWN, 270, 700);  // then drag to the left
     if (frame > 10 && frame <= 30) PushMouse(SDL_MOUSEMOTION, 270 - 6 * (frame - 10), 700, -6);
     if (frame == 31) {
-      tiltWhileHeld = player->_rotateLeft->localEulerAngles().z + player->_rotateRight->localEulerAngles().z;
+      leftWhileHeld = player->_rotateLeft->localEulerAngles().z;
+      rightWhileHeld = player->_rotateRight->localEulerAngles().z;
       dragWhileHeld = player->typeDrag;
     }
   };
   ASSERT_EQ(SdlHost::Run(o), 0);
   EXPECT_EQ(phase(), GamePhase::Phase1);
   EXPECT_GT(player->distanceTravelled, player->distanceReal);  // the car drives
-  EXPECT_NE(dragWhileHeld, TypeDrag::none);
-  EXPECT_GT(std::fmod(tiltWhileHeld, 360.0f), 1.0f);  // tilted off level
+  // A drag to the left tips the body onto its left pivot, by a positive angle up to the limit,
+  // and leaves the right pivot level.
+  EXPECT_EQ(dragWhileHeld, TypeDrag::left);
+  EXPECT_GT(leftWhileHeld, 1.0f);
+  EXPECT_LE(leftWhileHeld, player->limitAngle + 1e-3f);
+  EXPECT_EQ(rightWhileHeld, 0.0f);
 }
 
 }  // namespace

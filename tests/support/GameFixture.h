@@ -3,6 +3,7 @@
 #include "engine/core/Scene.h"
 #include "game/core/Send.h"
 #include "game/services/core/DoOnMainThread.h"
+#include "game/songs/CatalogUrl.h"
 #include "game/ui/WindowMgr.h"
 #include "sdk/ads/AdMediation.h"
 #include "sdk/analytics/AnalyticsBackend.h"
@@ -21,12 +22,16 @@ class GameTest : public EngineTest {
     engine::Application::SetPackagedAssetsPath(TILTRUN_PACKAGE_DIR);
 #endif
     ResetGame();
+    // The shipped song table links to a local song server; whatever listens there must not reach
+    // a test. Its songs come from a folder that does not exist, so the menu music fails at once.
+    SetCatalogUrl("file://" + dataDir + "/no-catalog");
     engine::SceneManager::SetBuildScenes({"Scenes/Menu", "Scenes/Run"});
     ASSERT_TRUE(engine::SceneManager::LoadSceneNow(0));
   }
   void TearDown() override {
     EngineTest::TearDown();
     ResetGame();
+    SetCatalogUrl("");
   }
   static void ResetGame() {
     // Plain singletons live for the process; tests start them afresh.

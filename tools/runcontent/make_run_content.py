@@ -189,8 +189,17 @@ fast_bar("fast_bar", -1)
 OBSTACLES = ["block_left", "block_right", "hammer_in", "hammer_out", "wrecking", "saw_left", "saw_right",
              "barrier", "rotor", "wheel_gate", "arch_left", "arch_right", "fast_bar"]
 
-write("Prefab/Effect/effcoin.json", {"name": "effcoin", "active": False, "components": [{"type": "EfxEvent"}]})
-write("Prefab/Effect/effcollision.json", {"name": "effcollision", "active": False, "components": [{"type": "EfxEvent"}]})
+# Effects: short bursts of particles that report their stop, so a pooled effect goes back to the
+# pool when its particles are gone.
+def effect(name, **ps):
+    write(f"Prefab/Effect/{name}.json", {"name": name, "active": False, "components": [
+        dict({"type": "ParticleSystem", "duration": 0.1, "looping": False, "playOnAwake": True,
+              "material": "Materials/spark"}, **ps), {"type": "EfxEvent"}]})
+
+effect("effcoin", burstCount=14, startLifetime=0.45, startSpeed=2.5, startSize=0.18, endSizeScale=0.1,
+       startColor=[1.0, 0.95, 0.55, 1], endColor=[1.0, 0.8, 0.2, 0], shapeRadius=0.3)
+effect("effcollision", burstCount=36, startLifetime=0.7, startSpeed=7.0, startSize=0.3, endSizeScale=0.2,
+       startColor=[1.0, 0.75, 0.3, 1], endColor=[0.9, 0.2, 0.05, 0], gravityModifier=1.2, shapeRadius=0.4)
 
 # The road: anchors every 370 units ahead, swaying sideways; handles along the road keep it smooth.
 sway = [0, 30, -20, 40, 0, -30, 20, -10, 25, 0, 0]
