@@ -1,13 +1,18 @@
 #!/usr/bin/env bash
-# Sets up, builds and plays. With no display it plays headless with the bot.
-# The songs come from the default catalog, built once into a cache folder and served on
-# 127.0.0.1:8765 (where the shipped song table points) while the game runs.
+# Sets up, builds and plays: in a window when there is a display, else a headless session of three
+# runs that the session bot plays from the song list.
+# The songs come from the default catalog, built once into a cache folder and served by songserver
+# on 127.0.0.1:8765 (where the shipped song table points; TILTRUN_PORT for another port) while the
+# game runs. When another program holds the port, the catalog is served on a free port instead and
+# the game is pointed there with --catalog-url.
 set -euo pipefail
 cd "$(dirname "$0")"
-./scripts/setup.sh
 BUILD_DIR=${BUILD_DIR:-build}
-cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=${BUILD_TYPE:-Release} >/dev/null
-ninja -C "$BUILD_DIR" ${TILTRUN_JOBS:+-j"$TILTRUN_JOBS"} tiltrun songserver
+if [ -z "${TILTRUN_SKIP_BUILD:-}" ]; then
+  ./scripts/setup.sh
+  cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=${BUILD_TYPE:-Release} >/dev/null
+  ninja -C "$BUILD_DIR" ${TILTRUN_JOBS:+-j"$TILTRUN_JOBS"} tiltrun songserver
+fi
 
 CATALOG_DIR=${TILTRUN_CATALOG_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/tiltrun/catalog}
 if [ ! -f "$CATALOG_DIR/catalog.json" ]; then
@@ -15,28 +20,78 @@ if [ ! -f "$CATALOG_DIR/catalog.json" ]; then
   BUILD_DIR="$BUILD_DIR" ./scripts/build-catalog.sh "$CATALOG_DIR"
 fi
 
+PORT=${TILTRUN_PORT:-8765}
+
+# The body of GET PATH from 127.0.0.1:PORT (bash only: no curl needed), or nothing.
+http_get() {
+  local port=$1 path=$2 reply
+  reply=$( (exec 3<>"/dev/tcp/127.0.0.1/$port" && printf 'GET %s HTTP/1.0\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n' "$path" >&3 &&
+    timeout 5 cat <&3) 2>/dev/null) || return 0
+  case "$reply" in "HTTP/1."?" 200"*) printf '%s' "${reply#*$'\r\n\r\n'}" ;; esac
+}
+port_taken() { (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; }
+
+SERVER_PID=
 SERVER_LOG=$(mktemp)
-"$BUILD_DIR/tools/songserver/songserver" --root "$CATALOG_DIR" --port 8765 >"$SERVER_LOG" 2>&1 &
-SERVER_PID=$!
-trap 'kill "$SERVER_PID" 2>/dev/null || true; wait "$SERVER_PID" 2>/dev/null || true; rm -f "$SERVER_LOG"' EXIT
-# Wait until it listens (or says why it cannot: another server on the port, for instance).
-for _ in $(seq 100); do
-  if (exec 3<>/dev/tcp/127.0.0.1/8765) 2>/dev/null; then break; fi
-  if ! kill -0 "$SERVER_PID" 2>/dev/null; then
-    echo "run: the song server did not start:" >&2
-    cat "$SERVER_LOG" >&2
-    break
-  fi
-  sleep 0.05
+trap '[ -n "$SERVER_PID" ] && { kill "$SERVER_PID" 2>/dev/null; wait "$SERVER_PID" 2>/dev/null; }; rm -f "$SERVER_LOG"' EXIT
+
+# Starts songserver on port $1 (0: a free one) and sets PORT to the port it listens on.
+serve() {
+  "$BUILD_DIR/tools/songserver/songserver" --root "$CATALOG_DIR" --port "$1" >"$SERVER_LOG" 2>&1 &
+  SERVER_PID=$!
+  for _ in $(seq 200); do
+    local url
+    url=$(sed -n 's|^songserver: serving .* on http://127.0.0.1:\([0-9]*\)/$|\1|p' "$SERVER_LOG")
+    if [ -n "$url" ]; then
+      PORT=$url
+      return 0
+    fi
+    if ! kill -0 "$SERVER_PID" 2>/dev/null; then
+      echo "run: the song server did not start:" >&2
+      cat "$SERVER_LOG" >&2
+      exit 1
+    fi
+    sleep 0.05
+  done
+  echo "run: the song server did not say where it listens" >&2
+  exit 1
+}
+
+if ! port_taken "$PORT"; then
+  serve "$PORT"
+elif [ "$(http_get "$PORT" /catalog.json)" = "$(cat "$CATALOG_DIR/catalog.json")" ]; then
+  echo "run: a song server already serves $CATALOG_DIR on 127.0.0.1:$PORT; using it"
+else
+  echo "run: 127.0.0.1:$PORT is held by another program, not a song server of this catalog;" \
+    "serving the catalog on a free port instead"
+  serve 0
+fi
+echo "run: songs from http://127.0.0.1:$PORT/"
+
+# The song played: TILTRUN_SONG, or the last --song N given on the command line.
+SONG=${TILTRUN_SONG:-1}
+args=("$@")
+for ((i = 0; i < ${#args[@]}; i++)); do
+  case "${args[i]}" in
+    --song) [ $((i + 1)) -lt ${#args[@]} ] && SONG=${args[i + 1]} ;;
+    --song=*) SONG=${args[i]#--song=} ;;
+  esac
 done
+NAME=$(awk -F'\t' -v n="$SONG" '$1 == n { print $2; exit }' assets/Resources/refdata/song.txt)
+SHOWN="song $SONG${NAME:+ ($NAME)}"
+[ -n "$NAME" ] || SHOWN="song $SONG, which the song table does not have"
 
 DATA_DIR=${TILTRUN_DATA_DIR:-${XDG_DATA_HOME:-$HOME/.local/share}/tiltrun}
-SONG=${TILTRUN_SONG:-1}
+GAME=("$BUILD_DIR/tiltrun" play --data-dir "$DATA_DIR" --catalog-url "http://127.0.0.1:$PORT" --song "$SONG")
 # Not exec'd: the server is stopped when the game ends.
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
   # A window: tap (click) to start, drag left and right to tilt the car past the obstacles.
-  "$BUILD_DIR/tiltrun" play --data-dir "$DATA_DIR" --song "$SONG" "$@"
+  echo "run: playing $SHOWN in a window"
+  "${GAME[@]}" "$@"
 else
-  echo "run: no display; the bot plays song $SONG headless"
-  "$BUILD_DIR/tiltrun" play --headless --autoplay --data-dir "$DATA_DIR" --song "$SONG" "$@"
+  # No display: the session bot plays the game from its song list through the screens, three runs
+  # (TILTRUN_RUNS for more), one JSON line a run and a summary.
+  echo "run: no display; the session bot plays a session of ${TILTRUN_RUNS:-3} runs headless from the song list"
+  "$BUILD_DIR/tiltrun" --autoplay=session --runs "${TILTRUN_RUNS:-3}" --headless --data-dir "$DATA_DIR" \
+    --catalog-url "http://127.0.0.1:$PORT" "$@"
 fi

@@ -16,17 +16,19 @@
 #include "engine/host/SdlHost.h"
 #include "engine/io/FileUtil.h"
 #include "game/songs/CatalogUrl.h"
+#include "game/ui/TimingOverlay.h"
 
 void PrintUsage() {
-  std::fprintf(stderr,
-               "usage: tiltrun [--headless] [--data-dir DIR] [--resources DIR] [--frames N] [--seed N]\n"
-               "               [--platform android|ios|windows|mac] [--screenshot FILE] [--autoplay[=MODE]]\n"
-               "               [--catalog-url URL]\n"
-               "       tiltrun --autoplay=session [--runs N] [--revive accept|decline|mixed] [options above]\n"
-               "       tiltrun play (--mp3 FILE --mid FILE | --song N) [options above]\n"
-               "       tiltrun notes FILE.mid [--tab NAME] [--all-notes] [--json]\n"
-               "       tiltrun probe FILE.mp3...\n"
-               "MODE: pass (default), crash-once, crash-twice with play; session from the song list\n");
+  std::fprintf(
+      stderr,
+      "usage: tiltrun [--headless] [--data-dir DIR] [--resources DIR] [--frames N] [--seed N]\n"
+      "               [--platform android|ios|windows|mac] [--screenshot FILE] [--autoplay[=MODE]]\n"
+      "               [--catalog-url URL] [--show-timing]\n"
+      "       tiltrun --autoplay=session [--runs N] [--revive accept|decline|mixed] [--offscreen] [options above]\n"
+      "       tiltrun play (--mp3 FILE --mid FILE | --song N) [options above]\n"
+      "       tiltrun notes FILE.mid [--tab NAME] [--all-notes] [--json]\n"
+      "       tiltrun probe FILE.mp3...\n"
+      "MODE: pass (default), crash-once, crash-twice with play; session from the song list\n");
 }
 
 namespace {
@@ -60,6 +62,8 @@ bool ParseOptions(int argc, char** argv, int first, Options* opt, bool allowSong
     std::string v;
     if (a == "--headless") {
       opt->headless = true;
+    } else if (a == "--show-timing") {
+      opt->showTiming = true;
     } else if (a == "--data-dir") {
       if (!value("--data-dir", &v)) return false;
       engine::Application::SetPersistentDataPath(v);
@@ -103,6 +107,8 @@ bool ParseOptions(int argc, char** argv, int first, Options* opt, bool allowSong
         std::fprintf(stderr, "tiltrun: unknown autoplay mode %s\n", opt->autoplay.c_str());
         return false;
       }
+    } else if (!allowSongFiles && a == "--offscreen") {
+      opt->offscreen = true;
     } else if (!allowSongFiles && a == "--runs") {
       long n = 0;
       if (!value("--runs", &v) || !ParseLong(v.c_str(), &n) || n < 1 || n > 100000) {
@@ -150,7 +156,9 @@ bool BootGame(const Options& opt) {
   if (opt.seeded) engine::Random::InitState(opt.seed);
   InstallServiceHooks();
   engine::SceneManager::SetBuildScenes({"Scenes/Menu", "Scenes/Run"});
-  return engine::SceneManager::LoadSceneNow(0);
+  if (!engine::SceneManager::LoadSceneNow(0)) return false;
+  if (opt.showTiming) TimingOverlay::Create();
+  return true;
 }
 
 int RunFrames(const Options& opt, long defaultHeadlessFrames, const std::function<void()>& beforeFrame,

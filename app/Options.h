@@ -5,7 +5,8 @@
 
 struct Options {
   bool headless = false;
-  long frames = -1;  // -1: until the window closes (window) or 600 (headless)
+  bool showTiming = false;  // --show-timing: the music's position and the timeline's in a corner
+  long frames = -1;         // -1: until the window closes (window) or 600 (headless)
   bool seeded = false;
   unsigned long long seed = 0;
   std::string screenshot;
@@ -13,6 +14,7 @@ struct Options {
   bool autoplaySet = false;
   std::string mp3, mid;           // play
   long song = -1;                 // play: an Index of the song table
+  bool offscreen = false;         // session: a window even without a display, frames of fixed length
   int runs = 3;                   // session: runs to play
   std::string revive = "accept";  // session: how revive offers are met: accept, decline, mixed
 };

@@ -18,6 +18,7 @@
 #include "game/core/Launch.h"
 #include "game/core/Send.h"
 #include "game/core/TimeCtrl.h"
+#include "game/core/TimingMeter.h"
 #include "game/data/DataMgr.h"
 #include "game/run/GameManager.h"
 #include "game/run/PathFollower.h"
@@ -41,10 +42,13 @@ class SongStarter {
   bool started = false;
   // What the start waits for, for the message when it never comes.
   const char* stage = "starting the game";
+  // Between Begin and the start: waiting for downloads and the clip, outside the game's clock.
+  bool fetching() const { return begun_ && !started && !failed; }
 
   // `songId`: the song table's index, or -1 for files from the command line.
   void Begin(std::string name, std::string audioLink, std::string notesLink, int songId = -1) {
     songId_ = songId;
+    begun_ = true;
     name_ = std::move(name);
     audioLink_ = std::move(audioLink);
     notesLink_ = std::move(notesLink);
@@ -98,6 +102,7 @@ class SongStarter {
   std::string name_, audioLink_, notesLink_;
   int songId_ = -1;
   bool loading_ = false;
+  bool begun_ = false;
 };
 
 // The note file's link is the audio link with ".mp3" replaced by ".bin".
@@ -159,7 +164,9 @@ int RunPlayCommand(int argc, char** argv) {
   int64_t lockedSince = -1;
   // The most obstacles the road held at once: all of them, right after placement.
   size_t obstacles = 0;
+  TimingMeter timing;  // audioTime and maxSyncError of the play line
   auto beforeFrame = [&] {
+    timing.Sample();
     if (!begun && Launch::HasInstance() && Launch::Instance()->init) {
       begun = true;
       if (!fromFiles) {
@@ -207,7 +214,7 @@ int RunPlayCommand(int argc, char** argv) {
   const auto idleLimit = std::chrono::milliseconds(limits.connectTimeoutMs + limits.stallTimeoutMs);
   auto lastActivity = std::chrono::steady_clock::now();
   auto waiting = [&] {
-    if (starter.started || starter.failed) return false;
+    if (!starter.fetching()) return false;
     const auto now = std::chrono::steady_clock::now();
     if (engine::WebRequest::ActiveCount() > 0) lastActivity = now;
     else if (now - lastActivity > idleLimit) {
@@ -232,8 +239,9 @@ int RunPlayCommand(int argc, char** argv) {
   float t = TimeCtrl::Instance()->curTimeMusic;
   std::printf(
       "{\"song\":\"%s\",\"length\":%.6f,\"notes\":%zu,\"obstacles\":%zu,\"crashes\":%d,\"revives\":%d,"
-      "\"finished\":%s,\"curTimeMusic\":%.6f,\"stars\":%d}\n",
+      "\"finished\":%s,\"curTimeMusic\":%.6f,\"stars\":%d,\"audioTime\":%.6f,\"maxSyncError\":%.6f}\n",
       name.c_str(), length, MusicCtrl::Instance()->noteDatas->size(), obstacles, player ? player->countLose : 0,
-      bot ? bot->revives : 0, player && player->isFinish ? "true" : "false", t, StarsFor(t, length));
+      bot ? bot->revives : 0, player && player->isFinish ? "true" : "false", t, StarsFor(t, length), timing.audioTime(),
+      timing.maxSyncError());
   return rc;
 }

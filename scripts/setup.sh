@@ -10,7 +10,7 @@ PACKAGES=(
   libcpp-httplib-dev libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth libgl1-mesa-dri libegl-mesa0 libegl-dev
   lame clang clang-format libclang-rt-14-dev
-  libfluidsynth-dev fluid-soundfont-gm
+  libfluidsynth-dev fluid-soundfont-gm libebur128-dev
   libsmf-dev python3-mido midicsv abcmidi
   nginx-light
 )

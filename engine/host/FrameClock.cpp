@@ -12,7 +12,14 @@ int64_t FrameClock::Next(double wallSeconds, const AudioDevice* device) {
   if (!std::isfinite(wallSeconds) || wallSeconds < 0) wallSeconds = 0;
   AudioClockReading song;
   if (device) song = device->ReadClock();
-  const bool follow = song.hasVoice && song.playing && !song.loop;
+  bool follow = song.hasVoice && song.playing && !song.loop;
+  // A device that stopped taking audio (a lost output, a driver that hangs) must not hold the
+  // game: when the song's position stands still for longer than kStuck, the wall clock leads.
+  if (follow && song.generation == lastGeneration_ && song.time == lastHeard_) stuckFor_ += wallSeconds;
+  else stuckFor_ = 0;
+  lastGeneration_ = song.generation;
+  lastHeard_ = song.time;
+  if (stuckFor_ > kStuck) follow = false;
 
   double step = wallSeconds;
   if (follow) {

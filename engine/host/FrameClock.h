@@ -16,6 +16,8 @@
 //   - a game clock ahead by more (the music has not reached the speaker yet at a start) runs at
 //     half speed until the music comes level.
 // The fixed steps of 0.02 s then follow the music: the game's own arithmetic is unchanged.
+// A song whose heard position stands still for kStuck (the device stopped) lets the wall clock
+// lead again.
 #include <cstdint>
 
 #include "engine/core/Time.h"
@@ -30,6 +32,7 @@ class FrameClock {
   static constexpr double kBand = 0.015;
   static constexpr double kGain = 0.1;
   static constexpr double kMaxNudge = 0.1;
+  static constexpr double kStuck = 0.25;
 
   // The step of the frame about to run, for `wallSeconds` of wall time since the last frame and
   // the device that plays the sound (may be null). Records the song reading in AudioClock.
@@ -44,6 +47,9 @@ class FrameClock {
  private:
   bool following_ = false;
   double lastError_ = 0.0;
+  uint64_t lastGeneration_ = 0;
+  double lastHeard_ = 0.0;
+  double stuckFor_ = 0.0;
 };
 
 }  // namespace engine

@@ -4,6 +4,7 @@
 #include "engine/core/ComponentRegistry.h"
 #include "engine/core/Time.h"
 #include "engine/input/Input.h"
+#include "game/core/AudioOffset.h"
 #include "game/core/CoDelegator.h"
 #include "game/core/ControlCtrl.h"
 #include "game/core/GameStateCtrl.h"
@@ -23,6 +24,7 @@ void Launch::Awake() {
   if (!gameObject()->GetComponent<CoDelegator>()) gameObject()->AddComponent<CoDelegator>();
   engine::Object::DontDestroyOnLoad(gameObject());
   engine::Application::SetTargetFrameRate(60);
+  AudioOffset::Apply();
 }
 
 void Launch::Start() { CoDelegator::Coroutine(InitClient(), "InitClient"); }

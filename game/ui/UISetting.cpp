@@ -1,9 +1,13 @@
 #include "game/ui/UISetting.h"
 
+#include <cstdio>
+
 #include "engine/core/ComponentRegistry.h"
+#include "game/core/AudioOffset.h"
 #include "game/data/LocalSave.h"
 #include "game/songs/MusicCtrl.h"
 #include "game/ui/LangProxy.h"
+#include "game/ui/UICalibrate.h"
 #include "game/ui/UIMain.h"
 #include "game/ui/Util.h"
 #include "game/ui/WindowMgr.h"
@@ -38,6 +42,8 @@ void UISetting::InitCtrl() {
   vibrateTxt = Util::GetChildControl<engine::Text>(self, "setting/layout/vibrate/on");
   langBtn = Util::GetChildControl<engine::Button>(self, "setting/layout/lang");
   langTxt = Util::GetChildControl<engine::Text>(self, "setting/layout/lang/on");
+  offsetBtn = Util::GetChildControl<engine::Button>(self, "setting/layout/offset");
+  offsetTxt = Util::GetChildControl<engine::Text>(self, "setting/layout/offset/on");
 
   engine::ObjRef<UISetting> me(this);
   if (closeBtn) {
@@ -73,10 +79,12 @@ void UISetting::InitCtrl() {
       if (me) me->ShowLang();
     });
   }
+  if (offsetBtn) offsetBtn->onClick.AddListener([] { WindowMgr::Instance().OpenWindow<UICalibrate>(); });
   Vibrate(IsVibrate());
   Sound(MusicCtrl::Instance()->IsSoundOn());
   Music(MusicCtrl::Instance()->IsMusicOn());
   ShowLang();
+  ShowOffset();
 }
 
 void UISetting::OnPreOpen() {
@@ -85,6 +93,13 @@ void UISetting::OnPreOpen() {
   Sound(MusicCtrl::Instance()->IsSoundOn());
   Music(MusicCtrl::Instance()->IsMusicOn());
   ShowLang();
+  ShowOffset();
+}
+
+void UISetting::ShowOffset() {
+  char line[32];
+  std::snprintf(line, sizeof line, "%+d ms", AudioOffset::GetMs());
+  if (offsetTxt) offsetTxt->text = line;
 }
 
 void UISetting::Show(engine::Image* img, engine::Text* txt, engine::AssetRef<engine::Sprite>* sprites, bool on) {

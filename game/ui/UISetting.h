@@ -27,6 +27,9 @@ class UISetting : public BaseWindowWrapper<UISetting> {
   // The language row: its button and the label naming the language in use.
   engine::ObjRef<engine::Button> langBtn;
   engine::ObjRef<engine::Text> langTxt;
+  // The audio offset row: opens the calibration (UICalibrate); its label shows the stored offset.
+  engine::ObjRef<engine::Button> offsetBtn;
+  engine::ObjRef<engine::Text> offsetTxt;
 
   // Stored "VIBRATE" (default 1) equals 1; the run's haptics read the same value.
   static bool IsVibrate();
@@ -35,6 +38,7 @@ class UISetting : public BaseWindowWrapper<UISetting> {
   void Fields(engine::FieldVisitor& v) override;
   void InitCtrl() override;
   void OnPreOpen() override;
+  void ShowOffset();
 
  private:
   void Sound(bool on);

@@ -91,4 +91,32 @@ TEST(FrameClock, WithoutASongTheWallClockLeads) {
   }
 }
 
+TEST(FrameClock, ASongFollowsTheCardAndACardThatStopsLetsTheWallClockLead) {
+  engine::Time::Reset();
+  SimulatedAudioDevice card(48000, 480);
+  auto song = std::make_shared<engine::AudioVoice>();
+  song->SetClip(Silence(60));
+  card.mixer().Add(song);
+  card.mixer().SetClockVoice(song);
+  card.SetWallTime(0);
+  song->Play();
+  engine::FrameClock clock;
+  double wall = 0;
+  auto frame = [&](bool cardRuns) {
+    wall += 1.0 / 60;
+    if (cardRuns) card.SetWallTime(wall);
+    const int64_t step = clock.Next(1.0 / 60, &card);
+    engine::Time::BeginFrame(step);  // the game clock moves as a frame would move it
+    return step;
+  };
+  for (int i = 0; i < 120; ++i) frame(true);
+  EXPECT_TRUE(clock.following());
+  EXPECT_NEAR(clock.lastError(), 0.0, 0.001);
+  // The card stops: the game holds back only as long as kStuck, then goes on with the wall.
+  int64_t moved = 0;
+  for (int i = 0; i < 60; ++i) moved += frame(false);
+  EXPECT_FALSE(clock.following());
+  EXPECT_GT(engine::Time::TicksToSeconds(moved), 1.0 - engine::FrameClock::kStuck - 0.05);
+}
+
 }  // namespace

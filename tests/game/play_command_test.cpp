@@ -100,6 +100,11 @@ TEST_F(PlayCommandTest, TheBotFinishesRevivesOnceOrEndsInGameOver) {
     } else {
       EXPECT_LT(j["curTimeMusic"].get<double>(), 100.0);
     }
+    // Headless the game clock leads and the null device starts the song with the frame after the
+    // tap: the music trails the timeline by one fixed step and part of a frame, never more.
+    EXPECT_NEAR(j["audioTime"].get<double>(), j["curTimeMusic"].get<double>(), 0.04) << c.mode;
+    EXPECT_GT(j["maxSyncError"].get<double>(), 0.0) << c.mode;
+    EXPECT_LT(j["maxSyncError"].get<double>(), 0.04) << c.mode;
     // The song went through the cache like one from the song list.
     EXPECT_TRUE(std::filesystem::exists(data + "/Tune.mp3"));
     EXPECT_TRUE(std::filesystem::exists(data + "/Tune.bin"));

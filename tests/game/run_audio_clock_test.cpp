@@ -10,6 +10,8 @@
 #include "engine/audio/SimulatedAudioDevice.h"
 #include "engine/core/Time.h"
 #include "engine/host/FrameClock.h"
+#include "engine/io/Prefs.h"
+#include "game/core/AudioOffset.h"
 #include "game/core/TimeCtrl.h"
 #include "game/songs/MusicCtrl.h"
 #include "tests/game/RunFixture.h"
@@ -26,7 +28,8 @@ struct LedRun {
   double worstStep = 0.0;    // the largest distance one frame moved the vehicle, in fixed steps of its speed
   double estimateGap = 0.0;  // the largest gap between the estimated and the true heard position
   bool songEnded = false;
-  double passTrue = -1.0;  // the card's true song position when the vehicle reached `passAt`
+  double passTrue = -1.0;  // the card's true song position when the vehicle met the timed obstacle
+  double passGame = -1.0;  // the game's song time then
 };
 
 // The song position the card has truly sent to the speaker by now.
@@ -45,10 +48,13 @@ class AudioLedRunTest : public testsupport::RunTest {
 
   // Plays a song of `length` seconds to its end on `card`, with frames of 1/60 s of wall time
   // and a stall of `stall` seconds at each of `stallsAt` (wall seconds after the tap).
+  // `passObstacle`: the index of an obstacle whose meeting with the vehicle is timed.
   LedRun Play(SimulatedAudioDevice& card, float length, const std::vector<double>& stallsAt, double stall,
-              float passAt = -1) {
+              int passObstacle = -1) {
     engine::AudioDevice::SetCurrent(&card);
     Start(length, testsupport::EvenNotes(4, length - 6, 3.0f));
+    const float passAt = passObstacle >= 0 ? player->_listObs.at(size_t(passObstacle))._dst : -1.0f;
+    double trueBefore = 0, gameBefore = 0;
     RunBot bot(host.pointer(), BotMode::pass);
     FrameClock clock;
     LedRun out;
@@ -74,8 +80,18 @@ class AudioLedRunTest : public testsupport::RunTest {
       const float moved = player->distanceTravelled - before;
       out.worstStep = std::max(out.worstStep, static_cast<double>(moved) / (std::max(speed, player->speed) * 0.02));
       if (tapWall < 0 && music->isPlaying()) tapWall = wall;
-      if (passAt >= 0 && out.passTrue < 0 && before < passAt && player->distanceTravelled >= passAt)
-        out.passTrue = TrueSongTime(card);
+      // The song's true position, and where the game's frame stands in the song, when the
+      // vehicle stood on the obstacle (between two frames).
+      const double trueNow = TrueSongTime(card);
+      const double gameNow =
+          TimeCtrl::Instance()->curTimeMusic + Time::TicksToSeconds(Time::frameTicks() - Time::fixedTicks());
+      if (passAt >= 0 && out.passTrue < 0 && before < passAt && player->distanceTravelled >= passAt) {
+        const double f = (passAt - before) / (player->distanceTravelled - before);
+        out.passTrue = trueBefore + (trueNow - trueBefore) * f;
+        out.passGame = gameBefore + (gameNow - gameBefore) * f;
+      }
+      trueBefore = trueNow;
+      gameBefore = gameNow;
       if (!music->isPlaying()) {
         if (tapWall >= 0) out.songEnded = true;
         continue;
@@ -113,5 +129,22 @@ TEST_F(AudioLedRunTest, SlowCardWithLatencyIsHeardOnTime) {
   EXPECT_LT(std::abs(run.endError), 0.005);
   EXPECT_LT(run.worstError, 0.005);
 }
+
+class AudioOffsetRunTest : public AudioLedRunTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(AudioOffsetRunTest, TheStoredOffsetMovesObstaclesInTimeByIt) {
+  const int ms = GetParam();
+  engine::Prefs::SetInt(AudioOffset::kKey, ms);
+  AudioOffset::Apply();  // what start-up does with the stored value
+  SimulatedAudioDevice card(48000, 1024, 1.0, 0.030);
+  // Notes every 3 s from 4 s: obstacle 3 stands on the note at 16 s.
+  LedRun run = Play(card, 120, {}, 0, 3);
+  ASSERT_TRUE(run.songEnded);
+  EXPECT_NEAR(run.passGame, 16.0, 0.02);
+  // The vehicle meets it when the music heard is `ms` later than the game's own time for it.
+  EXPECT_NEAR(run.passTrue - run.passGame, ms / 1000.0, 0.002);
+}
+
+INSTANTIATE_TEST_SUITE_P(Offsets, AudioOffsetRunTest, ::testing::Values(0, 80, -45));
 
 }  // namespace

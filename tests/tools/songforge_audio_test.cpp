@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "tools/songforge/Loudness.h"
 #include "tools/songforge/Renderer.h"
 
 namespace {
@@ -28,19 +29,45 @@ TEST(SongforgeAudio, KeepsTheRingThenFadesAndCutsTheSilence) {
   // The ring stays audible until just before 1.3 s; then 0.5 s of fade.
   EXPECT_NEAR(pcm.Seconds(), 1.3 + o.fade, 0.01);
   EXPECT_EQ(pcm.samples.back(), 0);
-  double sum = 0;
-  for (int16_t v : pcm.samples) sum += static_cast<double>(v) * v;
-  const double rms = std::sqrt(sum / static_cast<double>(pcm.samples.size())) / 32767;
-  EXPECT_NEAR(rms, 0.16, 0.005) << "a quiet render is brought up to the catalog's loudness";
 }
 
-TEST(SongforgeAudio, PeaksStayUnderOneDecibelBelowFullScale) {
-  std::vector<float> s(2000, 0.0f);
-  s[100] = 3.0f;  // a render can overshoot full scale
-  s[101] = -2.0f;
-  const auto pcm = songforge::FinishAudio(s, kRate, 0.2, songforge::RenderOptions{});
-  EXPECT_EQ(pcm.samples[100], 29195);  // 0.891 of full scale
-  EXPECT_EQ(pcm.samples[101], -19464);
+std::vector<float> Floats(const songforge::Pcm& pcm) {
+  std::vector<float> f(pcm.samples.size());
+  for (size_t i = 0; i < f.size(); ++i) f[i] = static_cast<float>(pcm.samples[i]) / 32768.0f;
+  return f;
+}
+
+// Quiet and loud renders alike come out at -16 LUFS; a loud one's peaks are limited under the
+// ceiling smoothly, not clipped.
+TEST(SongforgeAudio, RendersAreBroughtToOneLoudnessWithPeaksLimitedUnderTheCeiling) {
+  constexpr int kCd = 44100;
+  for (float level : {0.01f, 0.3f}) {
+    SCOPED_TRACE(level);
+    // Eight seconds of a chord, with a drum-like spike of four times the level every half second.
+    std::vector<float> s(static_cast<size_t>(8 * kCd) * 2);
+    for (size_t f = 0; f < s.size() / 2; ++f) {
+      const double t = static_cast<double>(f) / kCd;
+      double v = level * (std::sin(2 * M_PI * 220 * t) + 0.5 * std::sin(2 * M_PI * 330 * t));
+      if (std::fmod(t, 0.5) < 0.004) v += 4 * level * std::sin(2 * M_PI * 1000 * t);
+      s[2 * f] = s[2 * f + 1] = static_cast<float>(v);
+    }
+    songforge::RenderOptions o;
+    const auto pcm = songforge::FinishAudio(s, kCd, 7.0, o);
+    songforge::LoudnessFigures loud;
+    std::string err;
+    ASSERT_TRUE(songforge::MeasureLoudness(Floats(pcm), 2, kCd, loud, err)) << err;
+    EXPECT_NEAR(loud.integratedLufs, -16.0, 0.3);
+    const auto ceiling = static_cast<int>(32767 * std::pow(10.0, o.sampleCeilingDbfs / 20.0)) + 1;
+    int peak = 0, jump = 0;
+    for (size_t i = 0; i < pcm.samples.size(); ++i) {
+      peak = std::max(peak, std::abs(static_cast<int>(pcm.samples[i])));
+      if (i >= 2) jump = std::max(jump, std::abs(pcm.samples[i] - pcm.samples[i - 2]));
+    }
+    EXPECT_LE(peak, ceiling);
+    // Neighbouring samples of a 1 kHz burst differ by at most about 14 % of full scale: nothing
+    // is squared off.
+    EXPECT_LT(jump, 32767 / 6);
+  }
 }
 
 TEST(SongforgeAudio, ALongRingIsCappedAndTheStartIsNeverTrimmed) {

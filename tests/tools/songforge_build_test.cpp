@@ -91,6 +91,7 @@ TEST(SongforgeBuild, RendersEncodesCopiesAndWritesTheSongTable) {
   engine::LogCapture log;
   ASSERT_TRUE(songforge::BuildCatalog(options, entries, error)) << error;
   EXPECT_TRUE(log.Contains(engine::LogLevel::Info, "Probe:"));
+  EXPECT_TRUE(log.Contains(engine::LogLevel::Info, "LUFS integrated, true peak"));
   EXPECT_EQ(log.Count("fluidsynth:"), 0) << "the soundfont has every instrument used";
 
   const auto out = work / "catalog";
@@ -126,6 +127,15 @@ TEST(SongforgeBuild, RendersEncodesCopiesAndWritesTheSongTable) {
   int tail = 0;
   for (size_t i = d.samples.size() - 882; i < d.samples.size(); ++i) tail = std::max(tail, std::abs(d.samples[i]));
   EXPECT_LT(tail, 100);
+
+  // The catalog's loudness, measured again on the decoded MP3: -16 LUFS, true peaks under -1 dBTP.
+  std::vector<float> heard(d.samples.size());
+  for (size_t i = 0; i < heard.size(); ++i) heard[i] = static_cast<float>(d.samples[i]) / 32768.0f;
+  songforge::LoudnessFigures loud;
+  ASSERT_TRUE(songforge::MeasureLoudness(heard, 2, d.rate, loud, error)) << error;
+  EXPECT_NEAR(loud.integratedLufs, -16.0, 1.0);
+  EXPECT_LE(loud.truePeakDbtp, -1.0 + 0.05);  // 16-bit decoding rounds a little differently
+  EXPECT_NEAR(entries[0].lufs, loud.integratedLufs, 0.1);
 
   const auto json = Slurp(out / "catalog.json");
   const auto doc = nlohmann::json::parse(json.begin(), json.end());

@@ -9,6 +9,7 @@
 #include <set>
 #include <thread>
 
+#include "engine/audio/AudioClip.h"
 #include "engine/core/Log.h"
 #include "tools/songforge/FileUtil.h"
 #include "tools/songforge/MidiReader.h"
@@ -34,19 +35,57 @@ std::string Lower(std::string s) {
 
 double Round(double v, double unit) { return std::round(v / unit) * unit; }
 
+// The loudness of an MP3 as the game will hear it: decoded, then measured.
+bool MeasureMp3(const std::filesystem::path& mp3, LoudnessFigures& out, std::string& error) {
+  std::string err;
+  auto clip = engine::AudioClip::Open(mp3.string(), &err);
+  if (!clip) {
+    error = "cannot decode " + mp3.string() + " to measure it: " + err;
+    return false;
+  }
+  clip->WaitUntilDecoded();
+  std::vector<float> pcm(static_cast<size_t>(clip->samples()) * static_cast<size_t>(clip->channels()));
+  clip->ReadFrames(0, clip->samples(), pcm.data());
+  return MeasureLoudness(pcm, clip->channels(), clip->frequency(), out, error);
+}
+
 bool BuildOne(Job& job, const BuildOptions& options) {
-  Pcm pcm;
-  if (!RenderMidi(job.midi, job.summary.lastNoteOffSeconds, options.render, pcm, job.error)) return false;
+  std::vector<float> raw;
+  if (!RenderRaw(job.midi, job.summary.lastNoteOffSeconds, options.render, raw, job.error)) return false;
   Mp3Options mp3 = options.mp3;
   mp3.title = job.entry.name;
-  if (!EncodeMp3(pcm, options.outDir / (job.entry.name + ".mp3"), mp3, job.error)) return false;
+  const std::filesystem::path mp3Path = options.outDir / (job.entry.name + ".mp3");
+  const LoudnessTarget& target = options.render.loudness;
+  RenderOptions render = options.render;
+  Pcm pcm;
+  LoudnessFigures heard;
+  // Encoding moves the peaks a little: measure the MP3 itself, and where its true peak is over
+  // the ceiling, limit lower and encode again.
+  for (int attempt = 0;; ++attempt) {
+    pcm = FinishAudio(raw, render.sampleRate, job.summary.lastNoteOffSeconds, render);
+    if (!EncodeMp3(pcm, mp3Path, mp3, job.error)) return false;
+    if (!MeasureMp3(mp3Path, heard, job.error)) return false;
+    if (heard.truePeakDbtp <= target.truePeakDbtp) break;
+    if (attempt == 4) {
+      char why[160];
+      std::snprintf(why, sizeof why, "%s: true peak %.2f dBTP stays above %.1f dBTP", job.entry.name.c_str(),
+                    heard.truePeakDbtp, target.truePeakDbtp);
+      job.error = why;
+      return false;
+    }
+    render.sampleCeilingDbfs -= heard.truePeakDbtp - target.truePeakDbtp + 0.2;
+  }
   if (!WriteFileAtomic(options.outDir / (job.entry.name + ".bin"), job.midi, job.error)) return false;
   job.entry.frames = pcm.Frames();
   job.entry.sampleRate = pcm.sampleRate;
   job.entry.seconds = pcm.Seconds();
-  char line[256];
-  std::snprintf(line, sizeof line, "%s: %.3f s, %.1f bpm, notes end at %.3f s -> %s.mp3", job.entry.name.c_str(),
-                job.entry.seconds, job.entry.bpm, job.entry.notesEnd, job.entry.name.c_str());
+  job.entry.lufs = heard.integratedLufs;
+  job.entry.truePeak = heard.truePeakDbtp;
+  char line[320];
+  std::snprintf(line, sizeof line,
+                "%s: %.3f s, %.1f bpm, notes end at %.3f s, %.1f LUFS integrated, true peak %.1f dBTP -> %s.mp3",
+                job.entry.name.c_str(), job.entry.seconds, job.entry.bpm, job.entry.notesEnd, job.entry.lufs,
+                job.entry.truePeak, job.entry.name.c_str());
   engine::Log::Info(line);
   return true;
 }

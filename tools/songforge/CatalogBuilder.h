@@ -29,6 +29,8 @@ struct CatalogEntry {
   int sampleRate = 0;
   double bpm = 0;       // starting tempo of the MIDI file
   double notesEnd = 0;  // where the last note of the MIDI file ends, seconds
+  double lufs = 0;      // integrated loudness of the MP3 as decoded
+  double truePeak = 0;  // its true peak, dBTP
 };
 
 // Checks a base URL and returns it ending in '/'. Refused: empty, no "scheme://", white space or

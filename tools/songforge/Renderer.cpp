@@ -52,20 +52,15 @@ Pcm FinishAudio(std::vector<float> stereo, int rate, double tailStart, const Ren
     stereo[2 * f + 1] *= g;
   }
 
-  // Songs of the catalog play one after another: bring them to one loudness, peaks under -1 dBFS.
-  double sum = 0;
-  for (float s : stereo) sum += static_cast<double>(s) * s;
-  const double rms = stereo.empty() ? 0.0 : std::sqrt(sum / static_cast<double>(stereo.size()));
-  double gain = 1.0;
-  if (rms > 0) gain = 0.16 / rms;
-  if (peak > 0) gain = std::min(gain, 0.891 / peak);
+  // Songs of the catalog play one after another: bring them to one loudness.
+  NormalizeLoudness(stereo, rate, options.loudness, options.sampleCeilingDbfs);
 
   Pcm out;
   out.sampleRate = rate;
   out.channels = 2;
   out.samples.resize(stereo.size());
   for (size_t i = 0; i < stereo.size(); ++i) {
-    const double v = std::clamp(stereo[i] * gain, -1.0, 1.0) * 32767.0;
+    const double v = std::clamp(static_cast<double>(stereo[i]), -1.0, 1.0) * 32767.0;
     out.samples[i] = static_cast<int16_t>(std::lround(v));
   }
   return out;
@@ -95,6 +90,14 @@ bool CanRender() { return true; }
 
 bool RenderMidi(std::span<const uint8_t> midi, double lastNoteOffSeconds, const RenderOptions& options, Pcm& out,
                 std::string& error) {
+  std::vector<float> stereo;
+  if (!RenderRaw(midi, lastNoteOffSeconds, options, stereo, error)) return false;
+  out = FinishAudio(std::move(stereo), options.sampleRate, lastNoteOffSeconds, options);
+  return true;
+}
+
+bool RenderRaw(std::span<const uint8_t> midi, double lastNoteOffSeconds, const RenderOptions& options,
+               std::vector<float>& stereo, std::string& error) {
   if (options.soundfont.empty()) {
     error = "no soundfont (install fluid-soundfont-gm or pass --soundfont FILE)";
     return false;
@@ -146,7 +149,7 @@ bool RenderMidi(std::span<const uint8_t> midi, double lastNoteOffSeconds, const 
 
   const double seconds = std::max(0.0, lastNoteOffSeconds) + options.maxRelease + options.fade;
   const size_t frames = static_cast<size_t>(std::ceil(seconds * options.sampleRate));
-  std::vector<float> stereo(frames * 2);
+  stereo.assign(frames * 2, 0.0f);
   constexpr size_t kBlock = 4096;
   for (size_t done = 0; done < frames;) {
     const int n = static_cast<int>(std::min(kBlock, frames - done));
@@ -159,7 +162,6 @@ bool RenderMidi(std::span<const uint8_t> midi, double lastNoteOffSeconds, const 
     done += static_cast<size_t>(n);
   }
   cleanUp();
-  out = FinishAudio(std::move(stereo), options.sampleRate, lastNoteOffSeconds, options);
   return true;
 }
 
@@ -168,6 +170,11 @@ bool RenderMidi(std::span<const uint8_t> midi, double lastNoteOffSeconds, const 
 bool CanRender() { return false; }
 
 bool RenderMidi(std::span<const uint8_t>, double, const RenderOptions&, Pcm&, std::string& error) {
+  error = "songforge was built without FluidSynth (install libfluidsynth-dev and rebuild)";
+  return false;
+}
+
+bool RenderRaw(std::span<const uint8_t>, double, const RenderOptions&, std::vector<float>&, std::string& error) {
   error = "songforge was built without FluidSynth (install libfluidsynth-dev and rebuild)";
   return false;
 }

@@ -8,14 +8,18 @@
 #include <string>
 #include <vector>
 
+#include "tools/songforge/Loudness.h"
+
 namespace songforge {
 
 struct RenderOptions {
   std::string soundfont;
   int sampleRate = 44100;
-  double maxRelease = 1.5;  // longest ring kept after the last note ends, seconds
-  double fade = 0.5;        // fade-out after the kept ring, seconds
-  double silenceDb = -54;   // a ring below this level (relative to the song's peak) counts as silent
+  double maxRelease = 1.5;          // longest ring kept after the last note ends, seconds
+  double fade = 0.5;                // fade-out after the kept ring, seconds
+  double silenceDb = -54;           // a ring below this level (relative to the song's peak) counts as silent
+  LoudnessTarget loudness;          // every song is brought to this
+  double sampleCeilingDbfs = -1.6;  // the limiter's ceiling for samples; true peaks land above it
 };
 
 struct Pcm {
@@ -35,10 +39,14 @@ std::string FindSoundfont();
 // `lastNoteOffSeconds` comes from the MIDI reader and says where the tail starts.
 bool RenderMidi(std::span<const uint8_t> midi, double lastNoteOffSeconds, const RenderOptions& options, Pcm& out,
                 std::string& error);
+// The synthesiser's own output, interleaved stereo floats, before FinishAudio.
+bool RenderRaw(std::span<const uint8_t> midi, double lastNoteOffSeconds, const RenderOptions& options,
+               std::vector<float>& stereo, std::string& error);
 
 // The pure part of rendering, for float stereo audio: find where the ring after `tailStart`
-// falls silent, keep it up to `maxRelease`, fade over `fade`, drop the rest, then scale to a
-// common loudness without clipping. Returns the 16-bit result.
+// falls silent, keep it up to `maxRelease`, fade over `fade`, drop the rest, then bring it to the
+// target loudness, limiting peaks at the sample ceiling (NormalizeLoudness). Returns the 16-bit
+// result.
 Pcm FinishAudio(std::vector<float> stereo, int sampleRate, double tailStart, const RenderOptions& options);
 
 }  // namespace songforge

@@ -191,20 +191,21 @@ def ui_ingame():
 
 # ---- settings, skin, popup ----------------------------------------------------------------------
 
-def setting_row(name, y, icon, title, value="ON"):
+def setting_row(name, y, icon, title, value="ON", value_w=200):
     return button(name, (0, y), (800, 150), "panel", SLICED, color=[0.93, 0.91, 1.0, 1], children=[
         node("icn", rect((-318, 0), (120, 120)), [image(icon, raycast=False)]),
         label("label", title, (-40, 0), (420, 80), 54, INK, LEFT),
-        label("on", value, (290, 0), (200, 80), 58, INK, RIGHT, lang=value == "ON"),
+        label("on", value, (390 - value_w / 2, 0), (value_w, 80), 58, INK, RIGHT, lang=value == "ON"),
     ])
 
 
 def ui_setting():
-    # Rows of 150 with gaps of 24; the last slot of the panel is free for one more row.
+    # Rows of 150 with gaps of 24.
     rows = [setting_row("sound", 330, "icon_sound_on", "Sound"),
             setting_row("music", 156, "icon_music_on", "Music"),
             setting_row("vibrate", -18, "icon_vibrate_on", "Vibration"),
-            setting_row("lang", -192, "icon_lang", "Language", "English")]
+            setting_row("lang", -192, "icon_lang", "Language", "English"),
+            setting_row("offset", -366, "disc", "Audio offset", "+0 ms", 300)]
     return window("UISetting", {"windowType": 1, "animType": 4, "closeAnimType": 0, "animTime": 0.25},
                   [], [
                       backdrop(),
@@ -255,6 +256,26 @@ def ui_popup():
     ])
 
 
+def ui_calibrate():
+    # A steady click plays; the player taps the pad on each one (UICalibrate).
+    return window("UICalibrate", {"windowType": 1, "animType": 4, "closeAnimType": 0, "animTime": 0.25,
+                                  "mask": True}, [], [
+        node("calib", rect((0, 0), (920, 1400)), [image("panel_frame", CREAM, SLICED)], [
+            label("title", "Audio offset", (0, 580), (760, 120), 80, INK),
+            node("hint", rect((0, 450), (800, 140)),
+                 text("Listen to the clicks, then tap the pad on each one", 46, MUTED)),
+            node("pad", rect((0, 90), (600, 520)), [image("button_green", kind=SLICED), {"type": "EventTrigger"}], [
+                label("txt", "TAP", (0, 6), (560, 200), 120, WHITE)]),
+            node("status", rect((0, -270), (820, 80)), text("", 50, INK, lang=False)),
+            node("result", rect((0, -370), (820, 80)), text("", 50, MUTED, lang=False)),
+            button("again", (-200, -550), (360, 150), "button_blue", SLICED, children=[
+                label("txt", "Again", (0, 4), (340, 120), 60, WHITE)]),
+            button("close", (200, -550), (360, 150), "button_green", SLICED, children=[
+                label("txt", "Done", (0, 4), (340, 120), 60, WHITE)]),
+        ]),
+    ])
+
+
 def write(name, obj):
     path = os.path.join(RES, "UI", "UI_%s.json" % name)
     with open(path, "w") as f:
@@ -269,6 +290,7 @@ def main():
     write("UISetting", fix_setting(ui_setting()))
     write("UISkin", ui_skin())
     write("UIPopup", ui_popup())
+    write("UICalibrate", ui_calibrate())
 
 
 if __name__ == "__main__":
