@@ -23,6 +23,9 @@ class AdCtrl : public SingletonMonoBehavior<AdCtrl> {
   void LoadBannerAds();
   void ShowBanner();
   void HideBanner();
+  // True while a rewarded video this facade asked for is on screen: from the show until the
+  // viewer closes, which may be a moment after the reward was paid.
+  bool VideoOnScreen() const { return watching_; }
 
   void Awake() override;
   void Start() override;

@@ -154,6 +154,18 @@ void UIRevive::OnRewarded() {
   }
   offerLive_ = false;
   watchingVideo_ = false;
+  // The run must not go on behind the advert: the player would lose the first moments of it,
+  // or crash unseen.
+  if (AdCtrl::Instance()->VideoOnScreen()) StartCoroutine(GoOnWhenVideoCloses(), "GoOnWhenVideoCloses");
+  else GoOn();
+}
+
+engine::Routine UIRevive::GoOnWhenVideoCloses() {
+  co_await engine::WaitWhile([] { return AdCtrl::Instance()->VideoOnScreen(); });
+  GoOn();
+}
+
+void UIRevive::GoOn() {
   CloseWindow();
   WindowMgr::Instance().OpenWindow("UIIngame");
   GameManager::Instance()->Continue();

@@ -4,6 +4,7 @@
 // `showNoBtnTime`. Continue asks for a rewarded video: a reward closes the offer and the run goes
 // on from the crash; declining or the countdown running out ends the run. The countdown stands
 // still while a video is on screen, as the game itself does behind an advert on a phone.
+#include "engine/routine/Routine.h"
 #include "engine/tween/Tween.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
@@ -30,7 +31,8 @@ class UIRevive : public BaseWindowWrapper<UIRevive> {
   // The continue button: asks for a rewarded video while the countdown goes on. A video that
   // fails or is closed early leaves the offer open and sets `videoFailed`.
   void OnContinue();
-  // The reward: close the offer, back to the in-game display, the run goes on from the crash.
+  // The reward: close the offer, back to the in-game display, the run goes on from the crash,
+  // once the video is off the screen (the network pays a moment before it closes).
   void OnRewarded();
   // The decline button: the run is over.
   void OnRefused();
@@ -44,6 +46,8 @@ class UIRevive : public BaseWindowWrapper<UIRevive> {
   void OnVideoFailed();
   void OnCountdownUpdate();
   void OnCountdownComplete();
+  void GoOn();
+  engine::Routine GoOnWhenVideoCloses();
   engine::TweenPtr noScaleTween_, noFadeTween_;
   bool offerLive_ = false;
   bool watchingVideo_ = false;

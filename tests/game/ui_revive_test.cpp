@@ -127,6 +127,8 @@ TEST_F(ReviveTest, ContinueWatchesAVideoAndTheRunGoesOnFromTheCrash) {
   EXPECT_FLOAT_EQ(window->ToValue, heldAt);
   ASSERT_TRUE(host.RunUntil([this] { return phase() != GamePhase::Revive; }, 60 * 15));
   EXPECT_EQ(phase(), GamePhase::Phase1);
+  // The network pays at the video's end and closes it a second later; the run waits for that.
+  EXPECT_EQ(ads->showing(), sdk::LocalAdMediation::Showing::None);
   EXPECT_FALSE(WindowMgr::Instance().IsOpen("UIRevive"));
   EXPECT_TRUE(WindowMgr::Instance().IsOpen("UIIngame"));
   EXPECT_NEAR(TimeCtrl::Instance()->curTimeMusic, crashTime, 0.021);
