@@ -1,7 +1,6 @@
 #include "game/ui/UICalibrate.h"
 
 #include <cmath>
-#include <cstdio>
 
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioClock.h"
@@ -10,6 +9,7 @@
 #include "engine/core/Time.h"
 #include "engine/core/Transform.h"
 #include "game/songs/MusicCtrl.h"
+#include "game/tables/RefLanguage.h"
 #include "game/ui/UISetting.h"
 #include "game/ui/WindowMgr.h"
 
@@ -29,6 +29,13 @@ std::vector<double> Clicks() {
   std::vector<double> c;
   for (int k = 0; k < UICalibrate::kClicks; ++k) c.push_back(UICalibrate::ClickTime(k));
   return c;
+}
+
+// "+12", "-8", "+0": the offset as the window shows it.
+std::string SignedMs(int ms) {
+  std::string s = std::to_string(ms);
+  if (ms >= 0) s.insert(s.begin(), '+');
+  return s;
 }
 
 engine::AudioSource* SongOutput() { return MusicCtrl::Instance()->musicSoure.get(); }
@@ -126,27 +133,27 @@ void UICalibrate::Finish() {
   finished_ = true;
   if (engine::AudioSource* out = SongOutput(); out && out->clip() == track_) out->Stop();
   fit_ = AudioOffset::FitTaps(Clicks(), taps_, kWindow, kMinTaps);
-  char line[160];
+  std::string line;
   if (fit_.ok) {
     AudioOffset::SetMs(fit_.ms);
-    std::snprintf(line, sizeof line, "Audio offset: %+d ms", fit_.ms);
+    line = RefLanguage::GetValueParam("Audio offset: {0} ms", {SignedMs(fit_.ms)});
   } else {
-    std::snprintf(line, sizeof line, "Only %d clicks tapped: the offset stays %+d ms", fit_.used, AudioOffset::GetMs());
+    line = RefLanguage::GetValueParam("Only {0} clicks tapped: the offset stays {1} ms",
+                                      {std::to_string(fit_.used), SignedMs(AudioOffset::GetMs())});
   }
   if (result_) result_->text = line;
-  if (status_) status_->text = fit_.ok ? "Saved. Done, or Again to retry" : "Again to retry";
+  if (status_) status_->text = RefLanguage::GetValue(fit_.ok ? "Saved. Done, or Again to retry" : "Again to retry");
   // The settings row under this window shows the offset.
   if (WindowMgr::Instance().IsOpen("UISetting"))
     if (auto* setting = dynamic_cast<UISetting*>(WindowMgr::Instance().GetWindow("UISetting"))) setting->ShowOffset();
 }
 
 void UICalibrate::ShowStatus() {
-  char line[160];
   const int used = AudioOffset::FitTaps(Clicks(), taps_, kWindow, 0).used;
-  std::snprintf(line, sizeof line, "Tap on every click: %d / %d", used, kTapsWanted);
-  if (status_) status_->text = line;
-  std::snprintf(line, sizeof line, "Audio offset now: %+d ms", AudioOffset::GetMs());
-  if (result_) result_->text = line;
+  if (status_)
+    status_->text = RefLanguage::GetValueParam("Tap on every click: {0} / {1}",
+                                               {std::to_string(used), std::to_string(kTapsWanted)});
+  if (result_) result_->text = RefLanguage::GetValueParam("Audio offset now: {0} ms", {SignedMs(AudioOffset::GetMs())});
 }
 
 void UICalibrate::Restore() {

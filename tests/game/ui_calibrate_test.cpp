@@ -8,6 +8,7 @@
 #include "engine/io/Prefs.h"
 #include "game/core/AudioOffset.h"
 #include "game/songs/MusicCtrl.h"
+#include "game/tables/RefLanguage.h"
 #include "game/ui/UICalibrate.h"
 #include "game/ui/UISetting.h"
 #include "game/ui/UiTapper.h"
@@ -129,6 +130,22 @@ TEST_F(CalibrateTest, TappingAlongSetsTheOffsetAndDoneGivesTheMusicBack) {
   EXPECT_EQ(engine::Prefs::GetInt(AudioOffset::kKey, 0), window()->fit().ms);
   EXPECT_DOUBLE_EQ(engine::AudioClock::offset(), window()->fit().ms / 1000.0);
   EXPECT_EQ(setting->offsetTxt->text, "+" + std::to_string(window()->fit().ms) + " ms");
+
+  const std::string saved = std::to_string(window()->fit().ms);
+  auto label = [](const char* path) {
+    return window()->transform()->Find(path)->gameObject()->GetComponent<engine::Text>();
+  };
+  EXPECT_EQ(label("calib/result")->text, "Audio offset: +" + saved + " ms");
+  EXPECT_EQ(label("calib/status")->text, "Saved. Done, or Again to retry");
+  // The lines under the pad speak the player's language, as the rest of the window does.
+  RefLanguage::SetCurLang(SystemLanguage::ChineseSimplified);
+  tapping = false;
+  host.RunFrames(6);
+  ASSERT_TRUE(tapper.Tap(window()->transform()->Find("calib/again")->gameObject()));
+  ASSERT_TRUE(host.RunUntil([&] { return !tapper.busy(); }, 30));
+  EXPECT_EQ(label("calib/status")->text, "每响一下点一下：0 / 12");
+  EXPECT_EQ(label("calib/result")->text, "当前音频延迟：+" + saved + " 毫秒");
+  RefLanguage::SetCurLang(SystemLanguage::English);
 
   host.RunFrames(6);
   ASSERT_TRUE(tapper.Tap(window()->transform()->Find("calib/close")->gameObject()));
