@@ -10,6 +10,7 @@
 #include "game/core/TimeCtrl.h"
 #include "game/data/DataMgr.h"
 #include "game/songs/MusicCtrl.h"
+#include "game/tables/RefSong.h"
 #include "game/ui/LangProxy.h"
 #include "game/ui/SongInfo.h"
 #include "game/ui/UIMain.h"
@@ -102,6 +103,28 @@ TEST_F(WinTest, EveryOpeningShowsExactlyTwoPlayableRecommendations) {
     }
     WindowMgr::Instance().CloseWindow("UIWin");
     host.RunFrames(1);
+  }
+}
+
+// A song's name stands on one line in the result window's items as in the song list's: a name
+// broken in the middle of a word ("ClockworkHea" over "rt") reads as two words.
+TEST_F(WinTest, EverySongNameFitsOnOneLineInTheRecommendedItems) {
+  EndRunAt(1, 0, 50.0f);
+  host.RunFrames(1);
+  ASSERT_FALSE(win->songInfos.empty());
+  ASSERT_FALSE(UIMain::Instance()->songInfos.empty());
+  ASSERT_FALSE(RefSong::cacheMap.empty());
+  std::vector<engine::Text*> labels{win->songInfos.front()->songTxt.get(),
+                                    UIMain::Instance()->songInfos.begin()->second->songTxt.get()};
+  for (engine::Text* label : labels) {
+    ASSERT_NE(label, nullptr);
+    const std::string before = label->text;
+    const float width = label->rectTransform()->size().x;
+    for (const auto& [id, song] : RefSong::cacheMap) {
+      label->text = song->Name;
+      EXPECT_LE(label->preferredSize().x, width) << song->Name << " in " << label->gameObject()->name;
+    }
+    label->text = before;
   }
 }
 
