@@ -173,20 +173,39 @@ void PathFollower::Update() {
   }
 }
 
+namespace {
+// Holding an arrow key (or A, D) drags as a steady finger would: 30 reference pixels a frame at
+// 60 frames a second, so the full tilt comes in about 0.15 s.
+constexpr float kKeyDragPerSecond = 1800.0f;
+int KeyDirection() {
+  int dir = 0;
+  if (Input::GetKey(KeyCode::Left) || Input::GetKey(KeyCode::A)) --dir;
+  if (Input::GetKey(KeyCode::Right) || Input::GetKey(KeyCode::D)) ++dir;
+  return dir;
+}
+bool SteerKeyUp() {
+  return Input::GetKeyUp(KeyCode::Left) || Input::GetKeyUp(KeyCode::A) || Input::GetKeyUp(KeyCode::Right) ||
+         Input::GetKeyUp(KeyCode::D);
+}
+}  // namespace
+
 void PathFollower::Control() {
   // The primary pointer (mouse or first touch), in pixels of the 1080-wide reference screen, so a
   // drag of the same fraction of the width tilts the same on every screen.
   Vec3 pos = Input::pointerReferencePosition();
+  int keys = KeyDirection();
   if (Input::GetPointerDown()) {
     posClick = pos;
   } else if (Input::GetPointer()) {
     delta = pos - posClick;
     posClick = pos;
-  } else if (Input::GetPointerUp()) {
+  } else if (Input::GetPointerUp() || (keys == 0 && SteerKeyUp())) {
     delta = Vec3(0);
     rotate = Vec3(0);
     typeDrag = TypeDrag::none;
     CarFall();
+  } else if (keys != 0) {
+    delta = Vec3(static_cast<float>(keys) * kKeyDragPerSecond * Time::deltaTime(), 0, 0);
   }
   if (delta == Vec3(0) || !_rotateLeft || !_rotateRight) return;
   float Lz = _rotateLeft->localEulerAngles().z;

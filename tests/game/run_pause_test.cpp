@@ -1,0 +1,148 @@
+// Pause and keys: Esc, P or the window losing focus stop the run's clock, motion, tweens and
+// music together and show the pause window; resuming goes on with audio and timeline together.
+// Holding Left/Right or A/D tilts the car as a drag would.
+#include <SDL2/SDL.h>
+#include <gtest/gtest.h>
+
+#include "engine/audio/AudioSource.h"
+#include "engine/core/Time.h"
+#include "engine/host/SdlHost.h"
+#include "engine/input/Input.h"
+#include "game/core/ObjectPool.h"
+#include "game/core/TimeCtrl.h"
+#include "game/run/PauseCtrl.h"
+#include "game/songs/MusicCtrl.h"
+#include "game/ui/WindowMgr.h"
+#include "tests/game/RunFixture.h"
+
+using namespace engine;
+using testsupport::NotesAt;
+
+namespace {
+
+class RunPauseTest : public testsupport::RunTest {
+ protected:
+  void Key(KeyCode k) {
+    Input::FeedKey(k, true);
+    host.RunFrames(1);
+    Input::FeedKey(k, false);
+    host.RunFrames(1);
+  }
+  float Tilt() const {
+    float l = player->_rotateLeft->localEulerAngles().z, r = player->_rotateRight->localEulerAngles().z;
+    if (l != 0) return l > 180 ? l - 360 : l;
+    return r > 180 ? r - 360 : r;
+  }
+  AudioSource* music() { return MusicCtrl::Instance()->musicSoure.get(); }
+};
+
+TEST_F(RunPauseTest, TenSecondsOfPauseAtThirtyLeaveAudioAndTimelineTogetherToTheEnd) {
+  Start(60, NotesAt({1, 2}));
+  // A swinging hammer beside the road: its tween must stand still too.
+  GameObject* hammer = ObjectPool::Instance->GetObj("Obstacle/hammer_in");
+  ASSERT_NE(hammer, nullptr);
+  hammer->transform()->SetPosition(player->transform()->position() + Vec3(30, 0, 0));
+  hammer->SetActive(true);
+  Tap();
+  ASSERT_EQ(phase(), GamePhase::Phase1);
+  ASSERT_TRUE(host.RunUntil([] { return TimeCtrl::Instance()->curTimeMusic >= 30.0f; }, 60 * 40));
+  Key(KeyCode::Escape);
+  ASSERT_TRUE(PauseCtrl::Instance()->isPaused);
+  EXPECT_TRUE(WindowMgr::Instance().IsOpen("UIPause"));
+  float t = TimeCtrl::Instance()->curTimeMusic, d = player->distanceTravelled;
+  double audio = music()->timeAsDouble();
+  Vec3 arm = hammer->transform()->GetChild(0)->localEulerAngles();
+  host.RunFrames(600);  // ten seconds
+  EXPECT_EQ(TimeCtrl::Instance()->curTimeMusic, t);
+  EXPECT_EQ(player->distanceTravelled, d);
+  EXPECT_EQ(music()->timeAsDouble(), audio);
+  EXPECT_EQ(hammer->transform()->GetChild(0)->localEulerAngles(), arm);
+  EXPECT_EQ(phase(), GamePhase::Phase1);
+  Key(KeyCode::P);
+  EXPECT_FALSE(PauseCtrl::Instance()->isPaused);
+  EXPECT_FALSE(WindowMgr::Instance().IsOpen("UIPause"));
+  EXPECT_NE(hammer->transform()->GetChild(0)->localEulerAngles(), arm);  // swinging again
+  ASSERT_TRUE(host.RunUntil([] { return TimeCtrl::Instance()->curTimeMusic >= 59.5f; }, 60 * 40));
+  EXPECT_NEAR(music()->timeAsDouble(), TimeCtrl::Instance()->curTimeMusic, Time::fixedDeltaTime());
+  ASSERT_TRUE(host.RunUntil([] { return WindowMgr::Instance().IsOpen("UIWin"); }, 60 * 5));
+  EXPECT_TRUE(player->isFinish);
+}
+
+TEST_F(RunPauseTest, OnlyAPlayingRunPausesAndAnUnloadedOneLeavesTheClockRunning) {
+  Start(60, NotesAt({1, 2}));
+  Key(KeyCode::P);  // before the first tap
+  EXPECT_FALSE(PauseCtrl::Instance()->isPaused);
+  Tap();
+  Key(KeyCode::P);
+  ASSERT_TRUE(PauseCtrl::Instance()->isPaused);
+  EXPECT_TRUE(Time::paused());
+  Start(60, NotesAt({1, 2}));  // the run scene goes while paused
+  EXPECT_FALSE(Time::paused());
+  EXPECT_FALSE(PauseCtrl::Instance()->isPaused);
+}
+
+TEST_F(RunPauseTest, HoldingAnArrowKeyOrALetterTiltsTheCarAndLettingGoLevelsIt) {
+  Start(60, NotesAt({1, 2}));
+  Tap();
+  for (auto [key, sign] :
+       {std::pair{KeyCode::Left, 1.0f}, {KeyCode::D, -1.0f}, {KeyCode::A, 1.0f}, {KeyCode::Right, -1.0f}}) {
+    Input::FeedKey(key, true);
+    host.RunFrames(4);
+    float partway = Tilt();
+    host.RunFrames(12);
+    EXPECT_GT(partway * sign, 5.0f);
+    EXPECT_LT(partway * sign, 55.0f);  // it leans in over a few frames, not at once
+    EXPECT_FLOAT_EQ(Tilt(), 60.0f * sign);
+    Input::FeedKey(key, false);
+    host.RunFrames(10);
+    EXPECT_EQ(Tilt(), 0.0f);
+  }
+}
+
+// In a window: the window losing focus pauses the run and shows the pause window (left next to
+// the build as pause_screenshot.png); a click on it plays on.
+TEST_F(RunPauseTest, LosingFocusPausesAndAClickPlaysOn) {
+  Start(60, NotesAt({1, 2}));
+  Tap();
+  int frame = 0;
+  bool pausedSeen = false;
+  SdlHostOptions o;
+  o.fixedStep = true;
+  o.maxFrames = 40;
+  auto push = [](Uint32 type, Uint8 windowEvent = 0) {
+    SDL_Event e{};
+    e.type = type;
+    if (type == SDL_WINDOWEVENT) e.window.event = windowEvent;
+    else {
+      e.button.button = SDL_BUTTON_LEFT;
+      e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+      e.button.x = 270;
+      e.button.y = 480;
+    }
+    SDL_PushEvent(&e);
+  };
+  o.beforeFrame = [&] {
+    ++frame;
+    if (frame == 5) push(SDL_WINDOWEVENT, SDL_WINDOWEVENT_FOCUS_LOST);
+    if (frame == 20) {
+      pausedSeen = PauseCtrl::Instance()->isPaused && WindowMgr::Instance().IsOpen("UIPause");
+      push(SDL_WINDOWEVENT, SDL_WINDOWEVENT_FOCUS_GAINED);
+      push(SDL_MOUSEBUTTONDOWN);
+    }
+    if (frame == 22) push(SDL_MOUSEBUTTONUP);
+  };
+  ASSERT_EQ(SdlHost::Run(o), 0);
+  EXPECT_TRUE(pausedSeen);
+  EXPECT_FALSE(PauseCtrl::Instance()->isPaused);
+  EXPECT_FALSE(WindowMgr::Instance().IsOpen("UIPause"));
+
+  // The pause window as the player sees it.
+  Key(KeyCode::Escape);
+  ASSERT_TRUE(PauseCtrl::Instance()->isPaused);
+  SdlHostOptions shot;
+  shot.screenshotPath = std::string(TILTRUN_BINARY_DIR) + "/pause_screenshot.png";
+  shot.screenshotFrame = 2;
+  EXPECT_EQ(SdlHost::Run(shot), 0);
+}
+
+}  // namespace
