@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Sets up, builds and plays. With no display it plays headless with the bot.
+# Sets up, builds and plays: in a window when there is a display, else a headless session of three
+# runs that the session bot plays from the song list.
 # The songs come from the default catalog, built once into a cache folder and served by songserver
 # on 127.0.0.1:8765 (where the shipped song table points; TILTRUN_PORT for another port) while the
 # game runs. When another program holds the port, the catalog is served on a free port instead and
@@ -88,6 +89,9 @@ if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
   echo "run: playing $SHOWN in a window"
   "${GAME[@]}" "$@"
 else
-  echo "run: no display; the bot plays $SHOWN headless"
-  "${GAME[@]}" --headless --autoplay "$@"
+  # No display: the session bot plays the game from its song list through the screens, three runs
+  # (TILTRUN_RUNS for more), one JSON line a run and a summary.
+  echo "run: no display; the session bot plays a session of ${TILTRUN_RUNS:-3} runs headless from the song list"
+  "$BUILD_DIR/tiltrun" --autoplay=session --runs "${TILTRUN_RUNS:-3}" --headless --data-dir "$DATA_DIR" \
+    --catalog-url "http://127.0.0.1:$PORT" "$@"
 fi

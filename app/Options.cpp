@@ -19,15 +19,16 @@
 #include "game/ui/TimingOverlay.h"
 
 void PrintUsage() {
-  std::fprintf(stderr,
-               "usage: tiltrun [--headless] [--data-dir DIR] [--resources DIR] [--frames N] [--seed N]\n"
-               "               [--platform android|ios|windows|mac] [--screenshot FILE] [--autoplay[=MODE]]\n"
-               "               [--catalog-url URL] [--show-timing]\n"
-               "       tiltrun --autoplay=session [--runs N] [--revive accept|decline|mixed] [options above]\n"
-               "       tiltrun play (--mp3 FILE --mid FILE | --song N) [options above]\n"
-               "       tiltrun notes FILE.mid [--tab NAME] [--all-notes] [--json]\n"
-               "       tiltrun probe FILE.mp3...\n"
-               "MODE: pass (default), crash-once, crash-twice with play; session from the song list\n");
+  std::fprintf(
+      stderr,
+      "usage: tiltrun [--headless] [--data-dir DIR] [--resources DIR] [--frames N] [--seed N]\n"
+      "               [--platform android|ios|windows|mac] [--screenshot FILE] [--autoplay[=MODE]]\n"
+      "               [--catalog-url URL] [--show-timing]\n"
+      "       tiltrun --autoplay=session [--runs N] [--revive accept|decline|mixed] [--offscreen] [options above]\n"
+      "       tiltrun play (--mp3 FILE --mid FILE | --song N) [options above]\n"
+      "       tiltrun notes FILE.mid [--tab NAME] [--all-notes] [--json]\n"
+      "       tiltrun probe FILE.mp3...\n"
+      "MODE: pass (default), crash-once, crash-twice with play; session from the song list\n");
 }
 
 namespace {
@@ -106,6 +107,8 @@ bool ParseOptions(int argc, char** argv, int first, Options* opt, bool allowSong
         std::fprintf(stderr, "tiltrun: unknown autoplay mode %s\n", opt->autoplay.c_str());
         return false;
       }
+    } else if (!allowSongFiles && a == "--offscreen") {
+      opt->offscreen = true;
     } else if (!allowSongFiles && a == "--runs") {
       long n = 0;
       if (!value("--runs", &v) || !ParseLong(v.c_str(), &n) || n < 1 || n > 100000) {

@@ -1,6 +1,7 @@
 #include "app/ServiceHooks.h"
 
 #include "game/run/Vibration.h"
+#include "game/songs/CatalogUrl.h"
 #include "game/tables/RefSong.h"
 #include "sdk/cloud/LocalCloud.h"
 #include "sdk/haptics/Haptics.h"
@@ -22,7 +23,8 @@ void InstallServiceHooks() {
   });
   sdk::LocalRemoteConfig::SetUrlProvider([]() -> std::string {
     for (const auto& entry : RefSong::cacheMap)
-      if (entry.second && !entry.second->Link.empty()) return RemoteConfigUrlBeside(entry.second->Link);
+      // Beside the songs as they are fetched: a catalog URL moves it with them.
+      if (entry.second && !entry.second->Link.empty()) return RemoteConfigUrlBeside(CatalogLink(entry.second->Link));
     return "";
   });
 }

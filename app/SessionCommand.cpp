@@ -432,7 +432,9 @@ int RunSessionCommand(Options& opt) {
   unsigned long long seed = opt.seeded ? opt.seed : 1;
   // Long enough for many four-minute songs; the bot stops itself when stuck.
   long frames = opt.frames >= 0 ? opt.frames : 60L * 60 * 10 * std::max(1, opt.runs);
-  bool window = !opt.headless && HaveDisplay();
+  // A window on the display; with --offscreen one through SDL's offscreen driver when there is
+  // no display, drawn and fed SDL events all the same, with frames of fixed length.
+  bool window = !opt.headless && (HaveDisplay() || opt.offscreen);
   std::unique_ptr<SessionBot> bot;
   bool ended = false;
   if (window) {
@@ -441,6 +443,7 @@ int RunSessionCommand(Options& opt) {
     bot = std::make_unique<SessionBot>(finger, opt.runs, answer, seed);
     engine::SdlHostOptions o;
     o.maxFrames = frames;
+    o.fixedStep = opt.offscreen;
     o.beforeFrame = [&] {
       bot->Step();
       mirror.Sync(finger);

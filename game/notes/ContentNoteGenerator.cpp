@@ -21,6 +21,7 @@ struct Onset {
   std::uint8_t pitch;     // highest note starting at this tick
   std::uint8_t lowest;    // lowest note starting at this tick (chart marks)
   std::uint32_t count;
+  std::uint32_t strength;  // velocities of the notes starting here, summed: a loud chord is strong
 };
 
 struct Voice {
@@ -117,10 +118,11 @@ std::vector<Onset> CollectOnsets(const BinaryContentTrack& track, const EventLis
     }
     if (kind == MidiChannelEvent::Note_Off) continue;
     if (onsets.empty() || onsets.back().tick != tick) {
-      onsets.push_back({tick, kOpen, note, note, 1});
+      onsets.push_back({tick, kOpen, note, note, 1, ev.parameter2});
     } else {
       Onset& o = onsets.back();
       ++o.count;
+      o.strength += ev.parameter2;
       if (note > o.pitch) {
         o.pitch = note;
         o.endTick = kOpen;
@@ -156,11 +158,16 @@ bool OnGrid(std::uint64_t offset, std::uint64_t step, std::uint64_t tolerance) {
   return std::min(r, step - r) <= tolerance;
 }
 
-// Metre level of every onset (see the header): 0 bar, 1 beat, 2 eighth, 3 sixteenth, 4 elsewhere.
-std::vector<std::uint8_t> MetreLevels(const BinaryContentFile& file, std::size_t track,
-                                      const std::vector<Onset>& onsets) {
-  const std::uint64_t q = QuarterTicks(file);
-  const std::uint64_t tolerance = q / 16;  // a 64th note: finer than half the sixteenth grid
+// Where each onset sits in the bars of the time signatures (4/4 until the first one).
+struct BarPlace {
+  std::size_t bar;
+  std::uint64_t offset;  // ticks since the bar line
+  std::uint64_t length;  // ticks of that bar
+  std::uint64_t since;   // ticks since the time signature in force
+};
+
+std::vector<BarPlace> PlaceInBars(const BinaryContentFile& file, std::size_t track, const std::vector<Onset>& onsets,
+                                  std::uint64_t q) {
   struct Bar {
     std::uint64_t tick;
     std::uint64_t length;
@@ -177,14 +184,31 @@ std::vector<std::uint8_t> MetreLevels(const BinaryContentFile& file, std::size_t
       bars.push_back({ts.tick, length});
     }
   }
-  std::vector<std::uint8_t> levels(onsets.size());
+  std::vector<BarPlace> places(onsets.size());
   std::size_t b = 0;
+  // Bars repeat at their length from the time signature that starts them; count them as we go.
+  std::size_t barsBefore = 0;
   for (std::size_t i = 0; i < onsets.size(); ++i) {
     const std::uint64_t tick = onsets[i].tick;
-    while (b + 1 < bars.size() && bars[b + 1].tick <= tick) ++b;
-    const std::uint64_t offset = tick - bars[b].tick;
+    while (b + 1 < bars.size() && bars[b + 1].tick <= tick) {
+      barsBefore += static_cast<std::size_t>((bars[b + 1].tick - bars[b].tick + bars[b].length - 1) / bars[b].length);
+      ++b;
+    }
+    const std::uint64_t since = tick - bars[b].tick;
+    const std::uint64_t length = bars[b].length;
+    places[i] = {barsBefore + static_cast<std::size_t>(since / length), since % length, length, since};
+  }
+  return places;
+}
+
+// Metre level of every onset (see the header): 0 bar, 1 beat, 2 eighth, 3 sixteenth, 4 elsewhere.
+std::vector<std::uint8_t> MetreLevels(const std::vector<BarPlace>& places, std::uint64_t q) {
+  const std::uint64_t tolerance = q / 16;  // a 64th note: finer than half the sixteenth grid
+  std::vector<std::uint8_t> levels(places.size());
+  for (std::size_t i = 0; i < places.size(); ++i) {
+    const std::uint64_t offset = places[i].since;
     std::uint8_t level = 4;
-    if (OnGrid(offset, bars[b].length, tolerance)) {
+    if (OnGrid(offset, places[i].length, tolerance)) {
       level = 0;
     } else if (OnGrid(offset, q, tolerance)) {
       level = 1;
@@ -197,6 +221,41 @@ std::vector<std::uint8_t> MetreLevels(const BinaryContentFile& file, std::size_t
   }
   return levels;
 }
+
+// The tab levels of a played line: at each level (bar, beat, eighth, sixteenth) every grid line
+// takes the strongest onset within half a step of it, unless an easier level already took one
+// there. So a tab holds about one note per grid step of its level where the line plays, the
+// accented ones, and harder tabs hold the easier tabs' notes.
+std::vector<std::uint8_t> StrongestLevels(const std::vector<Onset>& onsets, const std::vector<BarPlace>& places,
+                                          std::uint64_t q) {
+  std::vector<std::uint8_t> levels(onsets.size(), kLevels - 1);
+  for (std::uint8_t level = 0; level + 1 < kLevels; ++level) {
+    // The grid line nearest each onset, as (bar, line within the bar); late in a bar is the next bar line.
+    auto line = [&](std::size_t i) {
+      const BarPlace& p = places[i];
+      const std::uint64_t step = level == 0 ? p.length : std::max<std::uint64_t>(1, q >> (level - 1));
+      const std::uint64_t k = (p.offset + step / 2) / step;
+      return k * step >= p.length ? std::pair<std::size_t, std::uint64_t>{p.bar + 1, 0} : std::pair{p.bar, k};
+    };
+    for (std::size_t first = 0; first < onsets.size();) {
+      std::size_t end = first + 1;
+      while (end < onsets.size() && line(end) == line(first)) ++end;
+      bool taken = false;
+      std::size_t best = first;
+      for (std::size_t i = first; i < end; ++i) {
+        taken |= levels[i] < level;
+        if (onsets[i].strength > onsets[best].strength) best = i;
+      }
+      if (!taken) levels[best] = level;
+      first = end;
+    }
+  }
+  return levels;
+}
+
+// A line is quantised when nearly all its onsets sit on the sixteenth grid. A played one lands
+// there only by chance (about half of its onsets, with a 64th of slack either side).
+constexpr double kQuantisedShare = 0.9;
 
 }  // namespace
 
@@ -238,7 +297,22 @@ ContentNoteGenerator::Result ContentNoteGenerator::Generate(const BinaryContentF
     levels.resize(onsets.size());
     for (std::size_t i = 0; i < onsets.size(); ++i) levels[i] = static_cast<std::uint8_t>(GetNoteTab(onsets[i].lowest));
   } else {
-    levels = MetreLevels(file, voice.track, onsets);
+    const std::uint64_t q = QuarterTicks(file);
+    const std::vector<BarPlace> places = PlaceInBars(file, voice.track, onsets, q);
+    levels = MetreLevels(places, q);
+    // A played (unquantised) line: its notes miss the grid, and a tab that keeps too few of them
+    // (fewer than half of one per grid step where the line plays) takes the strongest onsets at
+    // its density instead.
+    const auto onGrid = static_cast<std::size_t>(
+        std::count_if(levels.begin(), levels.end(), [](std::uint8_t l) { return l < kLevels - 1; }));
+    if (static_cast<double>(onGrid) < kQuantisedShare * static_cast<double>(onsets.size())) {
+      std::vector<std::uint8_t> strongest = StrongestLevels(onsets, places, q);
+      const int t = std::clamp(static_cast<int>(tab), 0, kLevels - 1);
+      auto kept = [t](const std::vector<std::uint8_t>& by) {
+        return std::count_if(by.begin(), by.end(), [t](std::uint8_t l) { return l <= t; });
+      };
+      if (2 * kept(levels) < kept(strongest)) levels = std::move(strongest);
+    }
   }
 
   // The asked tab, or the next harder one that has notes.

@@ -23,8 +23,15 @@
 //      0 on a bar line, 1 on a quarter-note beat, 2 on an eighth, 3 on a sixteenth, 4 elsewhere.
 // 3. Tab t holds the onsets of level <= t: SupperEasy the downbeats, Easy the beats (what the game
 //    asks for), Medium adds eighths, Hard sixteenths, Expert every onset. Harder tabs hold every note
-//    of the easier ones. Loosely played files with few onsets on the grid keep those that land
-//    near it, which still follows the pulse.
+//    of the easier ones.
+//    Played lines. A line with fewer than 90% of its onsets on the sixteenth grid was played, not
+//    quantised: its notes land near a grid line only by chance. When the asked tab then keeps
+//    fewer than half the notes the line's strongest onsets would give it at the tab's density, it
+//    takes those instead: at each level from the bar down, every grid line takes the strongest
+//    onset (most velocity, a chord counting each note) within half a grid step of it, unless an
+//    easier level already put a note there. So a played Easy holds about one note per beat where
+//    the line plays, and harder tabs still hold the easier ones' notes. Quantised files keep the
+//    rule above unchanged.
 // 4. Fallback: when the asked tab comes out empty, the next harder one is taken, up to Expert, which
 //    holds every onset of the voice. So every file with at least one note-on yields notes for every
 //    tab; a file with no note at all is reported through the error callback.

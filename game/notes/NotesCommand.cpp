@@ -51,9 +51,35 @@ void PrintAllNotes(const BinaryContentFile& file, bool json) {
   if (json) std::printf("\n]}\n");
 }
 
-void PrintNotes(const NoteList& notes, NoteTab tab, float bpm, bool json) {
+// How dense each tab is: notes, and notes per second over the time the lead line plays (its first
+// to its last note, as Expert holds them).
+struct TabDensity {
+  NoteTab tab;
+  std::size_t notes = 0;
+  double perSecond = 0;
+};
+
+std::vector<TabDensity> Densities(const BinaryContentFile& file) {
+  const ContentNoteGenerator::Result all = ContentNoteGenerator::Generate(file, NoteTab::Expert);
+  double span = 0;
+  if (all.notes && all.notes->size() > 1) span = all.notes->back().timeAppear - all.notes->front().timeAppear;
+  std::vector<TabDensity> out;
+  for (NoteTab t : {NoteTab::SupperEasy, NoteTab::Easy, NoteTab::Medium, NoteTab::Hard, NoteTab::Expert}) {
+    const ContentNoteGenerator::Result r = ContentNoteGenerator::Generate(file, t);
+    TabDensity d{t};
+    d.notes = r.notes ? r.notes->size() : 0;
+    d.perSecond = span > 0 ? static_cast<double>(d.notes) / span : static_cast<double>(d.notes);
+    out.push_back(d);
+  }
+  return out;
+}
+
+void PrintNotes(const NoteList& notes, NoteTab tab, float bpm, bool json, const std::vector<TabDensity>& tabs) {
   if (!json) {
     for (const NoteData& n : notes) std::printf("%.6f\n", static_cast<double>(n.timeAppear));
+    // The times stay alone on stdout, one a line; the summary goes beside them.
+    for (const TabDensity& d : tabs)
+      std::fprintf(stderr, "%s: %zu notes, %.2f per second\n", NoteTabName(d.tab), d.notes, d.perSecond);
     return;
   }
   std::printf("{\"tab\":\"%s\",\"bpm\":%.6f,\"notes\":[", NoteTabName(tab), static_cast<double>(bpm));
@@ -66,7 +92,11 @@ void PrintNotes(const NoteList& notes, NoteTab tab, float bpm, bool json) {
         n.noteOrder, NoteDataTypeName(n.type), n.isSlash ? "true" : "false", n.isShake ? "true" : "false",
         n.numberNoteID);
   }
-  std::printf("\n]}\n");
+  std::printf("\n],\"tabs\":[");
+  for (std::size_t i = 0; i < tabs.size(); ++i)
+    std::printf("%s{\"tab\":\"%s\",\"notes\":%zu,\"perSecond\":%.4f}", i ? "," : "", NoteTabName(tabs[i].tab),
+                tabs[i].notes, tabs[i].perSecond);
+  std::printf("]}\n");
 }
 
 }  // namespace
@@ -124,6 +154,6 @@ int RunNotesCommand(int argc, char** argv) {
     std::fprintf(stderr, "%s: %s\n", path, r.error.c_str());
     return 1;
   }
-  PrintNotes(*r.notes, tab, r.bpm, json);
+  PrintNotes(*r.notes, tab, r.bpm, json, Densities(file));
   return 0;
 }

@@ -19,9 +19,11 @@ struct RunResult {
   std::string output;
 };
 
+// The game at its song list. Its songs (and the remote configuration beside them) come from a
+// folder that does not exist, never from a song server that happens to run where the table points.
 RunResult RunGame(const std::string& dataDir, int frames) {
-  std::string cmd = std::string(TILTRUN_BINARY_DIR) + "/tiltrun --headless --data-dir " +
-                    testsupport::ShellQuote(dataDir) + " --frames " + std::to_string(frames) + " 2>&1";
+  std::string cmd = std::string(TILTRUN_BINARY_DIR) + "/tiltrun --headless --catalog-url file:///nonexistent-catalog" +
+                    " --data-dir " + testsupport::ShellQuote(dataDir) + " --frames " + std::to_string(frames) + " 2>&1";
   RunResult r;
   FILE* p = popen(cmd.c_str(), "r");
   if (!p) return r;

@@ -68,7 +68,7 @@ ProgramRun RunTiltrun(const std::vector<std::string>& args) {
 }  // namespace looptest
 
 namespace looptest {
-int SpawnTiltrun(const std::vector<std::string>& args) {
+int SpawnTiltrun(const std::vector<std::string>& args, const std::string& outFile, const std::string& errFile) {
   std::vector<std::string> all = {std::string(TILTRUN_BINARY_DIR) + "/tiltrun"};
   all.insert(all.end(), args.begin(), args.end());
   std::vector<char*> argv;
@@ -76,8 +76,8 @@ int SpawnTiltrun(const std::vector<std::string>& args) {
   argv.push_back(nullptr);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   pid_t pid = -1;
   if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid = -1;
   posix_spawn_file_actions_destroy(&actions);

@@ -31,6 +31,8 @@ ProgramRun RunTiltrun(const std::vector<std::string>& args);
 }  // namespace looptest
 
 namespace looptest {
-// Starts build/tiltrun with `args`, output to /dev/null; its pid, or -1.
-int SpawnTiltrun(const std::vector<std::string>& args);
+// Starts build/tiltrun with `args`, stdout to `outFile` (default /dev/null) and stderr to
+// `errFile`; its pid, or -1.
+int SpawnTiltrun(const std::vector<std::string>& args, const std::string& outFile = "/dev/null",
+                 const std::string& errFile = "/dev/null");
 }  // namespace looptest

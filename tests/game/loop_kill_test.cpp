@@ -1,5 +1,6 @@
-// The process killed (kill -9) at random moments of short plays: afterwards the progress
-// database is never damaged and no grade stored before the kill has gone down or vanished.
+// The process killed (kill -9) at random moments of short sessions (the first start's database
+// copy, downloads, runs, result screens): afterwards the progress database is never damaged and
+// no grade stored before the kill has gone down or vanished, and the game starts on it.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -7,6 +8,7 @@
 #include <chrono>
 #include <filesystem>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <random>
 #include <sstream>
 #include <thread>
@@ -33,29 +35,22 @@ std::map<int, int> Grades(const std::string& db) {
 
 TEST(KillTest, KillNineAtRandomMomentsNeverDamagesOrLowersGrades) {
   std::string dir = testsupport::MakeTempDir("kill");
-  std::vector<looptest::CatalogSong> songs = {{"Aurora", 8.0}, {"Breaker", 10.0}};
+  std::vector<looptest::CatalogSong> songs = {{"Aurora", 60.0}, {"Breaker", 70.0}};
   looptest::MakeCatalog(dir + "/catalog", songs);
   testsupport::SongServerProcess server(dir + "/catalog", dir);
   ASSERT_TRUE(server.running()) << server.error();
   looptest::MakeResources(dir + "/res", server.BaseUrl(), songs);
   std::string data = dir + "/data", db = data + "/song_db1.db";
   auto args = [&](int i) {
-    return std::vector<std::string>{"play",
-                                    "--headless",
-                                    "--song",
-                                    std::to_string(i % 2 + 1),
-                                    "--seed",
-                                    std::to_string(i),
-                                    "--autoplay=" + std::string(i % 3 ? "crash-twice" : "pass"),
-                                    "--data-dir",
-                                    data,
-                                    "--resources",
-                                    dir + "/res"};
+    return std::vector<std::string>{"--autoplay=session", "--headless", "--runs",      "2",
+                                    "--revive",           "accept",     "--seed",      std::to_string(i),
+                                    "--data-dir",         data,         "--resources", dir + "/res"};
   };
 
-  // How long one play takes here, so the kills land all over it.
+  // How long one session takes here, so the kills land all over it.
   auto t0 = std::chrono::steady_clock::now();
-  ASSERT_EQ(looptest::RunTiltrun(args(0)).exitCode, 0);
+  looptest::ProgramRun whole0 = looptest::RunTiltrun(args(0));
+  ASSERT_EQ(whole0.exitCode, 0) << whole0.err;
   double whole = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   fs::remove_all(data);
 
@@ -82,10 +77,26 @@ TEST(KillTest, KillNineAtRandomMomentsNeverDamagesOrLowersGrades) {
     }
     before = now;
   }
-  // Whatever the kills left, the game starts on it and plays.
+  // Some kills came after a grade was stored, or the test proved little.
+  int graded = 0;
+  for (auto [id, stars] : before) graded += stars > 0;
+  EXPECT_GT(graded, 0);
+  // Whatever the kills left, the game starts on it, its song list shows every stored grade, and
+  // it plays on.
+  std::map<int, int> stored = Grades(db);
   looptest::ProgramRun r = looptest::RunTiltrun(args(1));
   EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(testsupport::Sqlite3(db, "PRAGMA integrity_check"), "ok\n");
+  nlohmann::json list;
+  for (const std::string& line : r.lines)
+    if (auto j = nlohmann::json::parse(line, nullptr, false); j.is_object() && j.contains("list")) list = j["list"];
+  ASSERT_TRUE(list.is_array()) << r.out;
+  for (const auto& item : list) {
+    int id = item["song"] == "Aurora" ? 1 : 2;
+    if (stored.count(id)) {
+      EXPECT_EQ(item["stars"], stored[id]) << item;
+    }
+  }
   fs::remove_all(dir);
 }
 

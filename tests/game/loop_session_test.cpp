@@ -1,10 +1,14 @@
 // Whole sessions of the game through its own screens: `tiltrun --autoplay=session`.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <sstream>
+#include <thread>
 
 #include "game/run/RunMath.h"
 #include "tests/game/loop_fixtures.h"
@@ -138,6 +142,68 @@ TEST_P(SessionTest, ADeclinedReviveEndsTheRunAtItsCrashTime) {
     EXPECT_LT(r["seconds"].get<double>(), length);
     EXPECT_EQ(r["stars"], StarsFor(r["seconds"].get<float>(), static_cast<float>(length))) << r;
   }
+}
+
+// The server stops during a session, right after the first song's files came in: that song
+// plays on from the cache, the other one (not cached) shows the popup when picked, and the
+// session goes on with the cached song.
+TEST_P(SessionTest, TheServerStoppingMidSessionLeavesTheCachedSongsPlayable) {
+  if (std::string(GetParam()) == "nginx") GTEST_SKIP() << "one server is enough for this";
+  std::string out = dir + "/out.txt", err = dir + "/err.txt";
+  // Seed 4 has the bot try the uncached song after the stop.
+  int pid = looptest::SpawnTiltrun({"--autoplay=session", "--headless", "--runs", "4", "--revive", "accept", "--seed",
+                                    "4", "--data-dir", dir + "/data", "--resources", dir + "/res"},
+                                   out, err);
+  ASSERT_GT(pid, 0);
+  std::string first;
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (first.empty() && std::chrono::steady_clock::now() < deadline) {
+    for (auto& song : songs)
+      if (server->Gets("/" + song.name + ".bin") == 1 && server->Gets("/" + song.name + ".mp3") == 1) first = song.name;
+    if (first.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  server->Stop();
+  ASSERT_FALSE(first.empty()) << "no song was downloaded";
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  looptest::ProgramRun r;
+  r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  r.out = testsupport::ReadWhole(out);
+  r.err = testsupport::ReadWhole(err);
+  std::istringstream lines(r.out);
+  for (std::string line; std::getline(lines, line);) r.lines.push_back(line);
+  Session s = ParseSession(r);
+  ASSERT_EQ(s.run.exitCode, 0) << s.Tail();
+  ASSERT_EQ(s.runs.size(), 4u) << s.Tail();
+  for (const json& run : s.runs) EXPECT_EQ(run["song"], first) << run;
+  EXPECT_GE(s.summary["songErrors"].get<int>(), 1) << s.Tail();
+  EXPECT_TRUE(fs::exists(dir + "/data/" + first + ".mp3"));
+  EXPECT_TRUE(fs::exists(dir + "/data/" + first + ".bin"));
+}
+
+// The same bot in a window (SDL's offscreen driver: no display needed), its finger turned into
+// SDL mouse events that the window reads like a real mouse's.
+TEST(SessionWindow, ARunPlayedThroughSdlEventsInAWindow) {
+  std::string dir = testsupport::MakeTempDir("window");
+  std::vector<looptest::CatalogSong> songs = {{"Aurora", 40.0}};
+  looptest::MakeCatalog(dir + "/catalog", songs);
+  testsupport::SongServerProcess server(dir + "/catalog", dir);
+  ASSERT_TRUE(server.running()) << server.error();
+  looptest::MakeResources(dir + "/res", server.BaseUrl(), songs);
+  setenv("LP_NUM_THREADS", "2", 1);  // the software renderer, on a shared machine
+  Session s =
+      ParseSession(looptest::RunTiltrun({"--autoplay=session", "--offscreen", "--runs", "1", "--revive", "decline",
+                                         "--seed", "2", "--data-dir", dir + "/data", "--resources", dir + "/res"}));
+  unsetenv("LP_NUM_THREADS");
+  ASSERT_EQ(s.run.exitCode, 0) << s.Tail();
+  EXPECT_NE(s.run.err.find("on SDL video driver"), std::string::npos);
+  ASSERT_EQ(s.runs.size(), 1u) << s.Tail();
+  EXPECT_EQ(s.runs[0]["song"], "Aurora");
+  EXPECT_EQ(s.runs[0]["declined"], 1);
+  EXPECT_EQ(s.runs[0]["crashes"], 1);
+  EXPECT_EQ(s.runs[0]["finished"], false);
+  EXPECT_EQ(server.Gets("/Aurora.bin"), 1);
+  fs::remove_all(dir);
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, SessionTest, ::testing::Values("songserver", "nginx"));

@@ -1,13 +1,17 @@
 // The note generator: the game's calling contract, which notes make each tab, and the command.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "engine/core/Log.h"
+#include "game/notes/AllNoteOns.h"
 #include "game/notes/BinaryContentFile.h"
 #include "game/notes/ContentNoteGenerator.h"
 #include "game/notes/MidiWriter.h"
@@ -151,24 +155,130 @@ TEST(ContentNoteGenerator, TabsFollowTheMetreAndHarderTabsHoldTheEasierNotes) {
 }
 
 TEST(ContentNoteGenerator, AnEmptyTabFallsBackToTheNextHarderOne) {
-  // A loosely played line at ticks 37, 147, 212, 270: none near a beat, 147 near an eighth.
+  // A quantised line on the off-beat eighths only: no note on a beat, so Easy is Medium's list.
   MidiWriter w(1, 96);
   MidiTrackWriter& t = w.AddTrack();
-  for (std::uint32_t d : {37u, 100u, 55u, 48u}) t.NoteOn(d, 0, 65, 90).NoteOff(10, 0, 65);
+  for (std::uint32_t d : {48u, 86u, 86u, 86u}) t.NoteOn(d, 0, 65, 90).NoteOff(10, 0, 65);
   t.EndOfTrack();
   const auto easy = Generate(w.Bytes(), NoteTab::Easy);
   const auto medium = Generate(w.Bytes(), NoteTab::Medium);
-  const auto expert = Generate(w.Bytes(), NoteTab::Expert);
   ASSERT_TRUE(easy.error.empty());
   EXPECT_EQ(Times(*easy.notes), Times(*medium.notes));
-  EXPECT_EQ(Times(*easy.notes), (std::vector<float>{147 / 192.0f}));
-  EXPECT_EQ(expert.notes->size(), 4u);
+  EXPECT_EQ(Times(*easy.notes), (std::vector<float>{0.25f, 0.75f, 1.25f, 1.75f}));
+}
+
+// A loosely played line at ticks 37, 147, 212, 270 (none near a beat, 147 near an eighth): the
+// tab rule keeps too little of it, so each grid line takes the strongest onset within half a step,
+// easier levels first.
+TEST(ContentNoteGenerator, ALooselyPlayedLineTakesTheStrongestOnsetAtEachGridLine) {
+  MidiWriter w(1, 96);
+  MidiTrackWriter& t = w.AddTrack();
+  const std::uint32_t deltas[] = {37, 100, 55, 48};
+  const int velocities[] = {90, 120, 60, 90};
+  for (int i = 0; i < 4; ++i) t.NoteOn(deltas[i], 0, 65, velocities[i]).NoteOff(10, 0, 65);
+  t.EndOfTrack();
+  auto at = [](std::vector<std::uint32_t> ticks) {
+    std::vector<float> out;
+    for (std::uint32_t k : ticks) out.push_back(static_cast<float>(k) / 192.0f);
+    return out;
+  };
+  // Bar lines at 0 and 384: 147 is the louder of {37, 147}, 270 of {212, 270}.
+  EXPECT_EQ(Times(*Generate(w.Bytes(), NoteTab::SupperEasy).notes), at({147, 270}));
+  // Beats: 0 takes 37; the lines at 192 and 288 already hold a bar's note.
+  EXPECT_EQ(Times(*Generate(w.Bytes(), NoteTab::Easy).notes), at({37, 147, 270}));
+  EXPECT_EQ(Times(*Generate(w.Bytes(), NoteTab::Expert).notes), at({37, 147, 212, 270}));
 
   MidiWriter off(1, 96);
   off.AddTrack().NoteOn(37, 0, 65, 90).NoteOn(70, 0, 67, 90).EndOfTrack();  // 37 and 107: off every grid
   const auto r = Generate(off.Bytes(), NoteTab::SupperEasy);
   ASSERT_TRUE(r.error.empty());
-  EXPECT_EQ(r.notes->size(), 2u);
+  EXPECT_EQ(Times(*r.notes), at({37}));  // one bar, one note: the first of two as strong
+}
+
+// A real tune as a player records it: every note of the quantised file, played with the timing
+// of hands (a gaussian spread of about 18 ms, chord notes a few ms apart, a slow rubato of 120 ms)
+// and uneven velocities, into a sequencer running at its own 120 bpm, so the file's grid says
+// nothing about the music. `jitter` false writes the same notes on the tune's own tempo grid.
+Bytes Recorded(const BinaryContentFile& tune, double tuneBpm, bool jitter, unsigned seed) {
+  const std::vector<TimedNoteOn> ons = AllNoteOns(tune);
+  std::mt19937 random(seed);
+  std::normal_distribution<double> hand(0.0, 0.018), spread(0.0, 0.006);
+  std::uniform_int_distribution<int> touch(-14, 14);
+  const double ticksPerSecond = 480.0 * (jitter ? 120.0 : tuneBpm) / 60.0;
+  struct Event {
+    std::uint64_t tick;
+    bool on;
+    int channel, note, velocity;
+  };
+  std::vector<Event> events;
+  double lastBase = -1, offset = 0;
+  for (std::size_t i = 0; i < ons.size(); ++i) {
+    double t = ons[i].seconds;
+    if (jitter) {
+      if (t != lastBase) offset = hand(random);  // a new moment; notes of a chord share the hand
+      lastBase = ons[i].seconds;
+      t += offset + spread(random) + 0.12 * std::sin(2 * M_PI * t / 7.0) + 0.15;
+    }
+    double next = t + 0.3;  // held until just before the channel's next note, at most 0.3 s
+    for (std::size_t j = i + 1; j < ons.size(); ++j)
+      if (ons[j].channel == ons[i].channel && ons[j].seconds > ons[i].seconds) {
+        next = std::min(next, t + 0.9 * (ons[j].seconds - ons[i].seconds));
+        break;
+      }
+    const int velocity = std::clamp(ons[i].velocity + (jitter ? touch(random) : 0), 1, 127);
+    const auto on = static_cast<std::uint64_t>(std::llround(t * ticksPerSecond));
+    const auto off = std::max(on + 1, static_cast<std::uint64_t>(std::llround(next * ticksPerSecond)));
+    events.push_back({on, true, ons[i].channel, ons[i].note, velocity});
+    events.push_back({off, false, ons[i].channel, ons[i].note, 0});
+  }
+  std::stable_sort(events.begin(), events.end(),
+                   [](const Event& a, const Event& b) { return a.tick != b.tick ? a.tick < b.tick : (!a.on && b.on); });
+  MidiWriter w(1, 480);
+  MidiTrackWriter& track = w.AddTrack();
+  track.Tempo(0, static_cast<std::uint32_t>(std::llround(60e6 / (jitter ? 120.0 : tuneBpm))));
+  std::uint64_t now = 0;
+  for (const Event& e : events) {
+    const auto delta = static_cast<std::uint32_t>(e.tick - now);
+    if (e.on) track.NoteOn(delta, e.channel, e.note, e.velocity);
+    else track.NoteOff(delta, e.channel, e.note);
+    now = e.tick;
+  }
+  track.EndOfTrack();
+  return w.Bytes();
+}
+
+// The tab rule stays for quantised files; a played one, whose notes miss the grid, gets tabs as
+// dense as the quantised tune's instead of the few notes that land on a beat by chance.
+TEST(ContentNoteGenerator, APlayedPerformanceGivesTabsAsDenseAsTheQuantisedTune) {
+  const BinaryContentFile tune(ReadFixture("abc_tune.mid"));
+  ASSERT_TRUE(tune.IsValid());
+  const float bpm = ContentNoteGenerator::Generate(tune, NoteTab::Easy).bpm;
+  const Bytes quantised = Recorded(tune, bpm, false, 0);
+  for (unsigned seed : {1u, 2u, 3u}) {
+    SCOPED_TRACE(seed);
+    const Bytes played = Recorded(tune, bpm, true, seed);
+    std::vector<std::size_t> previous;
+    std::vector<float> easier;
+    for (NoteTab tab : {NoteTab::SupperEasy, NoteTab::Easy, NoteTab::Medium}) {
+      SCOPED_TRACE(NoteTabName(tab));
+      const auto q = Generate(quantised, tab);
+      const auto p = Generate(played, tab);
+      ASSERT_TRUE(q.error.empty() && p.error.empty());
+      const double ratio = static_cast<double>(p.notes->size()) / static_cast<double>(q.notes->size());
+      EXPECT_GT(ratio, 0.6) << p.notes->size() << " notes played, " << q.notes->size() << " quantised";
+      EXPECT_LT(ratio, 1.6) << p.notes->size() << " notes played, " << q.notes->size() << " quantised";
+      // Each harder tab holds the easier one's notes, in order.
+      const std::vector<float> times = Times(*p.notes);
+      EXPECT_TRUE(std::is_sorted(times.begin(), times.end()));
+      EXPECT_TRUE(std::includes(times.begin(), times.end(), easier.begin(), easier.end()));
+      easier = times;
+    }
+    // The played file has every note the tune has, so Expert keeps at least as many.
+    EXPECT_GE(Generate(played, NoteTab::Expert).notes->size(), Generate(quantised, NoteTab::Expert).notes->size());
+  }
+  // The quantised copy itself is read by the tab rule, as the tune is.
+  EXPECT_EQ(Generate(quantised, NoteTab::Easy).notes->size(),
+            ContentNoteGenerator::Generate(tune, NoteTab::Easy).notes->size());
 }
 
 TEST(ContentNoteGenerator, TheLeadVoiceIsTheHighestBusyMelodicLine) {
@@ -264,6 +374,10 @@ TEST(NotesCommand, PrintsTimesJsonAndAllNotesAndFailsOnBadFiles) {
   std::string out, err;
   ASSERT_EQ(RunTiltrun(fixtures + "tempo_track2.mid", out, err), 0) << err;
   EXPECT_EQ(out, "0.000000\n0.500000\n1.000000\n1.250000\n2.250000\n2.694444\n");
+  // How dense each tab is, beside the times: notes over the 2.694 s the lead plays.
+  EXPECT_NE(err.find("Easy: 6 notes, 2.23 per second\n"), std::string::npos) << err;
+  EXPECT_NE(err.find("SupperEasy: "), std::string::npos) << err;
+  EXPECT_NE(err.find("Expert: "), std::string::npos) << err;
 
   ASSERT_EQ(RunTiltrun(fixtures + "tempo_track2.mid --tab SupperEasy --json", out, err), 0) << err;
   EXPECT_EQ(out.rfind("{\"tab\":\"SupperEasy\",\"bpm\":120.000000,\"notes\":[\n", 0), 0u) << out;
@@ -271,6 +385,8 @@ TEST(NotesCommand, PrintsTimesJsonAndAllNotesAndFailsOnBadFiles) {
                      "\"type\":\"Single\",\"isSlash\":false,\"isShake\":false,\"numberNoteID\":1}"),
             std::string::npos)
       << out;
+  EXPECT_NE(out.find("\"tabs\":[{\"tab\":\"SupperEasy\",\"notes\":"), std::string::npos) << out;
+  EXPECT_NE(out.find("{\"tab\":\"Easy\",\"notes\":6,\"perSecond\":2.2268}"), std::string::npos) << out;
 
   ASSERT_EQ(RunTiltrun(fixtures + "tempo_track2.mid --all-notes", out, err), 0) << err;
   EXPECT_EQ(out.substr(0, 45), "0.000000 0 72 96\n0.000000 1 36 80\n0.500000 0 ");

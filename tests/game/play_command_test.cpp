@@ -146,6 +146,7 @@ class PlayFromServerTest : public PlayCommandTest {
     for (float t = 1.0f; t < 19.0f; t += 1.3f) times.push_back(t);
     server.Put("NeonDrift.mp3", songtest::MakeMp3(20.0, 22050, 1).bytes);
     server.Put("NeonDrift.bin", songtest::MakeNotes(times));
+    server.Put("remote_config.json", "{}");
   }
   songtest::SongServer server;
 };
@@ -160,6 +161,8 @@ TEST_F(PlayFromServerTest, ASlowDownloadIsWaitedForAndTheRunPlays) {
   EXPECT_GT(r.json["obstacles"].get<int>(), 5);
   EXPECT_EQ(server.Hits("/slow/NeonDrift.mp3"), 1);
   EXPECT_EQ(server.Hits("/slow/NeonDrift.bin"), 1);
+  // The remote configuration lies beside the songs, so it moves with the catalog too.
+  EXPECT_EQ(server.Hits("/slow/remote_config.json"), 1);
 }
 
 // A run that cannot start says why and exits with 1; an exit while a download runs leaves no

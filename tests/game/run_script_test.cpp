@@ -1,5 +1,5 @@
-// ./run.sh as a player starts it, with the binaries already built: it says which song it plays,
-// and a port held by another program does not leave the game fetching 404s from it.
+// ./run.sh as a player starts it, with the binaries already built: without a display it plays a
+// session, and a port held by another program does not leave the game fetching 404s from it.
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <netinet/in.h>
@@ -92,21 +92,22 @@ class RunScriptTest : public ::testing::Test {
 
 bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
-TEST_F(RunScriptTest, ItSaysWhichSongItPlaysAndServesOnAFreePortWhenItsOwnIsHeld) {
+// Without a display run.sh plays a session from the song list (songs 1 and 2 are unlocked; only
+// song 1 is in this catalog, so the bot meets the popup for song 2 and plays song 1).
+TEST_F(RunScriptTest, ItPlaysASessionAndServesOnAFreePortWhenItsOwnIsHeld) {
   ForeignServer foreign;
   std::string out;
-  ASSERT_EQ(Run("TILTRUN_PORT=" + std::to_string(foreign.port), "--song 3 --seed 2", &out), 0) << out;
+  ASSERT_EQ(Run("TILTRUN_RUNS=2 TILTRUN_PORT=" + std::to_string(foreign.port), "--seed 2", &out), 0) << out;
   EXPECT_TRUE(Has(out, "is held by another program")) << out;
-  EXPECT_TRUE(Has(out, "the bot plays song 3 (MidnightCircuit) headless")) << out;
-  EXPECT_TRUE(Has(out, "\"song\":\"MidnightCircuit\"")) << out;
-  EXPECT_TRUE(Has(out, "\"finished\":true")) << out;
+  EXPECT_TRUE(Has(out, "the session bot plays a session of 2 runs headless from the song list")) << out;
+  EXPECT_TRUE(Has(out, "{\"run\":2,\"song\":\"NeonDrift\"")) << out;
+  EXPECT_TRUE(Has(out, "\"summary\":true,\"runs\":2")) << out;
   EXPECT_LE(foreign.hits.load(), 1) << "only the look whether it serves this catalog";
 
   out.clear();
-  ASSERT_EQ(Run("TILTRUN_SONG=1 TILTRUN_PORT=" + std::to_string(FreePort()), "--seed 2", &out), 0) << out;
+  ASSERT_EQ(Run("TILTRUN_RUNS=1 TILTRUN_PORT=" + std::to_string(FreePort()), "--seed 2", &out), 0) << out;
   EXPECT_FALSE(Has(out, "held by another program")) << out;
-  EXPECT_TRUE(Has(out, "the bot plays song 1 (NeonDrift) headless")) << out;
-  EXPECT_TRUE(Has(out, "\"song\":\"NeonDrift\"")) << out;
+  EXPECT_TRUE(Has(out, "\"summary\":true,\"runs\":1")) << out;
 }
 
 }  // namespace
