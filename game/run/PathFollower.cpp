@@ -17,6 +17,7 @@
 #include "game/run/GameManager.h"
 #include "game/run/ResourceManager.h"
 #include "game/run/RunMath.h"
+#include "game/run/RunSounds.h"
 #include "game/run/Vibration.h"
 #include "game/run/behaviours/EfxProxy.h"
 #include "game/songs/MusicCtrl.h"
@@ -250,6 +251,7 @@ void PathFollower::OnTriggerEnter(Collider* other) {
   GameObject* go = other->gameObject();
   if (go->CompareTag("Coin")) {
     Vibration::Light();
+    RunSounds::Play(RunSfx::coin);
     if (GameObject* eff = ObjectPool::Instance ? ObjectPool::Instance->GetObj(pathEffCoin) : nullptr) {
       Transform* t = go->transform();
       Vec3 at = (t->childCount() > 0 ? t->GetChild(0)->position() : t->position()) + Vec3(0, 0.5f, 1);
@@ -291,6 +293,7 @@ void PathFollower::OnTriggerEnter(Collider* other) {
 
 void PathFollower::Dead() {
   CrashEffect();
+  RunSounds::Play(RunSfx::crash);
   speed = 0;
   CarFall();
   MusicCtrl::Instance()->Stop();
@@ -373,6 +376,7 @@ void PathFollower::CamFollow() {
 void PathFollower::Win() {
   if (!pathCreator || isFinish || distanceTravelled < pathCreator->length()) return;
   GameStateCtrl::Instance()->gamePhase = GamePhase::GameOver;
+  RunSounds::Play(RunSfx::finish);
   MoveWin();
   CarFall();
   isFinish = true;

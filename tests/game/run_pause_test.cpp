@@ -11,6 +11,7 @@
 #include "game/core/ObjectPool.h"
 #include "game/core/TimeCtrl.h"
 #include "game/run/PauseCtrl.h"
+#include "game/run/RunSounds.h"
 #include "game/songs/MusicCtrl.h"
 #include "game/ui/WindowMgr.h"
 #include "tests/game/RunFixture.h"
@@ -143,6 +144,53 @@ TEST_F(RunPauseTest, LosingFocusPausesAndAClickPlaysOn) {
   shot.screenshotPath = std::string(TILTRUN_BINARY_DIR) + "/pause_screenshot.png";
   shot.screenshotFrame = 2;
   EXPECT_EQ(SdlHost::Run(shot), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The run's sound effects: each is a real sound (not silence, short), played at its moment under
+// the music's volume, and none plays while the sound switch is off.
+class RunSoundsTest : public testsupport::RunTest {
+ protected:
+  static int Played(RunSfx s) { return RunSounds::played[static_cast<int>(s)]; }
+};
+
+TEST_F(RunSoundsTest, EffectsAreRealSoundsPlayedAtTheirMomentAndMutedByTheSoundSwitch) {
+  for (int i = 0; i < static_cast<int>(RunSfx::count); ++i) {
+    auto clip = RunSounds::Clip(static_cast<RunSfx>(i));
+    ASSERT_TRUE(clip) << i;
+    EXPECT_GT(clip->length(), 0.05f);
+    EXPECT_LT(clip->length(), 1.5f);
+    std::vector<float> pcm(static_cast<size_t>(clip->samples()));
+    clip->ReadFrames(0, clip->samples(), pcm.data());
+    float peak = 0;
+    for (float v : pcm) peak = std::max(peak, std::abs(v));
+    EXPECT_GT(peak, 0.1f) << i;
+    EXPECT_LT(peak, 1.0f) << i;
+  }
+  for (bool soundOn : {true, false}) {
+    SCOPED_TRACE(soundOn);
+    MusicCtrl::Instance()->SetIsSoundOn(soundOn);
+    int before[static_cast<int>(RunSfx::count)];
+    std::copy(std::begin(RunSounds::played), std::end(RunSounds::played), before);
+    Start(30, NotesAt({1, 2}));
+    Tap();
+    player->Dead();  // the first crash: the revive offer
+    host.RunFrames(2);
+    GameManager::Instance()->Continue();
+    host.RunFrames(2);
+    player->distanceTravelled = player->pathCreator->length();  // the end of the road
+    host.RunFrames(2);
+    int n = soundOn ? 1 : 0;
+    EXPECT_EQ(Played(RunSfx::tap) - before[0], n);
+    EXPECT_EQ(Played(RunSfx::crash) - before[2], n);
+    EXPECT_EQ(Played(RunSfx::revive) - before[3], n);
+    EXPECT_EQ(Played(RunSfx::finish) - before[4], n);
+  }
+  MusicCtrl::Instance()->SetIsSoundOn(true);
+  EXPECT_LT(RunSounds::kVolume, 1.0f);
 }
 
 }  // namespace
