@@ -78,18 +78,15 @@ struct LogCapture::State {
   std::vector<LogLine> lines;
 };
 
-LogCapture::LogCapture() : state_(new State) {
-  State* st = state_;
+LogCapture::LogCapture() : state_(std::make_shared<State>()) {
+  std::shared_ptr<State> st = state_;
   sink_ = Log::AddSink([st](LogLevel level, std::string_view text) {
     std::lock_guard lock(st->mutex);
     st->lines.push_back({level, std::string(text)});
   });
 }
 
-LogCapture::~LogCapture() {
-  Log::RemoveSink(sink_);
-  delete state_;
-}
+LogCapture::~LogCapture() { Log::RemoveSink(sink_); }
 
 std::vector<LogLine> LogCapture::Lines() const {
   std::lock_guard lock(state_->mutex);

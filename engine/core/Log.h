@@ -2,6 +2,7 @@
 // The engine log: three levels, written to stderr, and observable by sinks (tests capture lines
 // through LogCapture). Safe to call from any thread; sinks run on the calling thread.
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -47,7 +48,8 @@ class LogCapture {
 
  private:
   struct State;
-  State* state_;
+  // Shared with the sink: a line another thread is writing when the capture ends lands safely.
+  std::shared_ptr<State> state_;
   int sink_;
 };
 

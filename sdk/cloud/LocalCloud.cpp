@@ -216,8 +216,11 @@ void LocalRemoteConfig::FetchAsync(double cacheExpirationHours, std::function<vo
 }
 
 void LocalRemoteConfig::Fetch(const std::string& url, std::function<void(FetchTaskStatus)> done) {
+  // Offline is ordinary on a phone: an unreachable server is a warning; a document that is not
+  // what it should be is an error.
   auto fail = [&](const std::string& why, FetchTaskStatus task) {
-    engine::Log::Error("RemoteConfig: " + why + "; the values held stand");
+    if (task == FetchTaskStatus::Faulted) engine::Log::Warning("RemoteConfig: " + why + "; the values held stand");
+    else engine::Log::Error("RemoteConfig: " + why + "; the values held stand");
     {
       std::lock_guard<std::mutex> hold(lock_);
       info_.lastFetchStatus = LastFetchStatus::Failure;

@@ -123,7 +123,8 @@ TEST_F(CloudTest, AnUnreachableOrBrokenDocumentLeavesTheDefaults) {
     ASSERT_TRUE(RunUntil([&] { return !told.empty(); }));
     EXPECT_EQ(told, std::vector<bool>{c.told});
     EXPECT_EQ(Bootstrap::GetService<RemoteConfigService>()->GetIntValueRemoteConfig("revive_seconds"), 5);
-    EXPECT_TRUE(logs.Contains(LogLevel::Error, "RemoteConfig: "));
+    // Unreachable is a warning (offline is ordinary); a broken document an error.
+    EXPECT_TRUE(logs.Contains(c.told ? LogLevel::Error : LogLevel::Warning, "RemoteConfig: "));
     sdk::SetRemoteConfig(nullptr);
   }
 }

@@ -25,7 +25,9 @@ void RemoteConfigService::FetchRemoteDataData(bool) {
     if (task == sdk::FetchTaskStatus::Cancelled) engine::Log::Info("RemoteConfig Fetch canceled.");
     else if (task == sdk::FetchTaskStatus::Faulted) engine::Log::Info("RemoteConfig Fetch encountered an error.");
     else error = false;
-    if (Bootstrap::GetService<DoOnMainThread>()) DoOnMainThread::QueueOnMainThread([error] { FetchComplete(error); });
+    // The queue is the class's: queued without a look into the container, which this thread must
+    // not read while the main thread may be tearing it down.
+    DoOnMainThread::QueueOnMainThread([error] { FetchComplete(error); });
   });
 }
 
