@@ -4,6 +4,8 @@
 #include <sys/mman.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <condition_variable>
 #include <cstring>
@@ -37,6 +39,22 @@ std::string StemOf(const std::string& path) {
   return file;
 }
 
+// Decodes the whole stream into a scratch buffer to count its frames, then rewinds; -1 when it
+// cannot rewind.
+int64_t CountDecodedFrames(mpg123_handle* mh, int channels) {
+  std::vector<unsigned char> scratch(static_cast<size_t>(kDecodeStep) * 2 * sizeof(int16_t));
+  const size_t frameBytes = sizeof(int16_t) * static_cast<size_t>(channels);
+  int64_t frames = 0;
+  for (;;) {
+    size_t done = 0;
+    const int code = mpg123_read(mh, scratch.data(), scratch.size(), &done);
+    frames += static_cast<int64_t>(done / frameBytes);
+    if (code == MPG123_NEW_FORMAT) continue;
+    if (code != MPG123_OK || done == 0) break;
+  }
+  return mpg123_seek(mh, 0, SEEK_SET) == 0 ? frames : -1;
+}
+
 }  // namespace
 
 struct AudioClip::Decoder {
@@ -44,7 +62,7 @@ struct AudioClip::Decoder {
   int64_t base = 0;  // the decoder sees the stream from the first frame on (tags skipped)
   int64_t pos = 0;
   mpg123_handle* handle = nullptr;
-  int64_t written = 0;  // frames written into the clip's buffer
+  int64_t next = 0;  // the frame the next decoded frame belongs to
   int lastCode = MPG123_OK;
 
   ~Decoder() {
@@ -72,11 +90,22 @@ struct AudioClip::Decoder {
   }
 };
 
+// What the worker and the readers share, under `mutex`: the decoded frames' bounds and where the
+// reader is. The audio thread holds the lock while it copies frames out, so the worker never
+// overwrites a frame being read: it moves windowStart past frames (under the lock) before it
+// decodes over them (without it).
 struct AudioClip::Worker {
   std::thread thread;
   std::atomic<bool> cancel{false};
-  std::mutex mutex;
-  std::condition_variable done;
+  mutable std::mutex mutex;
+  std::condition_variable wake;      // the reader wants frames the window does not hold
+  std::condition_variable progress;  // frames were decoded, or the worker went idle or finished
+  int64_t headDone = 0;              // frames [0, headDone) of the kept first seconds are decoded
+  int64_t windowStart = 0;           // the window [windowStart, windowEnd), frames past the head
+  int64_t windowEnd = 0;
+  int64_t endOfData = 0;  // where the stream ended (samples, unless it ended early): silence after
+  int64_t reader = 0;     // the frame after the last one read
+  bool idle = false;
   bool finished = false;
   std::string problem;
 };
@@ -84,22 +113,32 @@ struct AudioClip::Worker {
 AudioClip::AudioClip() : worker_(std::make_unique<Worker>()) {}
 
 AudioClip::~AudioClip() {
-  worker_->cancel.store(true);
+  {
+    std::lock_guard<std::mutex> lock(worker_->mutex);
+    worker_->cancel.store(true);
+  }
+  worker_->wake.notify_all();
   if (worker_->thread.joinable()) worker_->thread.join();
   if (pcm_) munmap(pcm_, pcmBytes_);
 }
 
-// The PCM buffer is a mapping of its own rather than a heap block: mapping costs the same for a
-// 4-minute song as for a 1-minute one (pages are only materialised as the decoder writes them, and
-// untouched pages read as silence), and a released song's memory goes back to the system at once
-// instead of lingering in the heap.
-bool AudioClip::AllocatePcm(int64_t frames, int channels) {
-  const size_t bytes = static_cast<size_t>(std::max<int64_t>(frames, 1) * channels) * sizeof(int16_t);
+// The PCM is a mapping of its own rather than a heap block: pages are only materialised as the
+// decoder writes them, and a released song's memory goes back to the system at once instead of
+// lingering in the heap.
+bool AudioClip::Allocate(int64_t headFrames, int64_t ringFrames) {
+  const size_t bytes = static_cast<size_t>(std::max<int64_t>(headFrames + ringFrames, 1) * channels_) * sizeof(int16_t);
   void* at = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (at == MAP_FAILED) return false;
   pcm_ = static_cast<int16_t*>(at);
   pcmBytes_ = bytes;
+  headFrames_ = headFrames;
+  ringFrames_ = ringFrames;
   return true;
+}
+
+int16_t* AudioClip::FrameAt(int64_t frame) const {
+  const int64_t slot = frame < headFrames_ ? frame : headFrames_ + (frame - headFrames_) % ringFrames_;
+  return pcm_ + slot * channels_;
 }
 
 std::shared_ptr<AudioClip> AudioClip::Open(const std::string& path, std::string* error,
@@ -137,10 +176,12 @@ std::shared_ptr<AudioClip> AudioClip::FromSamples(const std::string& name, int f
   clip->frequency_ = frequency;
   clip->channels_ = channels;
   clip->samples_ = static_cast<int64_t>(interleaved.size()) / channels;
-  if (!clip->AllocatePcm(clip->samples_, channels)) return nullptr;
-  std::copy(interleaved.begin(), interleaved.end(), clip->pcm_);
-  clip->decoded_.store(clip->samples_, std::memory_order_release);
-  clip->worker_->finished = true;
+  if (!clip->Allocate(clip->samples_, 0)) return nullptr;
+  clip->holdsAll_ = true;
+  std::copy(interleaved.begin(), interleaved.begin() + clip->samples_ * channels, clip->pcm_);
+  Worker& w = *clip->worker_;
+  w.headDone = w.endOfData = clip->samples_;
+  w.idle = w.finished = true;
   return clip;
 }
 
@@ -156,9 +197,9 @@ std::shared_ptr<AudioClip> AudioClip::Create(std::unique_ptr<ByteSource> source,
   std::string why;
   if (!FindMpegStream(*source, &start, &why)) return fail(why);
   const int64_t audioBytes = source->size() - start.firstFrame;
-  if (start.infoBytes > 0 && audioBytes < start.infoBytes)
-    return fail("truncated: " + std::to_string(audioBytes) + " of " + std::to_string(start.infoBytes) +
-                " bytes of audio");
+  // Cut short of what the Info frame announces (an interrupted copy, a last frame cut in half):
+  // its frame count cannot be right, the frames that decode are counted instead.
+  const bool cut = start.infoBytes > 0 && audioBytes < start.infoBytes;
 
   InitLibraryOnce();
   auto decoder = std::make_unique<Decoder>();
@@ -187,10 +228,17 @@ std::shared_ptr<AudioClip> AudioClip::Create(std::unique_ptr<ByteSource> source,
   // The Info frame's count is exact; without one (or with one that cannot be right) every frame
   // header is read once to count them.
   const int64_t plausible = audioBytes * kMaxSamplesPerByte + 4 * 1152;
-  int64_t frames = start.infoFrames > 0 ? static_cast<int64_t>(mpg123_length(mh)) : -1;
-  if (frames <= 0 || frames > plausible) {
+  int64_t frames = start.infoFrames > 0 && !cut ? static_cast<int64_t>(mpg123_length(mh)) : -1;
+  if (!cut && (frames <= 0 || frames > plausible)) {
     if (mpg123_scan(mh) != MPG123_OK) return fail(std::string("cannot scan: ") + mpg123_strerror(mh));
     frames = static_cast<int64_t>(mpg123_length(mh));
+  }
+  if (cut) {
+    // The frame count of a cut stream says nothing of how much of its end the decoder keeps (the
+    // encoder's padding is gone with the cut): the length is what decoding it gives.
+    const int64_t counted = CountDecodedFrames(mh, channels);
+    if (counted < 0) return fail(std::string("cannot decode: ") + mpg123_strerror(mh));
+    frames = counted;
   }
   if (frames <= 0) return fail("no audio frames");
   if (frames > plausible) return fail("implausible length of " + std::to_string(frames) + " frames");
@@ -200,39 +248,66 @@ std::shared_ptr<AudioClip> AudioClip::Create(std::unique_ptr<ByteSource> source,
   clip->frequency_ = static_cast<int>(rate);
   clip->channels_ = channels;
   clip->samples_ = frames;
-  if (!clip->AllocatePcm(frames, channels)) return fail("out of memory for " + std::to_string(frames) + " frames");
+  if (cut) {
+    clip->loadWarning_ = "cut short: " + std::to_string(audioBytes) + " of " + std::to_string(start.infoBytes) +
+                         " bytes of audio; its length is the " + std::to_string(frames) + " frames that decode";
+    Log::Warning(clip->name_ + ": " + clip->loadWarning_);
+  }
+
+  auto framesOf = [rate](double seconds) { return static_cast<int64_t>(std::ceil(std::max(0.0, seconds) * rate)); };
+  const int64_t lead = std::min<int64_t>(frames, std::max<int64_t>(1, framesOf(options.leadSeconds)));
+  clip->aheadFrames_ = std::max<int64_t>(kDecodeStep, framesOf(options.aheadSeconds));
+  const int64_t ring = clip->aheadFrames_ + framesOf(options.behindSeconds) + 2 * kDecodeStep;
+  clip->holdsAll_ = !options.background || frames <= lead + ring;
+  const bool ok = clip->holdsAll_ ? clip->Allocate(frames, 0) : clip->Allocate(lead, ring);
+  if (!ok) return fail("out of memory for " + std::to_string(frames) + " frames");
   clip->decoder_ = std::move(decoder);
+  Worker& w = *clip->worker_;
+  w.endOfData = frames;
+  w.windowStart = w.windowEnd = clip->headFrames_;
 
-  const double lead = std::max(0.0, options.leadSeconds);
-  const int64_t leadFrames = std::min<int64_t>(frames, static_cast<int64_t>(std::ceil(lead * rate)));
-  const bool more = clip->DecodeUntil(options.background ? leadFrames : frames);
-  if (clip->decoder_->written == 0) return fail(std::string("cannot decode: ") + mpg123_strerror(mh));
-
-  if (more && clip->decoder_->written < frames) {
+  const bool more = clip->DecodeInto(clip->holdsAll_ && !options.background ? frames : lead);
+  if (clip->worker_->headDone == 0) return fail(std::string("cannot decode: ") + mpg123_strerror(mh));
+  if (!more) clip->NoteEarlyEnd();
+  const bool done = !more || (clip->holdsAll_ && w.headDone >= frames);
+  if (!done) {
     try {
-      clip->worker_->thread = std::thread([raw = clip.get()] { raw->DecodeRest(); });
+      clip->worker_->thread = std::thread([raw = clip.get()] { raw->Run(); });
       return clip;
     } catch (const std::system_error& e) {
+      if (!clip->holdsAll_) return fail(std::string("no decoding thread (") + e.what() + ")");
       Log::Warning(clip->name_ + ": no decoding thread (" + e.what() + "), decoding now");
-      clip->DecodeUntil(frames);
+      if (!clip->DecodeInto(frames)) clip->NoteEarlyEnd();
     }
   }
-  clip->FinishDecoding();
+  if (clip->holdsAll_) clip->decoder_.reset();  // every frame is out: the file is no longer needed
+  w.idle = w.finished = true;
   return clip;
 }
 
-bool AudioClip::DecodeUntil(int64_t target) {
+// Decodes at the decoder's position up to `target`, into the head while there, then into the
+// ring. The caller has made room in the ring for [next, target).
+bool AudioClip::DecodeInto(int64_t target) {
   Decoder& d = *decoder_;
+  Worker& w = *worker_;
   const size_t frameBytes = sizeof(int16_t) * static_cast<size_t>(channels_);
-  while (d.written < target) {
-    if (worker_->cancel.load(std::memory_order_relaxed)) return false;
-    const int64_t want = std::min(kDecodeStep, target - d.written);
+  while (d.next < target) {
+    if (w.cancel.load(std::memory_order_relaxed)) return false;
+    int64_t want = std::min(kDecodeStep, target - d.next);
+    if (d.next < headFrames_) want = std::min(want, headFrames_ - d.next);
+    else want = std::min(want, ringFrames_ - (d.next - headFrames_) % ringFrames_);  // up to the ring's end
     size_t done = 0;
-    auto* at = reinterpret_cast<unsigned char*>(pcm_ + d.written * channels_);
+    auto* at = reinterpret_cast<unsigned char*>(FrameAt(d.next));
     const int code = mpg123_read(d.handle, at, static_cast<size_t>(want) * frameBytes, &done);
     d.lastCode = code;
-    d.written += static_cast<int64_t>(done / frameBytes);
-    decoded_.store(d.written, std::memory_order_release);
+    const int64_t got = static_cast<int64_t>(done / frameBytes);
+    {
+      std::lock_guard<std::mutex> lock(w.mutex);
+      if (d.next < headFrames_) w.headDone = d.next + got;
+      else w.windowEnd = d.next + got;
+    }
+    d.next += got;
+    if (got > 0) w.progress.notify_all();
     if (code == MPG123_NEW_FORMAT) {
       long rate = 0;
       int channels = 0;
@@ -250,36 +325,88 @@ bool AudioClip::DecodeUntil(int64_t target) {
   return true;
 }
 
-void AudioClip::DecodeRest() {
-  DecodeUntil(samples_);
-  FinishDecoding();
-}
-
-void AudioClip::FinishDecoding() {
+// The stream ended before the clip's length (a damaged or cut stream): what it did not reach
+// is silence, said once.
+void AudioClip::NoteEarlyEnd() {
   Decoder& d = *decoder_;
+  Worker& w = *worker_;
+  if (d.next >= samples_ || w.cancel.load()) return;
   std::string problem;
-  if (d.written < samples_ && !worker_->cancel.load()) {
+  {
+    std::lock_guard<std::mutex> lock(w.mutex);
+    if (d.next >= w.endOfData) return;
+    w.endOfData = d.next;
+    if (!w.problem.empty()) return;
     const std::string cause =
         d.lastCode == MPG123_DONE || d.lastCode == MPG123_OK ? "the stream ends early" : mpg123_strerror(d.handle);
-    problem = "decoding stopped at frame " + std::to_string(d.written) + " of " + std::to_string(samples_) + " (" +
-              cause + "); the rest is silence";
-    // The frames never written are still untouched zero pages: silence.
-    decoded_.store(samples_, std::memory_order_release);
-    Log::Warning(name_ + ": " + problem);
+    w.problem = "decoding stopped at frame " + std::to_string(d.next) + " of " + std::to_string(samples_) + " (" +
+                cause + "); the rest is silence";
+    problem = w.problem;
   }
-  // The file (or the downloaded bytes) is no longer needed once every frame is out.
-  decoder_.reset();
-  {
-    std::lock_guard<std::mutex> lock(worker_->mutex);
-    worker_->finished = true;
-    worker_->problem = problem;
+  w.progress.notify_all();
+  Log::Warning(name_ + ": " + problem);
+}
+
+// The worker: finishes a clip held whole; for a streamed clip, keeps the window aheadFrames_
+// ahead of the reader, moving it (a sample-exact seek) when the reader goes where it is not.
+void AudioClip::Run() {
+  Decoder& d = *decoder_;
+  Worker& w = *worker_;
+  if (holdsAll_) {
+    if (!DecodeInto(samples_)) NoteEarlyEnd();
+    decoder_.reset();
+    std::lock_guard<std::mutex> lock(w.mutex);
+    w.idle = w.finished = true;
+    w.progress.notify_all();
+    return;
   }
-  worker_->done.notify_all();
+  // Beyond this gap ahead of the window a seek is cheaper than decoding up to the reader.
+  const int64_t seekGap = 2 * static_cast<int64_t>(frequency_);
+  std::unique_lock<std::mutex> lock(w.mutex);
+  while (!w.cancel.load()) {
+    const int64_t want = std::max(w.reader, headFrames_);
+    const bool move = want < w.windowStart || want > w.windowEnd + seekGap;
+    if (move) w.windowStart = w.windowEnd = want;
+    const int64_t end = std::min(w.endOfData, samples_);
+    if (!move && (w.windowEnd >= end || w.windowEnd - want >= aheadFrames_)) {
+      w.idle = true;
+      w.progress.notify_all();
+      w.wake.wait_for(lock, std::chrono::milliseconds(20));
+      continue;
+    }
+    w.idle = false;
+    const int64_t from = w.windowEnd;
+    const int64_t to = std::min(end, from + kDecodeStep);
+    // Room for [from, to): the oldest frames go, all of them well behind the reader.
+    w.windowStart = std::max(w.windowStart, to - ringFrames_);
+    lock.unlock();
+    bool more = true;
+    if (d.next != from) {
+      const off_t at = mpg123_seek(d.handle, static_cast<off_t>(from), SEEK_SET);
+      if (at < 0 || at != static_cast<off_t>(from)) {
+        d.lastCode = MPG123_ERR;
+        more = false;
+      }
+      d.next = from;
+    }
+    if (more) more = DecodeInto(to);
+    if (!more) NoteEarlyEnd();
+    lock.lock();
+  }
+}
+
+int64_t AudioClip::decodedFrames() const {
+  const Worker& w = *worker_;
+  std::lock_guard<std::mutex> lock(w.mutex);
+  int64_t end = w.headDone;
+  if (end >= headFrames_ && w.windowStart <= headFrames_) end = std::max(end, w.windowEnd);
+  return end >= w.endOfData ? samples_ : end;
 }
 
 void AudioClip::WaitUntilDecoded() const {
-  std::unique_lock<std::mutex> lock(worker_->mutex);
-  worker_->done.wait(lock, [this] { return worker_->finished; });
+  Worker& w = *worker_;
+  std::unique_lock<std::mutex> lock(w.mutex);
+  w.progress.wait(lock, [&] { return w.finished || (w.idle && w.reader >= 0); });
 }
 
 std::string AudioClip::decodeProblem() const {
@@ -287,15 +414,66 @@ std::string AudioClip::decodeProblem() const {
   return worker_->problem;
 }
 
-int64_t AudioClip::ReadFrames(int64_t first, int64_t count, float* out) const {
-  const int64_t available = decodedFrames();
-  if (first < 0 || count <= 0 || first >= available) return 0;
-  const int64_t n = std::min(count, available - first);
-  const int16_t* from = pcm_ + first * channels_;
-  const int64_t values = n * channels_;
+// Under the lock: the frames from `first` on that are decoded (or past the end of the data, which
+// is silence), copied to `out`.
+int64_t AudioClip::CopyOut(int64_t first, int64_t count, float* out) const {
+  const Worker& w = *worker_;
   constexpr float kScale = 1.0f / 32768.0f;
-  for (int64_t i = 0; i < values; ++i) out[i] = from[i] * kScale;
-  return n;
+  int64_t copied = 0;
+  while (copied < count) {
+    const int64_t f = first + copied;
+    int64_t n = 0;
+    if (f < w.headDone) {
+      n = std::min(count - copied, w.headDone - f);
+    } else if (f >= headFrames_ && f >= w.windowStart && f < w.windowEnd) {
+      n = std::min({count - copied, w.windowEnd - f, ringFrames_ - (f - headFrames_) % ringFrames_});
+    } else if (f >= w.endOfData && f < samples_) {
+      n = std::min(count - copied, samples_ - f);
+      std::fill(out + copied * channels_, out + (copied + n) * channels_, 0.0f);
+      copied += n;
+      continue;
+    } else {
+      break;
+    }
+    const int16_t* from = FrameAt(f);
+    float* to = out + copied * channels_;
+    for (int64_t i = 0; i < n * channels_; ++i) to[i] = from[i] * kScale;
+    copied += n;
+  }
+  return copied;
+}
+
+int64_t AudioClip::ReadFrames(int64_t first, int64_t count, float* out) const {
+  if (first < 0 || count <= 0 || first >= samples_) return 0;
+  count = std::min(count, samples_ - first);
+  Worker& w = *worker_;
+  int64_t copied = 0;
+  bool missed = false;
+  {
+    std::lock_guard<std::mutex> lock(w.mutex);
+    copied = CopyOut(first, count, out);
+    w.reader = first + copied;
+    missed = copied < count && !holdsAll_;
+    if (missed) w.idle = false;
+  }
+  if (missed) w.wake.notify_one();
+  return copied;
+}
+
+int64_t AudioClip::ReadFramesWaiting(int64_t first, int64_t count, float* out) const {
+  if (first < 0 || count <= 0 || first >= samples_) return 0;
+  count = std::min(count, samples_ - first);
+  int64_t copied = 0;
+  while (copied < count) {
+    const int64_t got = ReadFrames(first + copied, count - copied, out + copied * channels_);
+    copied += got;
+    if (got > 0) continue;
+    Worker& w = *worker_;
+    std::unique_lock<std::mutex> lock(w.mutex);
+    if (w.finished && CopyOut(first + copied, 1, out + copied * channels_) == 0) break;  // nothing will come
+    w.progress.wait_for(lock, std::chrono::milliseconds(20));
+  }
+  return copied;
 }
 
 }  // namespace engine

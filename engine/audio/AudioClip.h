@@ -4,14 +4,18 @@
 // Songs are MP3 files decoded with libmpg123. The length is exact: the encoder's Xing/Info frame
 // gives the frame count and the LAME tag the encoder delay and padding, so a clip holds exactly
 // the samples the encoder was given (a note at 10.000 s in the source is at frame 441000 of a
-// 44.1 kHz clip) and length() = samples() / frequency(). A file without that frame is scanned
-// frame by frame for its length instead.
+// 44.1 kHz clip) and length() = samples() / frequency(). A file without that frame, or one cut
+// short of the bytes its Info frame announces, is scanned frame by frame for its length instead:
+// the length is then the frames that decode (a cut file is accepted with a warning).
 //
-// Opening returns once the length is known and the first seconds are decoded; the rest decodes
-// on a worker thread into a buffer allocated up front. Readers only ever see frames the worker
-// has finished (decodedFrames() only grows), so a mixer can play a clip while it is decoding, and
-// opening a long song costs about the same as opening a short one.
-#include <atomic>
+// Opening returns once the length is known and the first seconds are decoded. A clip streams:
+// it keeps those first seconds for good (a replay or a loop starts without a gap) and a bounded
+// window of decoded frames around the play position, which a worker thread keeps filled ahead of
+// the reader from the file; memory does not grow with the length of the song. Reading where the
+// window is not (a jump far away) is silent until the worker has moved the window there, which
+// takes a few milliseconds and is sample-exact. A clip shorter than the window is held whole.
+// Readers only ever see frames the worker has finished. One play position per clip: two voices
+// playing one long clip at different places would pull the window back and forth.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -23,10 +27,14 @@ namespace engine {
 class ByteSource;
 
 struct AudioClipOptions {
-  // Seconds decoded before the clip is handed out. Playback runs far slower than decoding, so
-  // the worker stays ahead of any reader that starts at the beginning.
+  // Seconds decoded before the clip is handed out, and kept for the clip's life. Playback runs far
+  // slower than decoding, so the worker stays ahead of any reader that starts at the beginning.
   double leadSeconds = 2.0;
-  // False decodes the whole clip before returning (no worker thread).
+  // The window: seconds kept decoded ahead of the play position, and behind it (a revive resumes
+  // where the music stopped, a little before the last frames played).
+  double aheadSeconds = 8.0;
+  double behindSeconds = 4.0;
+  // False decodes the whole clip before returning and holds it (no worker thread).
   bool background = true;
 };
 
@@ -65,42 +73,68 @@ class AudioClip {
   float length() const { return static_cast<float>(lengthSeconds()); }
   double lengthSeconds() const { return static_cast<double>(samples_) / frequency_; }
 
-  // Frames decoded so far; equals samples() once decoding has finished.
-  int64_t decodedFrames() const { return decoded_.load(std::memory_order_acquire); }
+  // The end of the decoded window: frames up to here are decoded (from the window's start, or from
+  // 0 while the window follows the kept first seconds). Equals samples() once the decoder has
+  // reached the end of the stream.
+  int64_t decodedFrames() const;
   bool isFullyDecoded() const { return decodedFrames() >= samples_; }
+  // Whether the clip holds all of its frames at once (short clips, and clips opened without a
+  // worker): nothing is ever decoded again.
+  bool isHeldWhole() const { return holdsAll_; }
+  // Waits until the worker has nothing to do for now: the window ahead of the reader is full or
+  // the stream has ended (for a clip held whole: until it is fully decoded).
   void WaitUntilDecoded() const;
 
   // Empty, unless decoding stopped before samples() frames (a damaged stream); the frames it did
   // not reach are silence.
   std::string decodeProblem() const;
+  // Empty, unless the file was accepted with a fault (cut short of what its Info frame announces).
+  const std::string& loadWarning() const { return loadWarning_; }
+  // Bytes of decoded audio the clip holds: its kept first seconds and its window.
+  size_t pcmBytes() const { return pcmBytes_; }
 
   // Copies frames [first, first + count) as interleaved floats in [-1, 1) into `out`, which holds
-  // count × channels() values. Stops at the last decoded frame; returns the frames copied.
+  // count × channels() values, without waiting (the audio thread calls it). Stops where the decoded
+  // frames stop; returns the frames copied (0 when `first` is not decoded: the window then moves
+  // there). Where the stream ended early, the frames it did not reach read as silence.
   int64_t ReadFrames(int64_t first, int64_t count, float* out) const;
+  // The same, waiting for the worker until the frames are decoded; never call it on the audio
+  // thread. Returns fewer frames only at the end of the clip.
+  int64_t ReadFramesWaiting(int64_t first, int64_t count, float* out) const;
 
  private:
   struct Decoder;
   struct Worker;
   AudioClip();
-  bool AllocatePcm(int64_t frames, int channels);
+  bool Allocate(int64_t headFrames, int64_t ringFrames);
   static std::shared_ptr<AudioClip> Create(std::unique_ptr<ByteSource> source, std::string name,
                                            const std::string& shownName, std::string* error,
                                            const AudioClipOptions& options);
-  // Decodes up to frame `target`; false once the stream has ended (or failed, or was cancelled).
-  bool DecodeUntil(int64_t target);
-  void DecodeRest();
-  void FinishDecoding();
+  // Decodes frames at the decoder's position into the clip until `target` (exclusive); false once
+  // the stream has ended (or failed, or was cancelled). Only the opener, then the worker, call it.
+  bool DecodeInto(int64_t target);
+  void Run();
+  void NoteEarlyEnd();
+  int16_t* FrameAt(int64_t frame) const;
+  int64_t CopyOut(int64_t first, int64_t count, float* out) const;
 
   std::string name_;
   int frequency_ = 0;
   int channels_ = 0;
   int64_t samples_ = 0;
-  int16_t* pcm_ = nullptr;  // samples_ × channels_, mapped for the clip alone (see AudioClip.cpp)
+  std::string loadWarning_;
+
+  // Decoded PCM: the first headFrames_ frames for good, then a ring of ringFrames_ frames holding
+  // the window [windowStart_, windowEnd_) (frame f at slot f % ringFrames_). One mapping.
+  int16_t* pcm_ = nullptr;
   size_t pcmBytes_ = 0;
-  std::atomic<int64_t> decoded_{0};
+  int64_t headFrames_ = 0;
+  int64_t ringFrames_ = 0;
+  bool holdsAll_ = false;
+  int64_t aheadFrames_ = 0;
 
   std::unique_ptr<Decoder> decoder_;  // used by one thread at a time: the opener, then the worker
-  std::unique_ptr<Worker> worker_;    // thread, cancel flag, completion signal
+  std::unique_ptr<Worker> worker_;    // thread, window, reader position, signals
 };
 
 }  // namespace engine

@@ -28,7 +28,25 @@ uint32_t BigEndian32(const unsigned char* p) {
 }
 
 bool SameStream(const MpegFrameHeader& a, const MpegFrameHeader& b) {
-  return a.version == b.version && a.layer == b.layer && a.sampleRate == b.sampleRate && a.channels == b.channels;
+  return a.version == b.version && a.layer == b.layer && a.sampleRate == b.sampleRate && a.channels == b.channels &&
+         a.freeFormat == b.freeFormat;
+}
+
+// The largest free-format frame: 640 kbit/s (the most a decoder must take) at the lowest rate of
+// its version.
+constexpr int kMaxFreeFrameBytes = 144 * 640000 / 8000 + 1;
+
+// A free-format frame says nothing of its size: it is the distance to the next header of the same
+// stream. Returns the frame's size without its padding slot, 0 when no such header follows.
+int FreeFormatBaseSize(ByteSource& source, int64_t at, const MpegFrameHeader& first) {
+  std::vector<unsigned char> span(static_cast<size_t>(kMaxFreeFrameBytes) + 4);
+  const int64_t got = source.ReadAt(at, span.data(), span.size());
+  for (int64_t d = 5; d + 4 <= got; ++d) {
+    MpegFrameHeader next;
+    if (span[size_t(d)] != 0xFF || !ParseMpegFrameHeader(span.data() + d, &next) || !SameStream(first, next)) continue;
+    return static_cast<int>(d) - first.padding;
+  }
+  return 0;
 }
 
 // Size of an ID3v2 tag starting at `p` (10 bytes available), 0 when there is none.
@@ -81,8 +99,7 @@ bool ParseMpegFrameHeader(const unsigned char* p, MpegFrameHeader* out) {
   const int bitrateIndex = (p[2] >> 4) & 15;
   const int rateIndex = (p[2] >> 2) & 3;
   const int emphasis = p[3] & 3;
-  if (versionBits == 1 || layerBits == 0 || bitrateIndex == 0 || bitrateIndex == 15 || rateIndex == 3 || emphasis == 2)
-    return false;
+  if (versionBits == 1 || layerBits == 0 || bitrateIndex == 15 || rateIndex == 3 || emphasis == 2) return false;
 
   MpegFrameHeader h;
   h.version = versionBits == 3 ? 10 : versionBits == 2 ? 20 : 25;
@@ -93,6 +110,13 @@ bool ParseMpegFrameHeader(const unsigned char* p, MpegFrameHeader* out) {
   h.sampleRate = kSampleRates[rateIndex] / (mpeg1 ? 1 : h.version == 20 ? 2 : 4);
   h.channels = ((p[3] >> 6) & 3) == 3 ? 1 : 2;
   const int padding = (p[2] >> 1) & 1;
+  h.padding = padding * (h.layer == 1 ? 4 : 1);  // layer I pads by a 4-byte slot
+  h.freeFormat = bitrateIndex == 0;
+  if (h.freeFormat) {
+    h.samplesPerFrame = h.layer == 1 ? 384 : (h.layer == 2 || mpeg1) ? 1152 : 576;
+    *out = h;
+    return true;
+  }
   if (h.layer == 1) {
     h.frameBytes = (12 * h.bitrate / h.sampleRate + padding) * 4;
     h.samplesPerFrame = 384;
@@ -145,6 +169,12 @@ bool FindMpegStream(ByteSource& source, MpegStreamStart* out, std::string* why) 
   for (int64_t i = 0; i + 4 <= got; ++i) {
     MpegFrameHeader first;
     if (!ParseMpegFrameHeader(window.data() + i, &first)) continue;
+    int freeBase = 0;
+    if (first.freeFormat) {
+      freeBase = FreeFormatBaseSize(source, start + i, first);
+      if (freeBase == 0) continue;
+      first.frameBytes = freeBase + first.padding;
+    }
     int64_t at = start + i + first.frameBytes;
     int chained = 1;
     bool broken = false;
@@ -153,7 +183,7 @@ bool FindMpegStream(ByteSource& source, MpegStreamStart* out, std::string* why) 
       MpegFrameHeader h;
       if (source.ReadAt(at, next, 4) == 4 && ParseMpegFrameHeader(next, &h) && SameStream(first, h)) {
         ++chained;
-        at += h.frameBytes;
+        at += h.freeFormat ? freeBase + h.padding : h.frameBytes;
         continue;
       }
       // A tag at the very end (ID3v1 "TAG", APE) may follow the last frame of a short file.

@@ -18,12 +18,14 @@ struct MpegFrameHeader {
   int sampleRate = 0;  // Hz
   int channels = 0;    // 1 or 2
   bool crc = false;    // a 16-bit CRC follows the header
-  int frameBytes = 0;  // whole frame including the header
+  int frameBytes = 0;  // whole frame including the header; 0 for free format (not in the header)
   int samplesPerFrame = 0;
+  bool freeFormat = false;  // bitrate index 0: the frame size is the distance to the next frame
+  int padding = 0;          // bytes of the padding slot the frame carries (0, 1, or 4 in layer I)
 };
 
 // Parses the four bytes at `p`. False for anything that is not a usable frame header
-// (no sync, reserved fields, free-format bitrate).
+// (no sync, reserved fields, the forbidden bitrate index).
 bool ParseMpegFrameHeader(const unsigned char* p, MpegFrameHeader* out);
 
 // What FindMpegStream learnt about the start of a stream.

@@ -1,12 +1,17 @@
 #include "engine/audio/ProbeCommand.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <iostream>
 #include <ostream>
+#include <vector>
 
 #include "engine/audio/AudioClip.h"
 
 namespace engine {
+namespace {
+constexpr int64_t kChunk = 16384;
+}  // namespace
 
 int RunProbe(const std::vector<std::string>& files, std::ostream& out, std::ostream& err) {
   if (files.empty()) {
@@ -22,7 +27,13 @@ int RunProbe(const std::vector<std::string>& files, std::ostream& out, std::ostr
       status = 1;
       continue;
     }
-    clip->WaitUntilDecoded();
+    // Decoded through, as a player would, to find what the length alone does not show.
+    std::vector<float> buffer(static_cast<size_t>(kChunk * clip->channels()));
+    for (int64_t at = 0; at < clip->samples();) {
+      const int64_t got = clip->ReadFramesWaiting(at, kChunk, buffer.data());
+      if (got <= 0) break;
+      at += got;
+    }
     char seconds[64];
     std::snprintf(seconds, sizeof seconds, "%.6f", clip->lengthSeconds());
     out << "file: " << file << "\n"
@@ -30,6 +41,7 @@ int RunProbe(const std::vector<std::string>& files, std::ostream& out, std::ostr
         << "channels: " << clip->channels() << "\n"
         << "frames: " << clip->samples() << "\n"
         << "seconds: " << seconds << "\n";
+    if (!clip->loadWarning().empty()) err << "probe: " << file << ": warning: " << clip->loadWarning() << "\n";
     const std::string problem = clip->decodeProblem();
     if (!problem.empty()) err << "probe: " << file << ": warning: " << problem << "\n";
   }

@@ -128,6 +128,10 @@ void UIMain::OnOpen() {
   }
 }
 
+void UIMain::LateUpdate() {
+  if (hasOpen && character && character->go && character->go->activeSelf()) PlaceCharacter();
+}
+
 void UIMain::OnPreClose() {
   if (character) character->SetActive(false);
 }

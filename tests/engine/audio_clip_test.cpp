@@ -1,11 +1,15 @@
 // Song clips decoded from MP3s that lame made from PCM of a known length.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
 #include <condition_variable>
 #include <cstring>
 #include <filesystem>
+#include <future>
 #include <mutex>
 #include <sstream>
 
@@ -22,10 +26,14 @@ namespace {
 using audiotest::Song;
 using engine::AudioClip;
 
+// Every frame, read in order as a player would (a streamed clip decodes as it goes).
 std::vector<float> AllFrames(const AudioClip& clip) {
-  clip.WaitUntilDecoded();
   std::vector<float> pcm(size_t(clip.samples() * clip.channels()));
-  EXPECT_EQ(clip.ReadFrames(0, clip.samples(), pcm.data()), clip.samples());
+  for (int64_t at = 0; at < clip.samples();) {
+    const int64_t got = clip.ReadFramesWaiting(at, 4096, pcm.data() + at * clip.channels());
+    if (got <= 0) break;
+    at += got;
+  }
   return pcm;
 }
 
@@ -98,7 +106,6 @@ TEST(AudioClip, RefusesWhatIsNotMpegAudio) {
   id3Only.resize(30, 0);
   std::vector<unsigned char> noise(50000);
   for (size_t i = 0; i < noise.size(); ++i) noise[i] = static_cast<unsigned char>((i * 2654435761u) >> 13);
-  std::vector<unsigned char> half(mp3.begin(), mp3.begin() + long(mp3.size() / 2));
   const std::string text = "<html><body>404 Not Found</body></html>\n";
 
   struct Case {
@@ -112,7 +119,6 @@ TEST(AudioClip, RefusesWhatIsNotMpegAudio) {
       {"empty.mp3", {}, "empty file"},
       {"tag_only.mp3", id3Only, "only an ID3 tag, no MPEG audio"},
       {"noise.mp3", noise, "no MPEG audio frames"},
-      {"half.mp3", half, "truncated"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -194,14 +200,15 @@ TEST(AudioClip, IsPlayableWhileTheRestDecodesInTheBackground) {
   auto gate = std::make_shared<Gate>();
   const int64_t holdFrom = int64_t(bytes.size()) / 4;  // ~10 s into the song
   std::string error;
-  auto clip =
-      AudioClip::FromSource(std::make_unique<GatedSource>(bytes, holdFrom, gate), "long", &error, {.leadSeconds = 2.0});
+  auto clip = AudioClip::FromSource(std::make_unique<GatedSource>(bytes, holdFrom, gate), "long", &error,
+                                    {.leadSeconds = 2.0, .aheadSeconds = 20.0, .behindSeconds = 4.0});
   // Released before the clip is destroyed (the worker may be waiting at the gate).
   std::shared_ptr<void> release(nullptr, [gate](void*) { gate->Release(); });
   ASSERT_TRUE(clip) << error;
 
   // Length exact, first seconds there, the rest not yet.
   EXPECT_EQ(clip->samples(), song.frames);
+  EXPECT_FALSE(clip->isHeldWhole());
   EXPECT_GE(clip->decodedFrames(), 2 * 44100);
   EXPECT_LT(clip->decodedFrames(), clip->samples() / 2);
   EXPECT_FALSE(clip->isFullyDecoded());
@@ -225,17 +232,148 @@ TEST(AudioClip, IsPlayableWhileTheRestDecodesInTheBackground) {
   EXPECT_EQ(*std::max_element(heard.begin(), heard.end()), 0.0f);
   EXPECT_DOUBLE_EQ(voice->time(), 30.01);
 
+  // Once the bytes come, the window moves to where the reader is, sample-exact: the frames there
+  // are the ones a whole decode has.
   gate->Release();
-  clip->WaitUntilDecoded();
-  EXPECT_EQ(clip->decodedFrames(), clip->samples());
   auto whole = AudioClip::FromMemory(bytes, &error, "long", {.background = false});
   ASSERT_TRUE(whole) << error;
-  EXPECT_EQ(AllFrames(*clip), AllFrames(*whole));
-
+  ASSERT_TRUE(whole->isHeldWhole());
+  std::vector<float> there(2 * 44100), expected(2 * 44100);
+  ASSERT_EQ(clip->ReadFramesWaiting(29 * 44100, 44100, there.data()), 44100);
+  ASSERT_EQ(whole->ReadFrames(29 * 44100, 44100, expected.data()), 44100);
+  EXPECT_EQ(there, expected);
+  clip->WaitUntilDecoded();
   heard.clear();
   voice->SetTime(30.0 - 0.01);
   device.AdvanceFrames(882);
   EXPECT_GT(std::fabs(heard[2 * audiotest::PeakNear(heard, 2, 441, 50)]), 0.5f);
+}
+
+TEST(AudioClip, AStreamedClipHoldsAWindowNotTheSong) {
+  // A 40 s song through a 3 s window: memory stays at the window's size, a straight read and a
+  // read after any jump give the frames of a whole decode, the first second is always there (a
+  // replay starts at once), and frames behind the reader stay for a revive that resumes there.
+  const Song& song = audiotest::LongSong();
+  const std::vector<unsigned char> bytes = audiotest::ReadBytes(song.path);
+  std::string error;
+  auto whole = AudioClip::FromMemory(bytes, &error, "whole", {.background = false});
+  ASSERT_TRUE(whole) << error;
+  auto clip = AudioClip::Open(song.path, &error, {.leadSeconds = 1.0, .aheadSeconds = 2.0, .behindSeconds = 1.0});
+  ASSERT_TRUE(clip) << error;
+  EXPECT_FALSE(clip->isHeldWhole());
+  EXPECT_EQ(clip->samples(), whole->samples());
+  EXPECT_LT(clip->pcmBytes(), size_t(5 * 44100 * 4));
+  EXPECT_GT(whole->pcmBytes(), size_t(40 * 44100 * 4));
+  EXPECT_EQ(AllFrames(*clip), AllFrames(*whole));
+
+  auto framesAt = [](const AudioClip& c, int64_t first, int64_t count) {
+    std::vector<float> out(size_t(count * c.channels()));
+    EXPECT_EQ(c.ReadFramesWaiting(first, count, out.data()), count);
+    return out;
+  };
+  for (int64_t at : {int64_t{25 * 44100 + 17}, int64_t{3 * 44100 + 5}, song.frames - 1000, int64_t{44100 - 10}}) {
+    SCOPED_TRACE(at);
+    EXPECT_EQ(framesAt(*clip, at, 1000), framesAt(*whole, at, 1000));
+  }
+  // Reading at 20 s, then going back half a second: still held.
+  framesAt(*clip, 20 * 44100, 44100);
+  clip->WaitUntilDecoded();
+  std::vector<float> back(2 * 4096);
+  EXPECT_EQ(clip->ReadFrames(20 * 44100 + 22050, 4096, back.data()), 4096);
+  // The kept first second reads at once wherever the window is.
+  EXPECT_EQ(clip->ReadFrames(0, 4096, back.data()), 4096);
+  EXPECT_EQ(clip->decodeProblem(), "");
+}
+
+TEST(AudioClip, OddFilesHaveTheLengthAndTheFramesMpg123Decodes) {
+  // Free format, cut at the end, cut in half, junk before the first frame, a huge tag, MPEG-2 and
+  // MPEG-2.5: the clip's frames are exactly what the mpg123 command decodes from the same file.
+  const std::string dir = audiotest::TempDir() + "/odd";
+  std::filesystem::create_directories(dir);
+  const std::string wav = dir + "/tone.wav";
+  audiotest::WriteWav(wav, 44100, 2, audiotest::TonePcm(44100, 2, 3 * 44100 + 77, {22050, 100000}));
+  auto lame = [&](const std::string& name, std::vector<std::string> options) {
+    std::vector<std::string> argv = {"lame", "--quiet", "--noreplaygain"};
+    argv.insert(argv.end(), options.begin(), options.end());
+    argv.push_back(wav);
+    argv.push_back(dir + "/" + name);
+    EXPECT_EQ(audiotest::Run(argv), 0) << name;
+    return audiotest::ReadBytes(dir + "/" + name);
+  };
+  const std::vector<unsigned char> cbr = lame("cbr.mp3", {"-b", "128"});
+  const std::vector<unsigned char> freeFormat = lame("free.mp3", {"--freeformat", "-b", "400"});
+  lame("hugetag.mp3", {"-b", "128", "--tt", "Huge", "--pad-id3v2-size", "3000000"});
+  lame("mpeg2.mp3", {"--resample", "16", "-b", "64"});
+  lame("mpeg25.mp3", {"--resample", "8", "-b", "32", "-m", "m"});
+  std::vector<unsigned char> junk(7000);
+  for (size_t i = 0; i < junk.size(); ++i) junk[i] = static_cast<unsigned char>((i * 2654435761u) >> 11);
+  junk.insert(junk.end(), cbr.begin(), cbr.end());
+  audiotest::WriteBytes(dir + "/junk.mp3", junk);
+  audiotest::WriteBytes(dir + "/cut.mp3", {cbr.begin(), cbr.end() - 100});
+  audiotest::WriteBytes(dir + "/half.mp3", {cbr.begin(), cbr.begin() + long(cbr.size() / 2)});
+  audiotest::WriteBytes(dir + "/freecut.mp3", {freeFormat.begin(), freeFormat.end() - 300});
+
+  struct Case {
+    const char* file;
+    bool cut;
+  };
+  const Case cases[] = {{"free.mp3", false}, {"cut.mp3", true},      {"half.mp3", true},   {"freecut.mp3", true},
+                        {"junk.mp3", false}, {"hugetag.mp3", false}, {"mpeg2.mp3", false}, {"mpeg25.mp3", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const std::string path = dir + "/" + c.file;
+    const std::string decoded = path + ".wav";
+    ASSERT_EQ(audiotest::Run({"mpg123", "-q", "-w", decoded, path}), 0);
+    const std::vector<unsigned char> out = audiotest::ReadBytes(decoded);
+    ASSERT_GT(out.size(), 44u);
+    const int channels = out[22];
+    const int rate = out[24] | out[25] << 8 | out[26] << 16;
+    const auto data = std::search(out.begin(), out.end(), std::begin("data"), std::end("data") - 1);
+    ASSERT_NE(data, out.end());
+    const std::vector<int16_t> theirs = [&] {
+      std::vector<int16_t> pcm(size_t(out.end() - (data + 8)) / 2);
+      std::memcpy(pcm.data(), &*(data + 8), pcm.size() * 2);
+      return pcm;
+    }();
+
+    engine::LogCapture log;
+    std::string error;
+    auto clip = AudioClip::Open(path, &error, {.leadSeconds = 0.5, .aheadSeconds = 0.5, .behindSeconds = 0.2});
+    ASSERT_TRUE(clip) << error;
+    EXPECT_EQ(clip->frequency(), rate);
+    EXPECT_EQ(clip->channels(), channels);
+    EXPECT_EQ(clip->samples(), int64_t(theirs.size()) / channels);
+    const std::vector<float> ours = AllFrames(*clip);
+    ASSERT_EQ(ours.size(), theirs.size());
+    size_t differ = 0;
+    for (size_t i = 0; i < ours.size(); ++i) differ += std::lround(ours[i] * 32768.0f) != theirs[i];
+    EXPECT_EQ(differ, 0u);
+    EXPECT_EQ(clip->decodeProblem(), "");
+    EXPECT_EQ(!clip->loadWarning().empty(), c.cut) << clip->loadWarning();
+    EXPECT_EQ(log.Contains(engine::LogLevel::Warning, "cut short"), c.cut);
+  }
+}
+
+TEST(ProbeCommand, RefusesWhatIsNotARegularFileAtOnce) {
+  // Opening a FIFO for reading waits for a writer: the probe must not.
+  const std::string fifo = audiotest::TempDir() + "/song.fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  auto probe = std::async(std::launch::async, [&] {
+    std::ostringstream out, err;
+    const int status = engine::RunProbe({fifo, audiotest::TempDir()}, out, err);
+    return std::make_pair(status, err.str());
+  });
+  if (probe.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+    ADD_FAILURE() << "probe blocks on a FIFO";
+    const int writer = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);  // lets the blocked open return
+    probe.wait();
+    if (writer >= 0) close(writer);
+    return;
+  }
+  const auto [status, err] = probe.get();
+  EXPECT_EQ(status, 1);
+  EXPECT_NE(err.find(fifo + ": not a regular file (a pipe (FIFO))"), std::string::npos) << err;
+  EXPECT_NE(err.find(audiotest::TempDir() + ": not a regular file (a folder)"), std::string::npos) << err;
 }
 
 TEST(ProbeCommand, PrintsTheClipOrWhyItCannotLoad) {

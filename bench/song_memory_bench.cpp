@@ -1,0 +1,250 @@
+// Memory and opening time against the length of the song:
+//   - the peak RSS of a whole headless run (`tiltrun play --headless`, the bot playing) of a
+//     4-minute and of a 60-minute song, each in a process of its own (goal: within 10 MiB);
+//   - the time from AudioClip::Open to playable for each song with its Info frame and without
+//     one (goal: without within 120 % of with, at any length).
+//
+//   build/song_memory_bench [--minutes M ...]     (default 4 and 60)
+//
+// The songs are encoded once by lame from music-like PCM (the 4-minute piece repeated for longer
+// songs) and kept in BUILD/bench_songs; the copy without an Info frame is the same stream with
+// its first frame, the Info frame, taken out. Every song has the same note file (a note every half
+// second for the first four minutes: obstacles scale with notes, not with the song). Every
+// run gets a data folder of its own under the temporary folder. Ends with one JSON line.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "bench/BenchData.h"
+#include "engine/audio/AudioClip.h"
+#include "engine/audio/ByteSource.h"
+#include "engine/audio/MpegStream.h"
+#include "engine/core/Log.h"
+#include "game/notes/MidiWriter.h"
+#include "tests/support/RunProgram.h"
+#include "tests/support/SongLikeAudio.h"
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+namespace fs = std::filesystem;
+
+const fs::path kDir = fs::path(TILTRUN_BINARY_DIR) / "bench_songs";
+
+std::vector<char> ReadAll(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::vector<char>(std::istreambuf_iterator<char>(in), {});
+}
+
+// The PCM of a 4-minute music-like piece, made once.
+const std::vector<char>& PiecePcm() {
+  static const std::vector<char> pcm = [] {
+    const fs::path wav = kDir / "piece.wav";
+    if (!testsupport::WriteSongLikeWav(wav.string(), 240)) std::exit(1);
+    std::vector<char> bytes = ReadAll(wav);
+    fs::remove(wav);
+    bytes.erase(bytes.begin(), bytes.begin() + 44);  // the WAV header
+    return bytes;
+  }();
+  return pcm;
+}
+
+// NAME.mp3 of `minutes`, encoded by lame from the piece repeated (kept between runs).
+fs::path Song(int minutes) {
+  const fs::path mp3 = kDir / ("song" + std::to_string(minutes) + "min.mp3");
+  if (fs::exists(mp3)) return mp3;
+  std::printf("encoding a %d-minute song with lame...\n", minutes);
+  std::fflush(stdout);
+  const fs::path part = mp3.string() + ".part";
+  const std::string cmd =
+      "lame --quiet --noreplaygain -r -s 44.1 --bitwidth 16 --signed --little-endian -m j - '" + part.string() + "'";
+  FILE* pipe = popen(cmd.c_str(), "w");
+  if (!pipe) std::exit(1);
+  const std::vector<char>& pcm = PiecePcm();
+  const std::size_t whole = pcm.size();
+  std::size_t left = static_cast<std::size_t>(minutes) * 60 * 44100 * 4;
+  while (left > 0) {
+    const std::size_t n = std::min(left, whole);
+    if (std::fwrite(pcm.data(), 1, n, pipe) != n) break;
+    left -= n;
+  }
+  if (pclose(pipe) != 0 || left != 0) {
+    std::fprintf(stderr, "lame failed\n");
+    std::exit(1);
+  }
+  fs::rename(part, mp3);
+  return mp3;
+}
+
+// The same stream without its Info frame: the length must then be found by reading the frames.
+fs::path WithoutInfo(const fs::path& mp3) {
+  const fs::path out = kDir / (mp3.stem().string() + "-noinfo.mp3");
+  if (fs::exists(out)) return out;
+  std::string error;
+  auto source = engine::OpenFileByteSource(mp3.string(), &error);
+  engine::MpegStreamStart start;
+  std::string why;
+  if (!source || !engine::FindMpegStream(*source, &start, &why) || !start.hasInfoFrame) {
+    std::fprintf(stderr, "%s: no Info frame to take out\n", mp3.c_str());
+    std::exit(1);
+  }
+  std::vector<char> bytes = ReadAll(mp3);
+  bytes.erase(bytes.begin() + start.firstFrame, bytes.begin() + start.firstFrame + start.header.frameBytes);
+  std::ofstream(out, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  return out;
+}
+
+// The same notes for every song: a note every half second from 2 s to 3 min 50 s. Obstacles
+// are placed for every note when the run starts, so more notes would measure obstacles, not the
+// length of the song.
+fs::path NoteFile() {
+  const fs::path mid = kDir / "notes.mid";
+  if (fs::exists(mid)) return mid;
+  MidiWriter w(0, 480);
+  MidiTrackWriter& t = w.AddTrack();
+  t.Tempo(0, 500000);
+  for (int beat = 4; beat < 460; ++beat)
+    t.NoteOn(beat == 4 ? 4 * 240 : 240, 0, 60 + beat % 12, 90).NoteOn(240, 0, 60 + beat % 12, 0);
+  t.EndOfTrack();
+  const std::vector<std::uint8_t> bytes = w.Bytes();
+  std::ofstream(mid, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+  return mid;
+}
+
+struct RunResult {
+  long peakKb = -1;
+  double seconds = 0;
+  std::string line;  // the play command's JSON line
+};
+
+// `tiltrun ARGS... --data-dir DIR/data` in a process of its own; its peak RSS from the kernel.
+// `prepare` fills the data folder first.
+RunResult RunGame(std::vector<std::string> argv, const std::function<void(const fs::path&)>& prepare) {
+  std::string pattern = (fs::temp_directory_path() / "tiltrun-song-memory-XXXXXX").string();
+  if (!mkdtemp(pattern.data())) std::exit(1);
+  const fs::path out = fs::path(pattern) / "play.json";
+  fs::create_directories(fs::path(pattern) / "data");
+  if (prepare) prepare(fs::path(pattern) / "data");
+  argv.insert(argv.begin(), std::string(TILTRUN_BINARY_DIR) + "/tiltrun");
+  argv.push_back("--data-dir");
+  argv.push_back(pattern + "/data");
+  std::vector<char*> args;
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  RunResult r;
+  pid_t pid = 0;
+  const auto start = Clock::now();
+  if (posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ) == 0) {
+    int status = 0;
+    rusage usage{};
+    if (wait4(pid, &status, 0, &usage) == pid && WIFEXITED(status)) r.peakKb = usage.ru_maxrss;
+  }
+  posix_spawn_file_actions_destroy(&actions);
+  r.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  std::ifstream in(out);
+  std::string line;
+  while (std::getline(in, line))
+    if (!line.empty() && line[0] == '{') r.line = line;
+  std::error_code ec;
+  fs::remove_all(pattern, ec);
+  return r;
+}
+
+// Median time from AudioClip::Open to a playable clip over `reps` openings.
+double OpenMs(const fs::path& mp3, int reps) {
+  std::vector<double> ms;
+  for (int i = 0; i < reps; ++i) {
+    std::string error;
+    const auto t0 = Clock::now();
+    auto clip = engine::AudioClip::Open(mp3.string(), &error);
+    ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+    if (!clip) {
+      std::fprintf(stderr, "%s\n", error.c_str());
+      std::exit(1);
+    }
+  }
+  std::sort(ms.begin(), ms.end());
+  return ms[ms.size() / 2];
+}
+
+// A headless bot run of the song through `tiltrun play`.
+RunResult PlayHeadless(const fs::path& mp3, const fs::path& mid, int minutes) {
+  return RunGame({"play", "--headless", "--mp3", mp3.string(), "--mid", mid.string(), "--frames",
+                  std::to_string(60L * 60 * (minutes + 2))},
+                 nullptr);
+}
+
+// The game at its song list, headless, for the song's whole length with the song as the menu
+// music (the cached audio of song 1): the music streams from start to end through the null device.
+RunResult MenuMusicHeadless(const fs::path& mp3, int minutes) {
+  return RunGame({"--headless", "--frames", std::to_string(60L * 60 * minutes + 120)},
+                 [&](const fs::path& data) { fs::copy_file(mp3, data / (benchdata::SongName(1) + ".mp3")); });
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<int> minutes;
+  for (int i = 1; i + 1 < argc; ++i)
+    if (!std::strcmp(argv[i], "--minutes")) minutes.push_back(std::atoi(argv[++i]));
+  if (minutes.empty()) minutes = {4, 60};
+  engine::Log::SetEcho(false);
+  fs::create_directories(kDir);
+
+  std::map<int, RunResult> runs, menus;
+  std::map<int, std::pair<double, double>> open;  // with, without an Info frame
+  for (int m : minutes) {
+    const fs::path mp3 = Song(m);
+    const fs::path bare = WithoutInfo(mp3);
+    const fs::path mid = NoteFile();
+    open[m] = {OpenMs(mp3, 7), OpenMs(bare, 7)};
+    runs[m] = PlayHeadless(mp3, mid, m);
+    menus[m] = MenuMusicHeadless(mp3, m);
+  }
+
+  std::printf("\n%-8s %8s %16s %8s %16s %8s %16s %16s %9s\n", "song", "MP3 MB", "menu: peak MiB", "run s",
+              "play: peak MiB", "run s", "open, Info (ms)", "open, none (ms)", "none/Info");
+  for (int m : minutes) {
+    std::printf("%3d min  %8.1f %16.1f %8.1f %16.1f %8.1f %16.2f %16.2f %9.2f\n", m, fs::file_size(Song(m)) / 1e6,
+                menus[m].peakKb / 1024.0, menus[m].seconds, runs[m].peakKb / 1024.0, runs[m].seconds, open[m].first,
+                open[m].second, open[m].second / open[m].first);
+    std::printf("         play: %s\n", runs[m].line.empty() ? "(no result)" : runs[m].line.c_str());
+  }
+  const int shortest = minutes.front(), longest = minutes.back();
+  const double growth = (menus[longest].peakKb - menus[shortest].peakKb) / 1024.0;
+  const double playGrowth = (runs[longest].peakKb - runs[shortest].peakKb) / 1024.0;
+  double worst = 0;
+  for (int m : minutes) worst = std::max(worst, open[m].second / open[m].first);
+  std::printf(
+      "peak RSS, %d min minus %d min: %.1f MiB playing the song through (goal <= 10 MiB), %.1f MiB in `play`; "
+      "worst open without/with Info: %.2f (goal <= 1.20)\n",
+      longest, shortest, growth, playGrowth, worst);
+  std::printf(
+      "{\"short_minutes\":%d,\"long_minutes\":%d,\"short_peak_rss_mib\":%.1f,\"long_peak_rss_mib\":%.1f,"
+      "\"rss_growth_mib\":%.1f,\"play_rss_growth_mib\":%.1f,\"open_info_ms\":%.2f,\"open_noinfo_ms\":%.2f,"
+      "\"worst_noinfo_ratio\":%.2f}\n",
+      shortest, longest, menus[shortest].peakKb / 1024.0, menus[longest].peakKb / 1024.0, growth, playGrowth,
+      open[longest].first, open[longest].second, worst);
+  return 0;
+}
