@@ -284,6 +284,7 @@ objects = [
     {"name": "Obstacles"},
     {"name": "ResourceManager", "components": [{"type": "ResourceManager", "_obstacles": OBSTACLES}]},
     {"name": "GameManager", "components": [{"type": "GameManager", "_player": "Player"}]},
+    {"name": "PauseCtrl", "components": [{"type": "PauseCtrl"}]},
     {"name": "Player", "tag": "Player", "components": [
         {"type": "Rigidbody", "isKinematic": True, "useGravity": False},
         {"type": "PathFollower", "pathCreator": "Road", "roadMeshCreator": "Road", "endOfPathInstruction": 2,
