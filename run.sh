@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Sets up, builds and plays: in a window when there is a display, else a headless session of three
-# runs that the session bot plays from the song list.
+# Sets up, builds and plays: in a window at the song list when there is a display, else a headless
+# session of three runs that the session bot plays from the song list. TILTRUN_SONG=N or --song N
+# plays that song straight away instead.
 # The songs come from the default catalog, built once into a cache folder and served by songserver
 # on 127.0.0.1:8765 (where the shipped song table points; TILTRUN_PORT for another port) while the
 # game runs. When another program holds the port, the catalog is served on a free port instead and
@@ -68,13 +69,16 @@ else
 fi
 echo "run: songs from http://127.0.0.1:$PORT/"
 
-# The song played: TILTRUN_SONG, or the last --song N given on the command line.
+# A song to play straight away: TILTRUN_SONG, or the last --song N given on the command line.
+# Without one the game opens at the song list.
 SONG=${TILTRUN_SONG:-1}
+SONG_GIVEN=0
+[ -n "${TILTRUN_SONG:-}" ] && SONG_GIVEN=1
 args=("$@")
 for ((i = 0; i < ${#args[@]}; i++)); do
   case "${args[i]}" in
-    --song) [ $((i + 1)) -lt ${#args[@]} ] && SONG=${args[i + 1]} ;;
-    --song=*) SONG=${args[i]#--song=} ;;
+    --song) [ $((i + 1)) -lt ${#args[@]} ] && SONG=${args[i + 1]} && SONG_GIVEN=1 ;;
+    --song=*) SONG=${args[i]#--song=} && SONG_GIVEN=1 ;;
   esac
 done
 NAME=$(awk -F'\t' -v n="$SONG" '$1 == n { print $2; exit }' assets/Resources/refdata/song.txt)
@@ -82,12 +86,23 @@ SHOWN="song $SONG${NAME:+ ($NAME)}"
 [ -n "$NAME" ] || SHOWN="song $SONG, which the song table does not have"
 
 DATA_DIR=${TILTRUN_DATA_DIR:-${XDG_DATA_HOME:-$HOME/.local/share}/tiltrun}
-GAME=("$BUILD_DIR/tiltrun" play --data-dir "$DATA_DIR" --catalog-url "http://127.0.0.1:$PORT" --song "$SONG")
+URL="http://127.0.0.1:$PORT"
 # Not exec'd: the server is stopped when the game ends.
-if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
-  # A window: tap (click) to start, drag left and right to tilt the car past the obstacles.
-  echo "run: playing $SHOWN in a window"
-  "${GAME[@]}" "$@"
+if [ "$SONG_GIVEN" = 1 ]; then
+  # Straight into a run of one song.
+  GAME=("$BUILD_DIR/tiltrun" play --data-dir "$DATA_DIR" --catalog-url "$URL" --song "$SONG")
+  if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+    # A window: tap (click) to start, drag left and right to tilt the car past the obstacles.
+    echo "run: playing $SHOWN in a window"
+    "${GAME[@]}" "$@"
+  else
+    echo "run: no display; the bot plays $SHOWN headless"
+    "${GAME[@]}" --headless --autoplay "$@"
+  fi
+elif [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+  # A window at the song list: tap a song, tap to start, drag left and right to tilt the car.
+  echo "run: the song list in a window"
+  "$BUILD_DIR/tiltrun" --data-dir "$DATA_DIR" --catalog-url "$URL" "$@"
 else
   # No display: the session bot plays the game from its song list through the screens, three runs
   # (TILTRUN_RUNS for more), one JSON line a run and a summary.

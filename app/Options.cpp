@@ -15,7 +15,9 @@
 #include "engine/host/OffscreenView.h"
 #include "engine/host/SdlHost.h"
 #include "engine/io/FileUtil.h"
+#include "engine/io/Prefs.h"
 #include "game/songs/CatalogUrl.h"
+#include "game/ui/LangProxy.h"
 #include "game/ui/TimingOverlay.h"
 
 void PrintUsage() {
@@ -23,7 +25,7 @@ void PrintUsage() {
       stderr,
       "usage: tiltrun [--headless] [--data-dir DIR] [--resources DIR] [--frames N] [--seed N]\n"
       "               [--platform android|ios|windows|mac] [--screenshot FILE] [--autoplay[=MODE]]\n"
-      "               [--catalog-url URL] [--show-timing]\n"
+      "               [--catalog-url URL] [--show-timing] [--lang en|zh]\n"
       "       tiltrun --autoplay=session [--runs N] [--revive accept|decline|mixed] [--offscreen] [options above]\n"
       "       tiltrun play (--mp3 FILE --mid FILE | --song N) [options above]\n"
       "       tiltrun notes FILE.mid [--tab NAME] [--all-notes] [--json]\n"
@@ -77,6 +79,12 @@ bool ParseOptions(int argc, char** argv, int first, Options* opt, bool allowSong
         return false;
       }
       engine::Application::SetPlatform(v);
+    } else if (a == "--lang") {
+      SystemLanguage parsed;
+      if (!value("--lang", &opt->lang) || !LangProxy::ParseLanguage(opt->lang, &parsed)) {
+        std::fprintf(stderr, "tiltrun: --lang needs en or zh\n");
+        return false;
+      }
     } else if (a == "--catalog-url") {
       std::string why;
       if (!value("--catalog-url", &v)) return false;
@@ -154,6 +162,9 @@ bool BootGame(const Options& opt) {
     return false;
   }
   if (opt.seeded) engine::Random::InitState(opt.seed);
+  // Stored like the settings window's choice, so it also holds for later starts.
+  if (SystemLanguage lang; !opt.lang.empty() && LangProxy::ParseLanguage(opt.lang, &lang))
+    engine::Prefs::SetInt(LangProxy::langKeyPref, static_cast<int>(lang));
   InstallServiceHooks();
   engine::SceneManager::SetBuildScenes({"Scenes/Menu", "Scenes/Run"});
   if (!engine::SceneManager::LoadSceneNow(0)) return false;

@@ -14,6 +14,7 @@ struct Options {
   bool autoplaySet = false;
   std::string mp3, mid;           // play
   long song = -1;                 // play: an Index of the song table
+  std::string lang;               // --lang en|zh: the language of the windows, kept for later starts
   bool offscreen = false;         // session: a window even without a display, frames of fixed length
   int runs = 3;                   // session: runs to play
   std::string revive = "accept";  // session: how revive offers are met: accept, decline, mixed

@@ -1,6 +1,7 @@
 // tiltrun: the game, and its command-line tools.
 //   tiltrun [--headless] [--data-dir DIR] [--resources DIR] [--frames N] [--seed N]
 //           [--platform NAME] [--screenshot FILE] [--autoplay[=MODE]] [--catalog-url URL]
+//           [--lang en|zh]
 //   tiltrun play --mp3 FILE --mid FILE [--autoplay[=MODE]] [options above]
 //   tiltrun --autoplay=session [--runs N] [--revive accept|decline|mixed] [options above]
 //   tiltrun probe FILE.mp3...

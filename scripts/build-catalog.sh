@@ -29,6 +29,12 @@ links_match() {
   awk -F'\t' -v base="$BASE_URL" 'NR > 2 && NF > 0 && index($3, base) != 1 { bad = 1 } END { exit bad }' \
     "$OUT_DIR/song.txt"
 }
+# The game's remote configuration sits next to the songs; a document already there is kept.
+mkdir -p "$OUT_DIR"
+if [ ! -f "$OUT_DIR/remote_config.json" ]; then
+  cp "$ROOT/assets/package/remote_config.json" "$OUT_DIR/remote_config.json"
+fi
+
 if [ -f "$OUT_DIR/catalog.json" ] && [ -f "$OUT_DIR/song.txt" ] && \
    [ "$OUT_DIR/catalog.json" -nt "$SONGFORGE" ] && links_match; then
   echo "build-catalog: $OUT_DIR is up to date"

@@ -121,11 +121,16 @@ void UIMain::OnPreOpen() {
 
 void UIMain::OnOpen() {
   BaseWindow::OnOpen();
-  if (character) {
+  // Drawn over every window, the character waits while a notice is up over the list.
+  if (character && !WindowMgr::Instance().IsOpen("UIPopup")) {
     PlaceCharacter();
     character->SetActive(true);
     character->PlayAnim();
   }
+}
+
+void UIMain::LateUpdate() {
+  if (hasOpen && character && character->go && character->go->activeSelf()) PlaceCharacter();
 }
 
 void UIMain::OnPreClose() {

@@ -52,6 +52,9 @@ class UIMain : public BaseWindowWrapper<UIMain> {
   // The character's height on screen, reference units.
   float characterHeight = 400;
 
+  // The character follows its marker when the screen changes size.
+  unsigned UpdatePhases() const override { return kUsesLateUpdate; }
+  void LateUpdate() override;
   void Fields(engine::FieldVisitor& v) override;
   void InitCtrl() override;
   void OnPreOpen() override;

@@ -3,6 +3,7 @@
 #include "engine/core/ComponentRegistry.h"
 #include "engine/core/Log.h"
 #include "game/core/ObjectPool.h"
+#include "game/ui/LangProxy.h"
 
 TILTRUN_COMPONENT(UIRootTwoD);
 
@@ -14,6 +15,8 @@ void UIRootTwoD::Awake() {
   }
   instance_ = this;
   engine::Object::DontDestroyOnLoad(gameObject());
+  // Before any window exists: every label is made in the stored language.
+  LangProxy::ApplyStoredLanguage();
 }
 
 void UIRootTwoD::OnDestroy() {

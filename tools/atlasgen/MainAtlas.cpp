@@ -321,9 +321,10 @@ SpriteImage Globe() {
 SpriteImage Dusk() {
   // The menu backdrop: a dusk sky from deep violet at the top to a warm glow at the bottom,
   // stretched over the screen.
-  SpriteImage s = Make("bg_dusk", 16, 256);
-  s.canvas.Fill(RoundBox({8, 128}, {8, 128}, 0), Vertical(Hex(0x1B1240), Hex(0xC2506A), 0, 256));
-  s.canvas.Fill(RoundBox({8, 200}, {8, 56}, 0), Vertical(Hex(0xC2506A, 0.0f), Hex(0xF29A5A, 0.85f), 144, 256));
+  SpriteImage s = Make("bg_dusk", 32, 256);
+  // Filled past its edges, so no anti-aliased rim darkens the sides of the screen.
+  s.canvas.Fill(RoundBox({16, 128}, {22, 140}, 0), Vertical(Hex(0x1B1240), Hex(0xC2506A), 0, 256));
+  s.canvas.Fill(RoundBox({16, 210}, {22, 60}, 0), Vertical(Hex(0xC2506A, 0.0f), Hex(0xF29A5A, 0.85f), 144, 256));
   return s;
 }
 

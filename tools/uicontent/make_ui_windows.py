@@ -80,7 +80,9 @@ def window(name, info, comps=(), children=()):
 
 
 def backdrop():
-    return node("bg", stretch(), [image("bg_dusk")])
+    # Larger than the screen: the stretched sprite's edge texels (blended with the atlas around
+    # it) fall outside.
+    return node("bg", stretch((-160, -80)), [image("bg_dusk")])
 
 
 # ---- the song list ------------------------------------------------------------------------------
@@ -152,7 +154,7 @@ def ui_loading():
         node("loading", stretch(), [], [
             node("disc", rect((0, 180), (360, 360)), [image("disc", raycast=False)]),
             node("loadingTxt", rect((-240, -120), (600, 110)), text("Loading", 72, WHITE, RIGHT), [
-                node("dotTxt", rect((340, 0), (200, 110)), text("", 72, WHITE, LEFT, lang=False)),
+                node("dotTxt", rect((400, 0), (200, 110)), text("", 72, WHITE, LEFT, lang=False)),
             ]),
         ]),
     ])
@@ -194,7 +196,7 @@ def ui_ingame():
 def setting_row(name, y, icon, title, value="ON", value_w=200):
     return button(name, (0, y), (800, 150), "panel", SLICED, color=[0.93, 0.91, 1.0, 1], children=[
         node("icn", rect((-318, 0), (120, 120)), [image(icon, raycast=False)]),
-        label("label", title, (-40, 0), (420, 80), 54, INK, LEFT),
+        label("label", title, (-60, 0), (380, 80), 54, INK, LEFT),
         label("on", value, (390 - value_w / 2, 0), (value_w, 80), 58, INK, RIGHT, lang=value == "ON"),
     ])
 
@@ -204,7 +206,7 @@ def ui_setting():
     rows = [setting_row("sound", 330, "icon_sound_on", "Sound"),
             setting_row("music", 156, "icon_music_on", "Music"),
             setting_row("vibrate", -18, "icon_vibrate_on", "Vibration"),
-            setting_row("lang", -192, "icon_lang", "Language", "English"),
+            setting_row("lang", -192, "icon_lang", "Language", "English", 280),
             setting_row("offset", -366, "disc", "Audio offset", "+0 ms", 300)]
     return window("UISetting", {"windowType": 1, "animType": 4, "closeAnimType": 0, "animTime": 0.25},
                   [], [
