@@ -78,6 +78,9 @@ void PathFollower::CheckPointStart(float lengthTimeSong) {
   isSpeedFast = false;  // a placement starts at normal speed, whatever the last run ended in
   float L = pathCreator ? pathCreator->length() : 0.0f;
   float start = StartDistance(L, lengthTimeSong);
+  // A road with a run-up lengthens it to reach a long song's start, so the vehicle and the
+  // obstacles before the road's first point stand on the straight and not piled at its far end.
+  if (pathCreator && pathCreator->leadIn > 0.0f && -start > pathCreator->leadIn) pathCreator->leadIn = -start + 50.0f;
   distanceTravelled = distanceReal = start;
   if (pathCreator) SnapToRoad();
   _roads = BuildRoads(start, L);
