@@ -5,6 +5,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
 #include "engine/physics/Collider.h"
+#include "engine/render/Camera.h"
 #include "engine/render/ParticleSystem.h"
 #include "game/core/ObjectPool.h"
 #include "game/core/TimeCtrl.h"
@@ -179,6 +180,27 @@ TEST_F(RunSceneTest, ReviveInsideAFastSectionContinuesFast) {
   EXPECT_EQ(player->speed, 40.0f);
   host.RunFrames(15);
   EXPECT_EQ(player->speed, 40.0f);
+}
+
+// The fast sections look fast: the camera's view widens over 0.4 s and narrows again after.
+TEST_F(RunSceneTest, TheViewWidensInAFastSectionAndNarrowsAfterIt) {
+  Start(120, NotesAt({1, 2}));
+  Tap();
+  Camera* cam = GameObject::FindWithTag("MainCamera")->GetComponent<Camera>();
+  ASSERT_NE(cam, nullptr);
+  const float normal = cam->fieldOfView;
+  player->distanceTravelled = GameConfig::DIS_UP1 - 3;
+  host.RunFrames(10);
+  ASSERT_TRUE(player->isSpeedFast);
+  float early = cam->fieldOfView;
+  host.RunFrames(30);
+  EXPECT_GT(early, normal);
+  EXPECT_LT(early, normal * player->fastFovScale);  // it widens smoothly
+  EXPECT_FLOAT_EQ(cam->fieldOfView, normal * player->fastFovScale);
+  player->distanceTravelled = GameConfig::DIS_DOWN1 - 3;
+  host.RunFrames(40);
+  ASSERT_FALSE(player->isSpeedFast);
+  EXPECT_FLOAT_EQ(cam->fieldOfView, normal);
 }
 
 TEST_F(RunSceneTest, FinishOnceThenResultWindowTwoSecondsLater) {
