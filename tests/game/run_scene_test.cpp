@@ -13,6 +13,7 @@
 #include "game/run/GameConfig.h"
 #include "game/run/ResourceManager.h"
 #include "game/run/RunMath.h"
+#include "game/run/RunSounds.h"
 #include "game/run/behaviours/EfxProxy.h"
 #include "game/songs/MusicCtrl.h"
 #include "game/ui/UIIngame.h"
@@ -243,8 +244,10 @@ TEST_F(RunSceneTest, CoinGivesAnEffectGoneTwoSecondsLaterAndStaysTaken) {
   player->OnTriggerEnter(coin->GetComponent<Collider>());  // before the first tap: ignored
   EXPECT_TRUE(coin->activeSelf());
   Tap();
+  int chimes = RunSounds::played[static_cast<int>(RunSfx::coin)];
   player->OnTriggerEnter(coin->GetComponent<Collider>());
   EXPECT_FALSE(coin->activeSelf());
+  EXPECT_EQ(RunSounds::played[static_cast<int>(RunSfx::coin)], chimes + 1);  // and it chimes
   GameObject* eff = GameObject::Find("Effect/effcoin");
   ASSERT_NE(eff, nullptr);
   ObjRef<GameObject> ref(eff);
