@@ -9,6 +9,7 @@
 #include "engine/input/Input.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Rigidbody.h"
+#include "engine/render/Camera.h"
 #include "engine/tween/Tweens.h"
 #include "game/core/GameStateCtrl.h"
 #include "game/core/ObjectPool.h"
@@ -56,7 +57,28 @@ void PathFollower::Start() {
   if (Transform* cam = MainCamera()) {
     posCam = cam->localPosition();
     rotCam = cam->localEulerAngles();
+    if (auto* c = cam->gameObject()->GetComponent<Camera>()) fovNormal_ = c->fieldOfView;
   }
+}
+
+void PathFollower::SpeedLook(bool fast, bool now) {
+  Transform* cam = MainCamera();
+  Camera* c = cam ? cam->gameObject()->GetComponent<Camera>() : nullptr;
+  if (!c) return;
+  if (fovNormal_ <= 0) fovNormal_ = c->fieldOfView;
+  float to = fast ? fovNormal_ * fastFovScale : fovNormal_;
+  if (fovTween_) fovTween_->Kill();
+  fovTween_.reset();
+  if (now) {
+    c->fieldOfView = to;
+    return;
+  }
+  ObjRef<Camera> ref(c);
+  fovTween_ = Tweens::Float([ref] { return ref ? ref->fieldOfView : 0.0f; },
+                            [ref](float v) {
+                              if (ref) ref->fieldOfView = v;
+                            },
+                            to, 0.4f, c);
 }
 
 void PathFollower::OnDestroy() {
@@ -76,6 +98,7 @@ void PathFollower::CheckPointStart(float lengthTimeSong) {
   speed = 0;
   isFinish = false;
   isSpeedFast = false;  // a placement starts at normal speed, whatever the last run ended in
+  SpeedLook(false, true);
   float L = pathCreator ? pathCreator->length() : 0.0f;
   float start = StartDistance(L, lengthTimeSong);
   // A road with a run-up lengthens it to reach a long song's start, so the vehicle and the
@@ -288,9 +311,11 @@ void PathFollower::OnTriggerEnter(Collider* other) {
   } else if (go->CompareTag("ObjUp")) {
     isSpeedFast = true;
     speed = GameConfig::SPEED_FAST;
+    SpeedLook(true);
   } else if (go->CompareTag("ObjDown")) {
     isSpeedFast = false;
     speed = GameConfig::SPEED;
+    SpeedLook(false);
   }
 }
 

@@ -4,7 +4,9 @@ obstacles, effects) and their materials under assets/Resources. Run from anywher
 committed."""
 import json, os
 
-ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "assets", "Resources")
+# TILTRUN_RUNCONTENT_OUT writes elsewhere (the test that the committed content is the script's).
+ROOT = os.environ.get("TILTRUN_RUNCONTENT_OUT") or os.path.join(
+    os.path.dirname(os.path.abspath(__file__)), "..", "..", "assets", "Resources")
 
 def write(rel, obj):
     path = os.path.join(ROOT, rel)
