@@ -20,9 +20,9 @@ if [ ! -f "$CATALOG_DIR/catalog.json" ]; then
   echo "run: building the default song catalog into $CATALOG_DIR"
   BUILD_DIR="$BUILD_DIR" ./scripts/build-catalog.sh "$CATALOG_DIR"
 fi
-# The game fetches its remote configuration from beside the songs; an empty one keeps its defaults
-# without a failed fetch in the log at every start (catalogs built before it was part of them).
-[ -f "$CATALOG_DIR/remote_config.json" ] || printf '{}\n' >"$CATALOG_DIR/remote_config.json"
+# The game fetches its remote configuration from beside the songs: a catalog built before the
+# document was part of it gets the shipped one, or every start logs a failed fetch.
+[ -f "$CATALOG_DIR/remote_config.json" ] || cp assets/package/remote_config.json "$CATALOG_DIR/remote_config.json"
 
 PORT=${TILTRUN_PORT:-8765}
 

@@ -10,6 +10,7 @@
 #include <random>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/Options.h"
@@ -227,7 +228,17 @@ class SessionBot {
     double look = std::uniform_real_distribution<double>(0.4, 1.0)(rng_);
     lookUntil_ = engine::Time::frameTicks() + engine::Time::SecondsToTicks(look);
   }
-  bool Looked() const { return engine::Time::frameTicks() >= lookUntil_; }
+  // The look takes real time, as a person's does: while it lasts, frames are paced at 60 a
+  // second of the wall clock (anything the screen is busy with meanwhile, a download of the
+  // menu music for instance, gets the time it would have on a phone).
+  bool Looked() {
+    if (engine::Time::frameTicks() >= lookUntil_) return true;
+    auto now = std::chrono::steady_clock::now();
+    if (lastLookFrame_.time_since_epoch().count() != 0 && now - lastLookFrame_ < std::chrono::microseconds(16667))
+      std::this_thread::sleep_until(lastLookFrame_ + std::chrono::microseconds(16667));
+    lastLookFrame_ = std::chrono::steady_clock::now();
+    return false;
+  }
 
   // A fresh steering bot for each run; how it should crash follows from how revives are met.
   void NewRunBot() {
@@ -367,6 +378,7 @@ class SessionBot {
   size_t lastSig_ = 0;
   std::string error_, song_, view_;
   int64_t lookUntil_ = 0;
+  std::chrono::steady_clock::time_point lastLookFrame_{};
   std::set<std::string> failedSongs_;
   bool listReported_ = false;
   bool finished_ = false, runStarted_ = false, reviveDecided_ = false, reviveAccept_ = true, popupCounted_ = false;

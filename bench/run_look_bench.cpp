@@ -1,10 +1,11 @@
 // Frame cost of the real run scene drawn at 540 x 960 on the offscreen driver while the bot
 // plays a whole song: game frame + drawing + GPU finished, median and 99th percentile, with the
 // draw calls and mesh instances per frame. Leaves a PNG of frame 600 for a look.
-//   build/run_look_bench [--shot FILE]
+//   build/run_look_bench [--shot FILE] [--frames N]    (N: stop after N frames; default the whole song)
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -25,8 +26,11 @@ using Clock = std::chrono::steady_clock;
 
 int main(int argc, char** argv) {
   std::string shot = std::string(TILTRUN_BINARY_DIR) + "/run_frame600.png";
-  for (int i = 1; i + 1 < argc; ++i)
+  int maxFrames = 60 * 130;
+  for (int i = 1; i + 1 < argc; ++i) {
     if (!std::strcmp(argv[i], "--shot")) shot = argv[i + 1];
+    if (!std::strcmp(argv[i], "--frames")) maxFrames = std::atoi(argv[i + 1]);
+  }
   engine::Application::SetResourcesPath(std::string(TILTRUN_SOURCE_DIR) + "/assets/Resources");
   benchdata::TempDataFolder data("run-look-bench");
   if (!data.ok() || !benchdata::CacheMenuSong(data.path())) return 1;
@@ -56,7 +60,7 @@ int main(int argc, char** argv) {
   host.EveryFrame([&bot] { bot.Step(); });
   std::vector<double> ms;
   int maxDraws = 0, maxInstances = 0;
-  for (int f = 1; f <= 60 * 130 && !WindowMgr::Instance().IsOpen("UIWin"); ++f) {
+  for (int f = 1; f <= maxFrames && !WindowMgr::Instance().IsOpen("UIWin"); ++f) {
     auto t0 = Clock::now();
     host.RunFrames(1);
     view.renderer().Finish();

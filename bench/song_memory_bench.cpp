@@ -10,7 +10,8 @@
 // songs) and kept in BUILD/bench_songs; the copy without an Info frame is the same stream with
 // its first frame, the Info frame, taken out. Every song has the same note file (a note every half
 // second for the first four minutes: obstacles scale with notes, not with the song). Every
-// run gets a data folder of its own under the temporary folder. Ends with one JSON line.
+// run gets a data folder of its own under the temporary folder and a catalog URL of an empty folder
+// (no song server). Ends with one JSON line.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -145,6 +146,10 @@ RunResult RunGame(std::vector<std::string> argv, const std::function<void(const 
   argv.insert(argv.begin(), std::string(TILTRUN_BINARY_DIR) + "/tiltrun");
   argv.push_back("--data-dir");
   argv.push_back(pattern + "/data");
+  // The song table's links (and the remote configuration beside them) lead to a folder with
+  // nothing in it: no song server is asked for anything.
+  argv.push_back("--catalog-url");
+  argv.push_back("file://" + pattern + "/catalog");
   std::vector<char*> args;
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);

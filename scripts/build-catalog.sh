@@ -1,8 +1,6 @@
 #!/usr/bin/env bash
 # Builds the default song catalog (the project's own compositions) into OUT_DIR:
-# Name.mp3, Name.bin, song.txt (the song table), catalog.json, and an empty remote_config.json
-# (the game fetches it from beside the songs at every start; with none there it logs a failed
-# fetch each time). A remote_config.json already in OUT_DIR is kept as it is.
+# Name.mp3, Name.bin, song.txt (the song table) and catalog.json.
 # Usage: scripts/build-catalog.sh OUT_DIR [BASE_URL]   (BASE_URL default http://127.0.0.1:8765/)
 # The build folder is $BUILD_DIR (default: build); songforge is built there when needed. Nothing
 # is done when OUT_DIR/catalog.json is newer than songforge and the table's links use BASE_URL.
@@ -31,12 +29,14 @@ links_match() {
   awk -F'\t' -v base="$BASE_URL" 'NR > 2 && NF > 0 && index($3, base) != 1 { bad = 1 } END { exit bad }' \
     "$OUT_DIR/song.txt"
 }
-remote_config() {
-  [ -f "$OUT_DIR/remote_config.json" ] || printf '{}\n' >"$OUT_DIR/remote_config.json"
-}
+# The game's remote configuration sits next to the songs; a document already there is kept.
+mkdir -p "$OUT_DIR"
+if [ ! -f "$OUT_DIR/remote_config.json" ]; then
+  cp "$ROOT/assets/package/remote_config.json" "$OUT_DIR/remote_config.json"
+fi
+
 if [ -f "$OUT_DIR/catalog.json" ] && [ -f "$OUT_DIR/song.txt" ] && \
    [ "$OUT_DIR/catalog.json" -nt "$SONGFORGE" ] && links_match; then
-  remote_config
   echo "build-catalog: $OUT_DIR is up to date"
   exit 0
 fi
@@ -49,4 +49,3 @@ if [ ${#MIDI[@]} -eq 0 ]; then
   exit 1
 fi
 "$SONGFORGE" build "${MIDI[@]}" --out "$OUT_DIR" --base-url "$BASE_URL"
-remote_config

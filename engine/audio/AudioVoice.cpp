@@ -138,6 +138,11 @@ AudioVoice::Anchor AudioVoice::anchor() const {
   return anchor_;
 }
 
+AudioVoice::ClockState AudioVoice::clockState() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return {anchor_.generation, playing_ && !paused_, TimeLocked()};
+}
+
 void AudioVoice::NewStretchLocked() {
   ++anchor_.generation;
   // Inside a fixed step the fixed clock already reads the step's end; the step began one step

@@ -60,6 +60,13 @@ class AudioVoice {
     double time = 0.0;
   };
   Anchor anchor() const;
+  // The stretch, whether it is playing and the position, read together (for the mixer's record).
+  struct ClockState {
+    uint64_t generation = 0;
+    bool playing = false;
+    double time = 0.0;
+  };
+  ClockState clockState() const;
 
   // Adds `frames` stereo frames (interleaved L, R) at `outputRate` to `out` and advances. A
   // non-looping voice that reaches the end stops and rewinds. `scratch` holds at least

@@ -53,11 +53,11 @@ void Mixer::Mix(float* out, int frames) {
   std::lock_guard<std::mutex> lock(mutex_);
   if (auto clock = clockVoice_.lock()) {
     ClockBlock& b = clockBlocks_[clockNext_];
-    const AudioVoice::Anchor a = clock->anchor();
+    const AudioVoice::ClockState c = clock->clockState();  // one lock: a change between reads cannot tear it
     b.outStart = framesMixed_;
-    b.generation = a.generation;
-    b.playing = clock->isPlaying();
-    b.time = clock->time();
+    b.generation = c.generation;
+    b.playing = c.playing;
+    b.time = c.time;
     clockNext_ = (clockNext_ + 1) % kClockBlocks;
     clockCount_ = std::min(clockCount_ + 1, kClockBlocks);
   }

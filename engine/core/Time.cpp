@@ -12,7 +12,9 @@ struct Clock {
   int64_t deltaTicks = 0;
   int64_t fixedDelta = Time::kTicksPerSecond / 50;
   int64_t frames = 0;
+  int64_t unscaledTicks = 0;
   bool inFixed = false;
+  bool paused = false;
   std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
 };
 
@@ -29,7 +31,9 @@ float Time::deltaTime() { return C().inFixed ? Sec(C().fixedDelta) : Sec(C().del
 float Time::fixedDeltaTime() { return Sec(C().fixedDelta); }
 float Time::time() { return Sec(ticks()); }
 double Time::timeAsDouble() { return TicksToSeconds(ticks()); }
-float Time::unscaledDeltaTime() { return Sec(C().deltaTicks); }
+float Time::unscaledDeltaTime() { return Sec(C().unscaledTicks); }
+void Time::SetPaused(bool paused) { C().paused = paused; }
+bool Time::paused() { return C().paused; }
 float Time::realtimeSinceStartup() {
   return std::chrono::duration<float>(std::chrono::steady_clock::now() - C().start).count();
 }
@@ -44,6 +48,8 @@ int64_t Time::SecondsToTicks(double seconds) { return static_cast<int64_t>(std::
 
 void Time::BeginFrame(int64_t deltaTicks) {
   Clock& c = C();
+  c.unscaledTicks = deltaTicks;
+  if (c.paused) deltaTicks = 0;
   c.deltaTicks = deltaTicks;
   c.frameTicks += deltaTicks;
   c.frames += 1;

@@ -21,6 +21,11 @@ class Time {
   static int64_t fixedTicks();  // the fixed clock: the time of the last fixed step begun
   static int64_t deltaTicks();  // this frame's step in ticks
   static bool inFixedTimeStep();
+  // A paused game clock stands still: frames keep running (input, interface, drawing) but their
+  // step is zero, so no fixed step, tween, timed wait or motion advances. unscaledDeltaTime keeps
+  // the frame's real step.
+  static void SetPaused(bool paused);
+  static bool paused();
 
   static int64_t SecondsToTicks(double seconds);
   static double TicksToSeconds(int64_t ticks) { return static_cast<double>(ticks) / kTicksPerSecond; }

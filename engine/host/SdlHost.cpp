@@ -97,6 +97,41 @@ class PointerFeed {
   bool mouseFinger_ = false;
 };
 
+// The keys the game reads; key repeats are not new presses.
+void FeedKeyboard(const SDL_Event& e) {
+  if ((e.type != SDL_KEYDOWN && e.type != SDL_KEYUP) || e.key.repeat) return;
+  KeyCode k;
+  switch (e.key.keysym.sym) {
+    case SDLK_ESCAPE:
+      k = KeyCode::Escape;
+      break;
+    case SDLK_p:
+      k = KeyCode::P;
+      break;
+    case SDLK_LEFT:
+      k = KeyCode::Left;
+      break;
+    case SDLK_RIGHT:
+      k = KeyCode::Right;
+      break;
+    case SDLK_a:
+      k = KeyCode::A;
+      break;
+    case SDLK_d:
+      k = KeyCode::D;
+      break;
+    case SDLK_SPACE:
+      k = KeyCode::Space;
+      break;
+    case SDLK_RETURN:
+      k = KeyCode::Return;
+      break;
+    default:
+      return;
+  }
+  Input::FeedKey(k, e.type == SDL_KEYDOWN);
+}
+
 // Focus and minimising become application pause and resume, once per change.
 class PauseState {
  public:
@@ -182,6 +217,7 @@ int SdlHost::Run(const SdlHostOptions& o) {
     while (SDL_PollEvent(&e)) {
       if (e.type == SDL_QUIT) gQuit = true;
       pointer.Handle(e, win);
+      FeedKeyboard(e);
       pause.Handle(e);
     }
     if (gQuit) break;

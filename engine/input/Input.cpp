@@ -8,6 +8,7 @@ namespace engine {
 namespace {
 
 constexpr int kButtons = 3;
+constexpr int kKeys = static_cast<int>(KeyCode::Count);
 
 struct FedTouch {
   int id;
@@ -21,6 +22,8 @@ struct State {
   bool pressedSince[kButtons] = {};
   bool releasedSince[kButtons] = {};
   bool heldRaw[kButtons] = {};
+  bool keyPressedSince[kKeys] = {}, keyReleasedSince[kKeys] = {}, keyRaw[kKeys] = {};
+  bool keyDown[kKeys] = {}, keyUp[kKeys] = {}, keyHeld[kKeys] = {};
   Vec2 mouseRaw{0, 0};
   std::vector<FedTouch> fed;  // current fingers as fed
   // This frame.
@@ -98,6 +101,26 @@ void Input::FeedMouseButton(int b, bool isDown) {
 
 void Input::FeedMouseMove(Vec2 p) { S().mouseRaw = p; }
 
+namespace {
+int KeyIndex(KeyCode k) {
+  int i = static_cast<int>(k);
+  return i >= 0 && i < kKeys ? i : -1;
+}
+}  // namespace
+
+void Input::FeedKey(KeyCode key, bool isDown) {
+  int k = KeyIndex(key);
+  if (k < 0) return;
+  State& s = S();
+  if (isDown && !s.keyRaw[k]) s.keyPressedSince[k] = true;
+  if (!isDown && s.keyRaw[k]) s.keyReleasedSince[k] = true;
+  s.keyRaw[k] = isDown;
+}
+
+bool Input::GetKeyDown(KeyCode key) { return KeyIndex(key) >= 0 && S().keyDown[KeyIndex(key)]; }
+bool Input::GetKey(KeyCode key) { return KeyIndex(key) >= 0 && S().keyHeld[KeyIndex(key)]; }
+bool Input::GetKeyUp(KeyCode key) { return KeyIndex(key) >= 0 && S().keyUp[KeyIndex(key)]; }
+
 void Input::FeedTouch(int id, TouchPhase phase, Vec2 pos) {
   State& s = S();
   auto it = std::find_if(s.fed.begin(), s.fed.end(), [id](auto& f) { return f.id == id; });
@@ -122,6 +145,12 @@ void Input::BeginFrame() {
     s.pressedSince[b] = s.releasedSince[b] = false;
   }
   s.mouse = s.mouseRaw;
+  for (int k = 0; k < kKeys; ++k) {
+    s.keyDown[k] = s.keyPressedSince[k];
+    s.keyUp[k] = s.keyReleasedSince[k];
+    s.keyHeld[k] = s.keyRaw[k] || s.keyPressedSince[k];
+    s.keyPressedSince[k] = s.keyReleasedSince[k] = false;
+  }
 
   s.touches.clear();
   std::vector<std::pair<int, Vec2>> nextLast;

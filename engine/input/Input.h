@@ -13,6 +13,9 @@ namespace engine {
 
 enum class TouchPhase { Began = 0, Moved = 1, Stationary = 2, Ended = 3, Canceled = 4 };
 
+// The keys the game reads (a desktop's keyboard; a phone has none).
+enum class KeyCode { Escape = 0, P, Left, Right, A, D, Space, Return, Count };
+
 struct Touch {
   int fingerId = 0;
   Vec2 position{0, 0};
@@ -31,6 +34,11 @@ class Input {
   static Touch GetTouch(int index);
   static bool multiTouchEnabled();
   static void SetMultiTouchEnabled(bool on);
+
+  // Keys: down and up in the frame they changed, held in between (as the mouse button).
+  static bool GetKeyDown(KeyCode key);
+  static bool GetKey(KeyCode key);
+  static bool GetKeyUp(KeyCode key);
 
   // The primary pointer: mouse button 0 or the first touch, whichever the host feeds (a phone
   // feeds only touches, a desktop only the mouse, our hosts both for one finger). Down and up
@@ -51,6 +59,7 @@ class Input {
   static void FeedMouseButton(int button, bool down);
   static void FeedMouseMove(Vec2 position);
   static void FeedTouch(int fingerId, TouchPhase phase, Vec2 position);
+  static void FeedKey(KeyCode key, bool down);
   static void BeginFrame();
   static void Reset();
 };

@@ -33,56 +33,60 @@ layout(location = 2) in vec2 aUv;
 layout(location = 3) in mat4 aModel;
 uniform mat4 uViewProj;
 uniform mat4 uView;
-out vec3 vNormal;
+uniform bool uUnlit;
+uniform vec3 uLightDir;
+uniform vec3 uLightColor;
+uniform vec3 uAmbient;
+#ifdef TEXTURED
 out vec2 vUv;
+#endif
 out vec3 vEye;
+out vec3 vShade;
 void main() {
   vec4 world = aModel * vec4(aPos, 1.0);
   gl_Position = uViewProj * world;
   // Inverse-transpose of a rotation-and-scale matrix without forming it: divide by scale squared.
   mat3 m = mat3(aModel);
   vec3 s2 = vec3(dot(m[0], m[0]), dot(m[1], m[1]), dot(m[2], m[2]));
-  vNormal = m * (aNormal / max(s2, vec3(1e-8)));
+  vec3 vNormal = m * (aNormal / max(s2, vec3(1e-8)));
+#ifdef TEXTURED
   vUv = aUv;
+#endif
+  // Light per vertex: faces are flat (a box's corners carry its face's normal), so it is the same
+  // light per pixel for a fraction of the cost; a rounded mesh gets smooth shading.
+  vec3 n = normalize(vNormal);
+  vShade = uUnlit ? vec3(1.0) : uAmbient + uLightColor * max(dot(n, -uLightDir), 0.0);
   // The eye-space position interpolates exactly; its length does not (a ground plane of a few
   // huge triangles would be fogged by its far corners), so the distance is taken per fragment.
   vEye = (uView * world).xyz;
 }
 )";
 
+// Built twice, with TEXTURED defined and without: most materials have no texture, and a texture
+// coordinate to interpolate and a branch per pixel cost a software rasteriser a tenth of a frame.
 const char* kMeshFs = R"(#version 330 core
-in vec3 vNormal;
+#ifdef TEXTURED
 in vec2 vUv;
+uniform sampler2D uTex;
+#endif
 in vec3 vEye;
+in vec3 vShade;
 uniform vec4 uColor;
 uniform vec3 uEmission;
-uniform sampler2D uTex;
-uniform bool uUseTex;
-uniform bool uUnlit;
-uniform vec3 uLightDir;
-uniform vec3 uLightColor;
-uniform vec3 uAmbient;
-uniform bool uFog;
 uniform vec3 uFogColor;
-uniform float uFogStart;
-uniform float uFogEnd;
+// Fog as one multiply-add of the distance: uFogNear = end / (end - start), uFogScale =
+// 1 / (end - start); with fog off both make the factor 1.
+uniform float uFogNear;
+uniform float uFogScale;
 out vec4 outColor;
 void main() {
   vec4 base = uColor;
-  if (uUseTex) base *= texture(uTex, vUv);
-  vec3 rgb = base.rgb;
-  if (!uUnlit) {
-    float ndl = max(dot(normalize(vNormal), -uLightDir), 0.0);
-    rgb = base.rgb * (uAmbient + uLightColor * ndl);
-  }
-  rgb += uEmission;
-  if (uFog) {
-    float vDist = length(vEye);
-    float f = uFogEnd > uFogStart ? clamp((uFogEnd - vDist) / (uFogEnd - uFogStart), 0.0, 1.0)
-                                  : (vDist < uFogEnd ? 1.0 : 0.0);
-    rgb = mix(uFogColor, rgb, f);
-  }
-  outColor = vec4(rgb, base.a);
+#ifdef TEXTURED
+  base *= texture(uTex, vUv);
+#endif
+  vec3 rgb = base.rgb * vShade + uEmission;
+  float f = clamp(uFogNear - length(vEye) * uFogScale, 0.0, 1.0);
+  outColor = vec4(mix(uFogColor, rgb, f), base.a);
 }
 )";
 
@@ -168,6 +172,14 @@ GLuint Compile(GLenum type, const char* src, std::string* error) {
   return s;
 }
 
+// The source with `#define NAME` after its #version line.
+std::string WithDefine(const char* source, const char* name) {
+  std::string s = source;
+  const size_t line = s.find('\n');
+  s.insert(line == std::string::npos ? s.size() : line + 1, std::string("#define ") + name + "\n");
+  return s;
+}
+
 GLuint Link(const char* vs, const char* fs, std::string* error) {
   GLuint v = Compile(GL_VERTEX_SHADER, vs, error);
   if (!v) return 0;
@@ -240,7 +252,7 @@ bool WritePng(const Pixels& image, const std::string& path, std::string* error) 
 }
 
 struct Renderer::Impl {
-  GLuint meshProg = 0, particleProg = 0, uiProg = 0;
+  GLuint meshProg = 0, meshTexProg = 0, particleProg = 0, uiProg = 0;
   GLuint instanceVbo = 0;
   GLuint particleVao = 0, particleVbo = 0;
   GLuint uiVao = 0, uiVbo = 0, uiIbo = 0;
@@ -253,9 +265,10 @@ struct Renderer::Impl {
   Material defaultMaterial;
 
   struct MeshUniforms {
+    // fogStart and fogEnd hold the fog's near term and scale (see the fragment shader).
     GLint viewProj, view, color, emission, tex, useTex, unlit, lightDir, lightColor, ambient, fog, fogColor, fogStart,
         fogEnd;
-  } mu{};
+  } mus[2]{};  // the untextured program's, the textured one's
   struct ParticleUniforms {
     GLint view, proj, tex, useTex, fog, fogColor, fogStart, fogEnd;
   } pu{};
@@ -336,7 +349,11 @@ bool Renderer::Init(std::string* error) {
   std::string err;
   Impl& d = *impl_;
   d.meshProg = Link(kMeshVs, kMeshFs, &err);
-  if (d.meshProg) d.particleProg = Link(kParticleVs, kParticleFs, &err);
+  if (d.meshProg) {
+    const std::string vs = WithDefine(kMeshVs, "TEXTURED"), fs = WithDefine(kMeshFs, "TEXTURED");
+    d.meshTexProg = Link(vs.c_str(), fs.c_str(), &err);
+  }
+  if (d.meshTexProg) d.particleProg = Link(kParticleVs, kParticleFs, &err);
   if (d.particleProg) d.uiProg = Link(k2dVs, k2dFs, &err);
   if (!d.uiProg) {
     if (error) *error = err;
@@ -344,10 +361,12 @@ bool Renderer::Init(std::string* error) {
   }
   ++gGeneration;
   auto U = [](GLuint p, const char* n) { return glGetUniformLocation(p, n); };
-  d.mu = {U(d.meshProg, "uViewProj"),   U(d.meshProg, "uView"),    U(d.meshProg, "uColor"), U(d.meshProg, "uEmission"),
-          U(d.meshProg, "uTex"),        U(d.meshProg, "uUseTex"),  U(d.meshProg, "uUnlit"), U(d.meshProg, "uLightDir"),
-          U(d.meshProg, "uLightColor"), U(d.meshProg, "uAmbient"), U(d.meshProg, "uFog"),   U(d.meshProg, "uFogColor"),
-          U(d.meshProg, "uFogStart"),   U(d.meshProg, "uFogEnd")};
+  for (int textured = 0; textured < 2; ++textured) {
+    const GLuint p = textured ? d.meshTexProg : d.meshProg;
+    d.mus[textured] = {U(p, "uViewProj"), U(p, "uView"),     U(p, "uColor"),    U(p, "uEmission"),   U(p, "uTex"),
+                       U(p, "uUseTex"),   U(p, "uUnlit"),    U(p, "uLightDir"), U(p, "uLightColor"), U(p, "uAmbient"),
+                       U(p, "uFog"),      U(p, "uFogColor"), U(p, "uFogNear"),  U(p, "uFogScale")};
+  }
   d.pu = {U(d.particleProg, "uView"),     U(d.particleProg, "uProj"),  U(d.particleProg, "uTex"),
           U(d.particleProg, "uUseTex"),   U(d.particleProg, "uFog"),   U(d.particleProg, "uFogColor"),
           U(d.particleProg, "uFogStart"), U(d.particleProg, "uFogEnd")};
@@ -410,10 +429,12 @@ void Renderer::BeginFrame(int width, int height) {
     glBindRenderbuffer(GL_RENDERBUFFER, d.colorRb);
     glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width_, height_);
     glBindRenderbuffer(GL_RENDERBUFFER, d.depthRb);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, width_, height_);
+    // Depth alone: nothing draws with a stencil, and a combined buffer makes every depth write
+    // keep the stencil bits beside it.
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, width_, height_);
     glBindFramebuffer(GL_FRAMEBUFFER, d.fbo);
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, d.colorRb);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, d.depthRb);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, d.depthRb);
     d.fbW = width_;
     d.fbH = height_;
   }
@@ -491,15 +512,30 @@ void Renderer::RenderScene(bool overUI) {
     glCullFace(GL_BACK);
     // Meshes wind their outside faces clockwise as seen on screen.
     glFrontFace(GL_CW);
-    glUseProgram(d.meshProg);
-    glUniformMatrix4fv(d.mu.viewProj, 1, GL_FALSE, &viewProj[0][0]);
-    glUniformMatrix4fv(d.mu.view, 1, GL_FALSE, &view[0][0]);
-    glUniform3fv(d.mu.lightDir, 1, &lightDir[0]);
-    glUniform3fv(d.mu.lightColor, 1, &lightColor[0]);
-    glUniform3fv(d.mu.ambient, 1, &ambient[0]);
-    glUniform1i(d.mu.tex, 0);
-    d.SetFog(d.mu.fog, d.mu.fogColor, d.mu.fogStart, d.mu.fogEnd);
-    if (overUI) glUniform1i(d.mu.fog, 0);
+    {
+      // The fog factor is clamp(near - distance * scale): (end - d) / (end - start), or a step at
+      // the end when the two meet; off (or over the UI) it is 1 everywhere.
+      const float start = RenderSettings::fogStartDistance, end = RenderSettings::fogEndDistance;
+      float nearTerm = 1.0f, scale = 0.0f;
+      if (RenderSettings::fog && !overUI) {
+        scale = end > start ? 1.0f / (end - start) : 1e30f;
+        nearTerm = end * scale;
+      }
+      for (int textured = 0; textured < 2; ++textured) {
+        const Impl::MeshUniforms& mu = d.mus[textured];
+        glUseProgram(textured ? d.meshTexProg : d.meshProg);
+        glUniformMatrix4fv(mu.viewProj, 1, GL_FALSE, &viewProj[0][0]);
+        glUniformMatrix4fv(mu.view, 1, GL_FALSE, &view[0][0]);
+        glUniform3fv(mu.lightDir, 1, &lightDir[0]);
+        glUniform3fv(mu.lightColor, 1, &lightColor[0]);
+        glUniform3fv(mu.ambient, 1, &ambient[0]);
+        glUniform1i(mu.tex, 0);
+        glUniform3f(mu.fogColor, RenderSettings::fogColor.r, RenderSettings::fogColor.g, RenderSettings::fogColor.b);
+        glUniform1f(mu.fogStart, nearTerm);
+        glUniform1f(mu.fogEnd, scale);
+      }
+    }
+    int bound = -1;  // the program in use: switched only between untextured and textured batches
     glActiveTexture(GL_TEXTURE0);
     for (int pass = 0; pass < 2; ++pass) {
       bool transparent = pass == 1;
@@ -511,24 +547,31 @@ void Renderer::RenderScene(bool overUI) {
         glDisable(GL_BLEND);
         glDepthMask(GL_TRUE);
       }
-      for (auto& b : d.batches) {
-        if (b.instances.empty() || b.material->transparent != transparent) continue;
-        d.UploadMesh(*b.mesh);
-        const Material& mat = *b.material;
-        glUniform4fv(d.mu.color, 1, &mat.color[0]);
-        glUniform3f(d.mu.emission, mat.emission.r, mat.emission.g, mat.emission.b);
-        glUniform1i(d.mu.unlit, mat.unlit ? 1 : 0);
-        glUniform1i(d.mu.useTex, mat.texture ? 1 : 0);
-        glBindTexture(GL_TEXTURE_2D, d.TextureId(mat.texture.get()));
-        glBindBuffer(GL_ARRAY_BUFFER, d.instanceVbo);
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(b.instances.size() * sizeof(Mat4)), b.instances.data(),
-                     GL_STREAM_DRAW);
-        glBindVertexArray(b.mesh->gpuVao);
-        glDrawElementsInstanced(GL_TRIANGLES, static_cast<GLsizei>(b.mesh->indices.size()), GL_UNSIGNED_INT, nullptr,
-                                static_cast<GLsizei>(b.instances.size()));
-        ++stats_.drawCalls;
-        ++stats_.batches;
-        stats_.instances += static_cast<int>(b.instances.size());
+      for (int textured = 0; textured < 2; ++textured) {
+        for (auto& b : d.batches) {
+          if (b.instances.empty() || b.material->transparent != transparent) continue;
+          if ((b.material->texture != nullptr) != (textured == 1)) continue;
+          d.UploadMesh(*b.mesh);
+          const Material& mat = *b.material;
+          const Impl::MeshUniforms& mu = d.mus[textured];
+          if (bound != textured) {
+            glUseProgram(textured ? d.meshTexProg : d.meshProg);
+            bound = textured;
+          }
+          glUniform4fv(mu.color, 1, &mat.color[0]);
+          glUniform3f(mu.emission, mat.emission.r, mat.emission.g, mat.emission.b);
+          glUniform1i(mu.unlit, mat.unlit ? 1 : 0);
+          if (textured) glBindTexture(GL_TEXTURE_2D, d.TextureId(mat.texture.get()));
+          glBindBuffer(GL_ARRAY_BUFFER, d.instanceVbo);
+          glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(b.instances.size() * sizeof(Mat4)), b.instances.data(),
+                       GL_STREAM_DRAW);
+          glBindVertexArray(b.mesh->gpuVao);
+          glDrawElementsInstanced(GL_TRIANGLES, static_cast<GLsizei>(b.mesh->indices.size()), GL_UNSIGNED_INT, nullptr,
+                                  static_cast<GLsizei>(b.instances.size()));
+          ++stats_.drawCalls;
+          ++stats_.batches;
+          stats_.instances += static_cast<int>(b.instances.size());
+        }
       }
     }
     // Batches that stayed empty this frame are dropped so the table follows the scene.

@@ -326,7 +326,8 @@ class MidiFileReader {
         break;
       }
       tick += delta;
-      // A status byte or running status: which one is as good as random, so no branch on it.
+      // A status byte or running status. Keeping the events, no branch on which (it is as good as
+      // random); reading only the statistics, the branch measured faster.
       const std::uint8_t first = data[p];
       const bool hasStatus = (first & 0x80) != 0;
       if (!hasStatus && running == 0) {
@@ -334,8 +335,16 @@ class MidiFileReader {
              "; the rest of the track is skipped");
         break;
       }
-      const std::uint8_t status = hasStatus ? first : running;
-      p += hasStatus;
+      std::uint8_t status;
+      if constexpr (kKeep) {
+        status = hasStatus ? first : running;
+        p += hasStatus;
+      } else if (hasStatus) {
+        status = first;
+        ++p;
+      } else {
+        status = running;
+      }
 
       if (status < 0xF0) {
         running = status;
@@ -346,7 +355,12 @@ class MidiFileReader {
           break;
         }
         std::uint8_t d1 = data[p];
-        std::uint8_t d2 = data[p + n - 1] & (n == 2 ? 0xFF : 0x00);
+        std::uint8_t d2;
+        if constexpr (kKeep) {
+          d2 = data[p + n - 1] & (n == 2 ? 0xFF : 0x00);
+        } else {
+          d2 = n == 2 ? data[p + 1] : 0;
+        }
         if ((d1 | d2) & 0x80) {
           if (!highDataWarned) {
             Warn("track " + std::to_string(index) + " has data bytes with the top bit set (first " + At(p) +

@@ -9,6 +9,7 @@
 #include "game/run/PathFollower.h"
 #include "game/run/ResourceManager.h"
 #include "game/run/RunMath.h"
+#include "game/run/RunSounds.h"
 #include "game/songs/MusicCtrl.h"
 #include "game/ui/UIIngame.h"
 #include "game/ui/WindowMgr.h"
@@ -66,6 +67,7 @@ void GameManager::GameReady() {
 }
 
 void GameManager::PlayGame() {
+  RunSounds::Play(RunSfx::tap);
   if (UIIngame* ui = UIIngame::Instance()) ui->HideTut();
   if (engine::AudioSource* music = MusicCtrl::Instance()->musicSoure.get()) music->SetTime(0);
   MusicCtrl::Instance()->PlaySong();
@@ -78,6 +80,7 @@ void GameManager::Revive() {
 }
 
 void GameManager::Continue() {
+  RunSounds::Play(RunSfx::revive);
   GameStateCtrl::Instance()->gamePhase = GamePhase::Phase1;
   MusicCtrl::Instance()->PlayContinueSong(TimeCtrl::Instance()->curTimeMusic);
   if (_player) {

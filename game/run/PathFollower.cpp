@@ -9,6 +9,7 @@
 #include "engine/input/Input.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Rigidbody.h"
+#include "engine/render/Camera.h"
 #include "engine/tween/Tweens.h"
 #include "game/core/GameStateCtrl.h"
 #include "game/core/ObjectPool.h"
@@ -17,6 +18,7 @@
 #include "game/run/GameManager.h"
 #include "game/run/ResourceManager.h"
 #include "game/run/RunMath.h"
+#include "game/run/RunSounds.h"
 #include "game/run/Vibration.h"
 #include "game/run/behaviours/EfxProxy.h"
 #include "game/songs/MusicCtrl.h"
@@ -55,7 +57,28 @@ void PathFollower::Start() {
   if (Transform* cam = MainCamera()) {
     posCam = cam->localPosition();
     rotCam = cam->localEulerAngles();
+    if (auto* c = cam->gameObject()->GetComponent<Camera>()) fovNormal_ = c->fieldOfView;
   }
+}
+
+void PathFollower::SpeedLook(bool fast, bool now) {
+  Transform* cam = MainCamera();
+  Camera* c = cam ? cam->gameObject()->GetComponent<Camera>() : nullptr;
+  if (!c) return;
+  if (fovNormal_ <= 0) fovNormal_ = c->fieldOfView;
+  float to = fast ? fovNormal_ * fastFovScale : fovNormal_;
+  if (fovTween_) fovTween_->Kill();
+  fovTween_.reset();
+  if (now) {
+    c->fieldOfView = to;
+    return;
+  }
+  ObjRef<Camera> ref(c);
+  fovTween_ = Tweens::Float([ref] { return ref ? ref->fieldOfView : 0.0f; },
+                            [ref](float v) {
+                              if (ref) ref->fieldOfView = v;
+                            },
+                            to, 0.4f, c);
 }
 
 void PathFollower::OnDestroy() {
@@ -75,8 +98,12 @@ void PathFollower::CheckPointStart(float lengthTimeSong) {
   speed = 0;
   isFinish = false;
   isSpeedFast = false;  // a placement starts at normal speed, whatever the last run ended in
+  SpeedLook(false, true);
   float L = pathCreator ? pathCreator->length() : 0.0f;
   float start = StartDistance(L, lengthTimeSong);
+  // A road with a run-up lengthens it to reach a long song's start, so the vehicle and the
+  // obstacles before the road's first point stand on the straight and not piled at its far end.
+  if (pathCreator && pathCreator->leadIn > 0.0f && -start > pathCreator->leadIn) pathCreator->leadIn = -start + 50.0f;
   distanceTravelled = distanceReal = start;
   if (pathCreator) SnapToRoad();
   _roads = BuildRoads(start, L);
@@ -173,20 +200,39 @@ void PathFollower::Update() {
   }
 }
 
+namespace {
+// Holding an arrow key (or A, D) drags as a steady finger would: 30 reference pixels a frame at
+// 60 frames a second, so the full tilt comes in about 0.15 s.
+constexpr float kKeyDragPerSecond = 1800.0f;
+int KeyDirection() {
+  int dir = 0;
+  if (Input::GetKey(KeyCode::Left) || Input::GetKey(KeyCode::A)) --dir;
+  if (Input::GetKey(KeyCode::Right) || Input::GetKey(KeyCode::D)) ++dir;
+  return dir;
+}
+bool SteerKeyUp() {
+  return Input::GetKeyUp(KeyCode::Left) || Input::GetKeyUp(KeyCode::A) || Input::GetKeyUp(KeyCode::Right) ||
+         Input::GetKeyUp(KeyCode::D);
+}
+}  // namespace
+
 void PathFollower::Control() {
   // The primary pointer (mouse or first touch), in pixels of the 1080-wide reference screen, so a
   // drag of the same fraction of the width tilts the same on every screen.
   Vec3 pos = Input::pointerReferencePosition();
+  int keys = KeyDirection();
   if (Input::GetPointerDown()) {
     posClick = pos;
   } else if (Input::GetPointer()) {
     delta = pos - posClick;
     posClick = pos;
-  } else if (Input::GetPointerUp()) {
+  } else if (Input::GetPointerUp() || (keys == 0 && SteerKeyUp())) {
     delta = Vec3(0);
     rotate = Vec3(0);
     typeDrag = TypeDrag::none;
     CarFall();
+  } else if (keys != 0) {
+    delta = Vec3(static_cast<float>(keys) * kKeyDragPerSecond * Time::deltaTime(), 0, 0);
   }
   if (delta == Vec3(0) || !_rotateLeft || !_rotateRight) return;
   float Lz = _rotateLeft->localEulerAngles().z;
@@ -231,6 +277,7 @@ void PathFollower::OnTriggerEnter(Collider* other) {
   GameObject* go = other->gameObject();
   if (go->CompareTag("Coin")) {
     Vibration::Light();
+    RunSounds::Play(RunSfx::coin);
     if (GameObject* eff = ObjectPool::Instance ? ObjectPool::Instance->GetObj(pathEffCoin) : nullptr) {
       Transform* t = go->transform();
       Vec3 at = (t->childCount() > 0 ? t->GetChild(0)->position() : t->position()) + Vec3(0, 0.5f, 1);
@@ -264,14 +311,17 @@ void PathFollower::OnTriggerEnter(Collider* other) {
   } else if (go->CompareTag("ObjUp")) {
     isSpeedFast = true;
     speed = GameConfig::SPEED_FAST;
+    SpeedLook(true);
   } else if (go->CompareTag("ObjDown")) {
     isSpeedFast = false;
     speed = GameConfig::SPEED;
+    SpeedLook(false);
   }
 }
 
 void PathFollower::Dead() {
   CrashEffect();
+  RunSounds::Play(RunSfx::crash);
   speed = 0;
   CarFall();
   MusicCtrl::Instance()->Stop();
@@ -354,6 +404,7 @@ void PathFollower::CamFollow() {
 void PathFollower::Win() {
   if (!pathCreator || isFinish || distanceTravelled < pathCreator->length()) return;
   GameStateCtrl::Instance()->gamePhase = GamePhase::GameOver;
+  RunSounds::Play(RunSfx::finish);
   MoveWin();
   CarFall();
   isFinish = true;

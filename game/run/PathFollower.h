@@ -83,6 +83,10 @@ class PathFollower : public engine::Behaviour {
   // The crash's feedback: sparks from the pool where the body is, and (with vibration on) a
   // short shake of the camera.
   void CrashEffect();
+  // The fast sections look fast: the camera's field of view widens by this factor while the
+  // vehicle is fast and narrows back after (0.4 s each way).
+  float fastFovScale = 1.22f;
+  void SpeedLook(bool fast, bool now = false);
   engine::Routine CamShake();
   void CamNoFollow();
   engine::Routine IECamFollow();
@@ -97,7 +101,9 @@ class PathFollower : public engine::Behaviour {
 
  private:
   std::vector<std::unique_ptr<EfxProxy>> effects_;  // pooled effects on show
-  double distanceExact_ = 0.0;                      // the sum behind distanceTravelled
-  float distanceLast_ = 0.0f;                       // what it held when last written here
+  float fovNormal_ = 0.0f;                          // the camera's own field of view
+  engine::TweenPtr fovTween_;
+  double distanceExact_ = 0.0;  // the sum behind distanceTravelled
+  float distanceLast_ = 0.0f;   // what it held when last written here
   int pathListener_ = 0;
 };

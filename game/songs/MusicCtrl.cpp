@@ -27,6 +27,17 @@ bool Cached(const std::string& path) {
   std::error_code ec;
   return std::filesystem::is_regular_file(path, ec);
 }
+
+// Waits for a download already under way and reports its outcome as a download of its own would.
+engine::Routine JoinDownload(engine::Coroutine download, std::string localPath, MusicCtrl::Action onComplete,
+                             MusicCtrl::Action onError) {
+  co_await download;
+  if (Cached(localPath)) {
+    if (onComplete) onComplete();
+  } else if (onError) {
+    onError();
+  }
+}
 }  // namespace
 
 void MusicCtrl::Fields(engine::FieldVisitor& v) {
@@ -112,10 +123,15 @@ void MusicCtrl::InitSong() {
     return;
   }
   engine::ObjRef<MusicCtrl> self(this);
+  auto plays = std::make_shared<bool>(true);
+  menuDownloadPath_ = localPath;
+  menuPlaysDownload_ = plays;
   menuRoutine_ = CoDelegator::Coroutine(FileHelper::GetSong(
                                             CatalogLink((*row)->Link), localPath,
-                                            [self, name] {
-                                              if (self) self->SuccessSong(name);
+                                            [self, name, plays] {
+                                              if (!self || !*plays) return;
+                                              self->menuDownloadPath_.clear();
+                                              self->SuccessSong(name);
                                             },
                                             nullptr),
                                         "MenuMusic");
@@ -142,6 +158,7 @@ void MusicCtrl::SuccessSong(const std::string& songName) {
 void MusicCtrl::AbandonMenuMusic() {
   if (menuRoutine_.valid() && !menuRoutine_.IsDone()) CoDelegator::StopCoroutineEx(menuRoutine_);
   menuRoutine_ = {};
+  menuDownloadPath_.clear();
 }
 
 void MusicCtrl::PlayBtnClickSound() {
@@ -154,12 +171,23 @@ void MusicCtrl::PlayBtnClickSound() {
 
 void MusicCtrl::DownLoadSong(const std::string& link, const std::string& songName, Action onComplete, Action onError) {
   songDlState = DlState::Progress;
-  AbandonMenuMusic();
   if (!CheckSongName(songName, "DownLoadSong")) {
+    AbandonMenuMusic();
     if (onError) onError();
     return;
   }
   const std::string localPath = SongCachePath(songName, ".mp3");
+  if (!Cached(localPath) && menuRoutine_.valid() && !menuRoutine_.IsDone() && menuDownloadPath_ == localPath) {
+    // The menu music is fetching this very file: the song waits for that download, which no
+    // longer plays as menu music when it arrives.
+    if (menuPlaysDownload_) *menuPlaysDownload_ = false;
+    engine::Coroutine download = menuRoutine_;
+    menuRoutine_ = {};
+    menuDownloadPath_.clear();
+    CoDelegator::Coroutine(JoinDownload(download, localPath, std::move(onComplete), std::move(onError)));
+    return;
+  }
+  AbandonMenuMusic();
   if (!Cached(localPath)) {
     CoDelegator::Coroutine(
         FileHelper::GetSong(CatalogLink(link), localPath, std::move(onComplete), std::move(onError)));

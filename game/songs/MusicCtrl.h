@@ -101,4 +101,9 @@ class MusicCtrl : public SingletonMonoBehavior<MusicCtrl> {
   // Makes an output the scene forgot, so a broken scene is logged but still plays.
   engine::AudioSource* EnsureOutput(engine::ObjRef<engine::AudioSource>& output, const char* name);
   engine::Coroutine menuRoutine_;
+  // The file the menu music is downloading (empty when it is not downloading), and whether that
+  // download still plays when it arrives: a chosen song that is the same file takes the download
+  // over instead of fetching the file a second time.
+  std::string menuDownloadPath_;
+  std::shared_ptr<bool> menuPlaysDownload_;
 };

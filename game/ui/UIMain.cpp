@@ -121,7 +121,8 @@ void UIMain::OnPreOpen() {
 
 void UIMain::OnOpen() {
   BaseWindow::OnOpen();
-  if (character) {
+  // Drawn over every window, the character waits while a notice is up over the list.
+  if (character && !WindowMgr::Instance().IsOpen("UIPopup")) {
     PlaceCharacter();
     character->SetActive(true);
     character->PlayAnim();

@@ -18,6 +18,9 @@ class UIPopup : public BaseWindowWrapper<UIPopup> {
   engine::ObjRef<engine::Text> message;
 
   void InitCtrl() override;
+  // The menu character is drawn over every window: it steps away while the notice is up.
+  void OnPreOpen() override;
+  void OnPreClose() override;
   // The message the next opening shows (a language key).
   void SetMessage(const std::string& key);
 };

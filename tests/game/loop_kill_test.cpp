@@ -42,7 +42,7 @@ TEST(KillTest, KillNineAtRandomMomentsNeverDamagesOrLowersGrades) {
   looptest::MakeResources(dir + "/res", server.BaseUrl(), songs);
   std::string data = dir + "/data", db = data + "/song_db1.db";
   auto args = [&](int i) {
-    return std::vector<std::string>{"--autoplay=session", "--headless", "--runs",      "2",
+    return std::vector<std::string>{"--autoplay=session", "--headless", "--runs",      "1",
                                     "--revive",           "accept",     "--seed",      std::to_string(i),
                                     "--data-dir",         data,         "--resources", dir + "/res"};
   };

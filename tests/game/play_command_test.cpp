@@ -172,7 +172,8 @@ TEST_F(PlayFromServerTest, ARunThatCannotStartExitsNonZeroWithTheReason) {
     std::string args, said;
   };
   const Case cases[] = {
-      {"--song 1 --catalog-url " + server.Base("404"), "audio download of NeonDrift failed"},
+      // Both files fail; whichever fails first is the reason given.
+      {"--song 1 --catalog-url " + server.Base("404"), " download of NeonDrift failed"},
       {"--song 1 --catalog-url " + server.Base("stall") + " --frames 90", "did not start: still downloading"},
       {"--song 99", "the song table has no song 99"},
   };

@@ -5,6 +5,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
 #include "engine/physics/Collider.h"
+#include "engine/render/Camera.h"
 #include "engine/render/ParticleSystem.h"
 #include "game/core/ObjectPool.h"
 #include "game/core/TimeCtrl.h"
@@ -12,6 +13,7 @@
 #include "game/run/GameConfig.h"
 #include "game/run/ResourceManager.h"
 #include "game/run/RunMath.h"
+#include "game/run/RunSounds.h"
 #include "game/run/behaviours/EfxProxy.h"
 #include "game/songs/MusicCtrl.h"
 #include "game/ui/UIIngame.h"
@@ -181,6 +183,27 @@ TEST_F(RunSceneTest, ReviveInsideAFastSectionContinuesFast) {
   EXPECT_EQ(player->speed, 40.0f);
 }
 
+// The fast sections look fast: the camera's view widens over 0.4 s and narrows again after.
+TEST_F(RunSceneTest, TheViewWidensInAFastSectionAndNarrowsAfterIt) {
+  Start(120, NotesAt({1, 2}));
+  Tap();
+  Camera* cam = GameObject::FindWithTag("MainCamera")->GetComponent<Camera>();
+  ASSERT_NE(cam, nullptr);
+  const float normal = cam->fieldOfView;
+  player->distanceTravelled = GameConfig::DIS_UP1 - 3;
+  host.RunFrames(10);
+  ASSERT_TRUE(player->isSpeedFast);
+  float early = cam->fieldOfView;
+  host.RunFrames(30);
+  EXPECT_GT(early, normal);
+  EXPECT_LT(early, normal * player->fastFovScale);  // it widens smoothly
+  EXPECT_FLOAT_EQ(cam->fieldOfView, normal * player->fastFovScale);
+  player->distanceTravelled = GameConfig::DIS_DOWN1 - 3;
+  host.RunFrames(40);
+  ASSERT_FALSE(player->isSpeedFast);
+  EXPECT_FLOAT_EQ(cam->fieldOfView, normal);
+}
+
 TEST_F(RunSceneTest, FinishOnceThenResultWindowTwoSecondsLater) {
   Start(120, NotesAt({1, 2}));
   Tap();
@@ -221,8 +244,10 @@ TEST_F(RunSceneTest, CoinGivesAnEffectGoneTwoSecondsLaterAndStaysTaken) {
   player->OnTriggerEnter(coin->GetComponent<Collider>());  // before the first tap: ignored
   EXPECT_TRUE(coin->activeSelf());
   Tap();
+  int chimes = RunSounds::played[static_cast<int>(RunSfx::coin)];
   player->OnTriggerEnter(coin->GetComponent<Collider>());
   EXPECT_FALSE(coin->activeSelf());
+  EXPECT_EQ(RunSounds::played[static_cast<int>(RunSfx::coin)], chimes + 1);  // and it chimes
   GameObject* eff = GameObject::Find("Effect/effcoin");
   ASSERT_NE(eff, nullptr);
   ObjRef<GameObject> ref(eff);

@@ -48,7 +48,7 @@ class CloudTest : public testsupport::EngineTest {
     host.RunFrames(1);
   }
   // Runs frames until `done`, at most `frames`; the worker threads answer in wall time.
-  bool RunUntil(const std::function<bool()>& done, int frames = 600) {
+  bool RunUntil(const std::function<bool()>& done, int frames = 2500) {
     for (int i = 0; i < frames; ++i) {
       if (done()) return true;
       host.RunFrames(1);

@@ -419,6 +419,27 @@ TEST_F(MusicCtrlTest, AChosenSongTakesOverFromMenuMusicStillLoading) {
   for (const std::string& f : List(dataDir)) EXPECT_EQ(f.find(".part"), std::string::npos) << f;
 }
 
+// The player picks the very song whose audio the menu music is still fetching (song 1 on a first
+// start): the song waits for that download instead of dropping it and fetching the file again, and
+// the arrival does not start the menu music over the chosen song.
+TEST_F(MusicCtrlTest, AChosenSongJoinsTheMenuMusicDownloadOfItsOwnFile) {
+  AddSong(1, "One", "slow");
+  MusicCtrl* music = Start();
+  music->InitSong();
+  host.RunFrames(5);  // the menu download is under way
+  SongStart start{music, "One", 1};
+  music->Stop();
+  start.Play(server.Url("slow", "One.mp3"), server.Url("files", "One.bin"));
+  ASSERT_TRUE(RunUntil(host, [&] { return start.runs == 1 || start.errors > 0; }));
+  ASSERT_EQ(start.errors, 0);
+  host.RunFrames(30);
+  EXPECT_EQ(server.Hits("/slow/One.mp3"), 1);
+  EXPECT_EQ(music->songClip->name(), "One");
+  EXPECT_FALSE(music->musicSoure->isPlaying());
+  EXPECT_FALSE(music->musicSoure->loop());
+  for (const std::string& f : List(dataDir)) EXPECT_EQ(f.find(".part"), std::string::npos) << f;
+}
+
 TEST_F(MusicCtrlTest, UnsafeSongNamesAreRefusedBeforeTheyReachTheDisk) {
   MusicCtrl* music = Start();
   const std::string parent = fs::path(dataDir).parent_path().string();

@@ -13,6 +13,7 @@
 #include "game/ui/UIIngame.h"
 #include "game/ui/UILoading.h"
 #include "game/ui/UIMain.h"
+#include "game/ui/UIPopup.h"
 #include "game/ui/UISetting.h"
 #include "game/ui/UiTapper.h"
 #include "game/ui/WindowMgr.h"
@@ -171,6 +172,27 @@ TEST_F(UiShotTest, TheSettingsWindowWithMusicSwitchedOff) {
   const uint8_t* m = img.At(int(mi.x), int(mi.y) - 18);
   EXPECT_LT(std::abs(m[0] - m[2]), 40);
   EXPECT_TRUE(Greenish(img.At(int(si.x), int(si.y) - 18)));
+}
+
+TEST_F(UiShotTest, ThePopupDimsTheListAndTheCharacterStepsAway) {
+  host.RunFrames(30);
+  Pixels before = Shot("songlist_under_popup");
+  UIMain* m = UIMain::Instance();
+  Vec4 card = Box(m, "song/lst/view/content/song3/bg");
+  Vec2 probe{(card.x + card.z) / 2 + 40, card.y + 10};  // the card itself, below its texts
+  WindowMgr::Instance().OpenWindow<UIPopup>();
+  host.RunFrames(30);
+  Pixels img = Shot("popup");
+  UIPopup* p = UIPopup::Instance();
+  // The panel in cream, its button green, the list below it dimmed by the mask.
+  Vec2 panel = Mid(p, "popup/panel/title");
+  EXPECT_TRUE(Near(img.At(int(panel.x) + 180, int(panel.y)), {255, 248, 239}, 20));
+  Vec2 ok = Mid(p, "popup/panel/close");
+  EXPECT_TRUE(Greenish(img.At(int(ok.x) - 80, int(ok.y) - 10)));
+  const uint8_t* lit = before.At(int(probe.x), int(probe.y));
+  const uint8_t* dim = img.At(int(probe.x), int(probe.y));
+  EXPECT_LT(dim[0] + dim[1] + dim[2], (lit[0] + lit[1] + lit[2]) / 2);
+  EXPECT_EQ(Count(img, {180, 500, 360, 900}, [](const uint8_t* q) { return Near(q, {250, 92, 56}, 60); }), 0);
 }
 
 }  // namespace

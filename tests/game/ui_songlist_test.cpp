@@ -277,9 +277,12 @@ TEST_F(SongListTest, BadSongsComeBackToTheListWithThePopupAndAGoodSongStillPlays
     EXPECT_EQ(UIPopup::Instance()->message->text, RefLanguage::GetValue(UIPopup::kLoadMessage));
     for (const std::string& f : Cached()) EXPECT_EQ(f.find(".part"), std::string::npos) << f;
     host->RunFrames(20);
+    // The character, drawn over every window, steps away while the notice is up.
+    EXPECT_FALSE(UIMain::Instance()->character->go->activeSelf());
     ASSERT_TRUE(Tap(UIPopup::Instance(), "popup/panel/close"));
     host->RunFrames(20);
     EXPECT_FALSE(Open("UIPopup"));
+    EXPECT_TRUE(UIMain::Instance()->character->go->activeSelf());
   }
   // Only complete, usable files stay: the menu music (song 1) and the good audio of NotMidi.
   EXPECT_EQ(Cached(), (std::vector<std::string>{"Alpha.mp3", "NotMidi.mp3"}));

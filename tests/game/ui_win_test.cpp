@@ -150,6 +150,25 @@ TEST_F(WinTest, ReplayPlacesTheSameSongAgainWithoutDownloading) {
   EXPECT_EQ(GameManager::Instance()->_player.get(), player);  // the same run scene
 }
 
+// A recommended item starts its song through the song list: the result window closes (not the
+// list) and the loading window opens for that song.
+TEST_F(WinTest, ARecommendedSongStartsThroughTheSongList) {
+  EndRunAt(1, 0, 40.0f);
+  ASSERT_EQ(win->songInfos.size(), 2u);
+  std::shared_ptr<SongInfo> pick = win->songInfos[1];
+  // A locked one asks for a rewarded video first: let the advert network have one.
+  ASSERT_TRUE(host.RunUntil([] { return sdk::Ads().IsRewardedVideoAvailable(); }, 180));
+  UiTapper tap = Tapper();
+  host.EveryFrame([&] { tap.Step(); });
+  ASSERT_TRUE(tap.Tap(pick->playBtn->gameObject()));
+  ASSERT_TRUE(host.RunUntil([] { return !WindowMgr::Instance().IsOpen("UIWin"); }, 30));
+  EXPECT_TRUE(WindowMgr::Instance().IsOpen("UILoading"));
+  EXPECT_FALSE(WindowMgr::Instance().IsOpen("UIMain"));
+  if (pick->curSongData) {
+    EXPECT_EQ(UIMain::Instance()->curIndex, pick->index);  // unlocked: its download started at once
+  }
+}
+
 TEST_F(WinTest, HomeGoesBackToTheSongListAndTheMenuScene) {
   EndRunAt(1, 0, 40.0f);
   UiTapper tap = Tapper();

@@ -4,7 +4,9 @@ obstacles, effects) and their materials under assets/Resources. Run from anywher
 committed."""
 import json, os
 
-ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "assets", "Resources")
+# TILTRUN_RUNCONTENT_OUT writes elsewhere (the test that the committed content is the script's).
+ROOT = os.environ.get("TILTRUN_RUNCONTENT_OUT") or os.path.join(
+    os.path.dirname(os.path.abspath(__file__)), "..", "..", "assets", "Resources")
 
 def write(rel, obj):
     path = os.path.join(ROOT, rel)
@@ -231,7 +233,8 @@ ROAD_WIDTH = 7.6
 write("Prefab/Road/piece.json", {"name": "piece", "scale": [ROAD_WIDTH, 1, 0.56], "components": mesh("Road", "road")})
 write("Prefab/Road/lane_mark.json", {"name": "mark", "scale": [0.2, 0.04, 2.4], "components": mesh("Cube", "lane_mark")})
 
-# Songs up to five minutes fit: a 300 s song starts 3870 units before the road's first point.
+# The run-up strip: a 300 s song starts 3870 units before the road's first point; longer songs
+# lengthen the run-up and the strip follows the vehicle along it (RunUpLook).
 LEAD_IN = 4000.0
 
 FOG = [0.86, 0.52, 0.46, 1]  # the sky at dusk, low towards the horizon
@@ -274,11 +277,16 @@ objects = [
     {"name": "RoadPieces"},
     # The run-up before the road's start, where a song longer than the road begins: one straight strip.
     anchor("LeadIn", -LEAD_IN / 2, [0, 0, 0], children=[look("Strip", "road", [0, 0, 0], [ROAD_WIDTH, 1, LEAD_IN], "Road")]),
+    # Longer songs start further back: the strip and the ground follow the vehicle along the run-up.
+    {"name": "RunUp", "components": [
+        {"type": "RunUpLook", "path": "Road", "player": "Player", "strip": "LeadIn", "ground": "Ground",
+         "stripLength": LEAD_IN}]},
     {"name": "LaneMarks", "components": [
         {"type": "RoadPiecePlacer", "path": "Road", "holder": "LaneMarks", "piece": "Prefab/Road/lane_mark", "spacing": 6}]},
     {"name": "Obstacles"},
     {"name": "ResourceManager", "components": [{"type": "ResourceManager", "_obstacles": OBSTACLES}]},
     {"name": "GameManager", "components": [{"type": "GameManager", "_player": "Player"}]},
+    {"name": "PauseCtrl", "components": [{"type": "PauseCtrl"}]},
     {"name": "Player", "tag": "Player", "components": [
         {"type": "Rigidbody", "isKinematic": True, "useGravity": False},
         {"type": "PathFollower", "pathCreator": "Road", "roadMeshCreator": "Road", "endOfPathInstruction": 2,

@@ -278,6 +278,15 @@ def ui_calibrate():
     ])
 
 
+def ui_pause():
+    # Over a paused run: a dimmed screen; a tap anywhere plays on (so do Esc and P). No opening
+    # animation: the game clock stands still while it shows.
+    return window("UIPause", {"windowType": 1, "animType": 0, "closeAnimType": 0}, children=[
+        node("pause", stretch(), [image(None, (0.05, 0.04, 0.10, 0.72)), {"type": "Button"}], [
+            node("title", rect((0, 120), (900, 140)), text("Paused", 120, WHITE, lang=False)),
+            node("msg", rect((0, -40), (900, 80)), text("Tap to play on  (Esc or P)", 48, (1, 1, 1, 0.8), lang=False))])])
+
+
 def write(name, obj):
     path = os.path.join(RES, "UI", "UI_%s.json" % name)
     with open(path, "w") as f:
@@ -293,6 +302,7 @@ def main():
     write("UISkin", ui_skin())
     write("UIPopup", ui_popup())
     write("UICalibrate", ui_calibrate())
+    write("UIPause", ui_pause())
 
 
 if __name__ == "__main__":
