@@ -1,6 +1,7 @@
-// How long a song takes from opening its MP3 to being playable, for a 1-minute and a 4-minute
-// song, beside the mpg123 command-line decoder turning the same file into nothing; and the
-// process's peak memory while it holds the decoded 4-minute clip.
+// How long a song takes from opening its MP3 to being playable, and to its worker going idle (the
+// window ahead of the play position filled), for a 1-minute and a 4-minute song, beside the mpg123
+// command-line decoder turning the same file into nothing; and the process's peak memory while it
+// holds the 4-minute clip (a streamed clip holds its first seconds and its window, not the song).
 //
 //   ./build/audio_load_bench                 (add --benchmark_repetitions=5 for spread)
 //
@@ -93,7 +94,7 @@ int main(int argc, char** argv) {
   g_dir = pattern;
   for (int seconds : {60, 240}) g_songs[seconds] = MakeSong(seconds);
 
-  // Peak memory of a process holding the whole decoded 4-minute song.
+  // Peak memory of a process holding the 4-minute clip with its window filled.
   const long before = audiobench::MaxRssKb();
   {
     std::string error;
@@ -104,11 +105,10 @@ int main(int argc, char** argv) {
     }
     clip->WaitUntilDecoded();
     const long after = audiobench::MaxRssKb();
-    std::printf("4-minute clip: %lld frames at %d Hz, %d channels (%.1f MB of PCM)\n",
+    std::printf("4-minute clip: %lld frames at %d Hz, %d channels (%.1f MB of PCM in all, %.1f MB held)\n",
                 static_cast<long long>(clip->samples()), clip->frequency(), clip->channels(),
-                double(clip->samples() * clip->channels() * 2) / 1e6);
-    std::printf("peak RSS: %.1f MB before opening, %.1f MB holding the decoded clip\n\n", before / 1024.0,
-                after / 1024.0);
+                double(clip->samples() * clip->channels() * 2) / 1e6, double(clip->pcmBytes()) / 1e6);
+    std::printf("peak RSS: %.1f MB before opening, %.1f MB holding the clip\n\n", before / 1024.0, after / 1024.0);
   }
 
   audiobench::Collector collector;
@@ -123,7 +123,7 @@ int main(int argc, char** argv) {
   const double p60 = get("BM_OpenToPlayable", 60), p240 = get("BM_OpenToPlayable", 240);
   const double f60 = get("BM_OpenToFullyDecoded", 60), f240 = get("BM_OpenToFullyDecoded", 240);
   const double m60 = get("BM_Mpg123DecodeToNull", 60), m240 = get("BM_Mpg123DecodeToNull", 240);
-  std::printf("\n%-10s %18s %18s %22s %14s\n", "song", "playable (ms)", "fully decoded (ms)",
+  std::printf("\n%-10s %18s %18s %22s %14s\n", "song", "playable (ms)", "window filled (ms)",
               "mpg123 -w /dev/null (ms)", "playable/mpg123");
   std::printf("%-10s %18.2f %18.2f %22.2f %14.3f\n", "1 minute", p60, f60, m60, p60 / m60);
   std::printf("%-10s %18.2f %18.2f %22.2f %14.3f\n", "4 minutes", p240, f240, m240, p240 / m240);

@@ -118,7 +118,7 @@ int main(int argc, char** argv) {
   g_host = &host;
   MusicCtrl::Instance();  // made (with its outputs) before anything is measured
 
-  // Peak memory of the process holding the 4-minute song, playable and then fully decoded.
+  // Peak memory of the process holding the 4-minute song, playable and then with its window filled.
   const long before = audiobench::MaxRssKb();
   {
     double seconds = 0;
@@ -133,8 +133,8 @@ int main(int argc, char** argv) {
     std::printf("4-minute clip: %lld frames at %d Hz, %d channels (%.1f MB of PCM), first load %.2f ms\n",
                 static_cast<long long>(clip->samples()), clip->frequency(), clip->channels(),
                 double(clip->samples() * clip->channels() * 2) / 1e6, seconds * 1e3);
-    std::printf("peak RSS: %.1f MB before, %.1f MB once playable, %.1f MB holding the decoded clip\n\n",
-                before / 1024.0, playable / 1024.0, decoded / 1024.0);
+    std::printf("peak RSS: %.1f MB before, %.1f MB once playable, %.1f MB with its window filled\n\n", before / 1024.0,
+                playable / 1024.0, decoded / 1024.0);
     MusicCtrl::Instance()->musicSoure->SetClip(nullptr);
     MusicCtrl::Instance()->songClip.reset();
   }
