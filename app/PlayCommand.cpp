@@ -191,6 +191,7 @@ int RunPlayCommand(int argc, char** argv) {
       if (ready || engine::Time::frameCount() - lockedSince > 3 * 60) {
         unlockAsked = true;
         int id = static_cast<int>(opt.song);
+        AdCtrl::SetAdsContext("unlocksong", "play", id, name);
         AdCtrl::Instance()->ShowVideoAds(
             [&starter, &name, &audioLink, &notesLink, id] {
               engine::Log::Info("play: song " + std::to_string(id) + " unlocked by a rewarded video");

@@ -1,6 +1,7 @@
 #include "game/ui/AdCtrl.h"
 
 #include "engine/core/ComponentRegistry.h"
+#include "game/services/ads/AdsContext.h"
 #include "game/services/ads/IBannerAds.h"
 #include "game/services/ads/IInterstitialAds.h"
 #include "game/services/ads/IVideoAds.h"
@@ -42,6 +43,16 @@ void AdCtrl::Start() {
       if (self) self->OnAdClosed();
     });
   }
+}
+
+void AdCtrl::SetAdsContext(const std::string& type, const std::string& screen, int songId,
+                           const std::string& songName) {
+  AdsContext* context = Bootstrap::GetService<AdsContext>();
+  if (!context) return;
+  context->Type = type;
+  context->Screen = screen;
+  context->SongId = std::to_string(songId);
+  context->SongName = songName;
 }
 
 void AdCtrl::ShowVideoAds(Action success, Action fail) {

@@ -5,6 +5,7 @@
 // they are not cleared after use. It also preloads interstitials (a closed one loads the next) and forwards the banner
 // calls.
 #include <functional>
+#include <string>
 
 #include "game/core/SingletonMonoBehavior.h"
 
@@ -17,6 +18,10 @@ class AdCtrl : public SingletonMonoBehavior<AdCtrl> {
 
   // A rewarded video if one is available, else `fail` at once.
   void ShowVideoAds(Action success, Action fail);
+  // Says what the next advert is for, so its analytics events carry the song, the screen and the
+  // kind of reward ("continue", "unlocksong").
+  static void SetAdsContext(const std::string& type, const std::string& screen, int songId,
+                            const std::string& songName);
   void ShowVideoAds();
   void LoadInterstitial();
   void ShowInterstitial();

@@ -1,6 +1,7 @@
 #include "game/ui/SongInfo.h"
 
 #include "engine/tween/Tweens.h"
+#include "game/services/ads/AdsContext.h"
 #include "game/songs/MusicCtrl.h"
 #include "game/tables/RefSong.h"
 #include "game/ui/AdCtrl.h"
@@ -72,6 +73,7 @@ void SongInfo::UpdateInfo(const SongData& d) {
 
 void SongInfo::PlayBtnOnclick() {
   WindowMgr& wm = WindowMgr::Instance();
+  const std::string screen = wm.uiType == UIType::Win ? "UIWin" : "UIMain";
   wm.OpenWindow<UILoading>();
   if (wm.uiType == UIType::Main) wm.CloseWindow("UIMain");
   else if (wm.uiType == UIType::Win) wm.CloseWindow("UIWin");
@@ -86,6 +88,7 @@ void SongInfo::PlayBtnOnclick() {
   auto fail = [weak] {
     if (auto self = weak.lock()) self->Error();
   };
+  AdCtrl::SetAdsContext(AdsContext::ADS_TYPE_UNLOCKSONG, screen, index, GetSong());
   AdCtrl::Instance()->ShowVideoAds(success, fail);
 }
 

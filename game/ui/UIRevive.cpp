@@ -7,6 +7,8 @@
 #include "engine/tween/Tweens.h"
 #include "game/core/GameStateCtrl.h"
 #include "game/run/GameManager.h"
+#include "game/services/ads/AdsContext.h"
+#include "game/songs/MusicCtrl.h"
 #include "game/ui/AdCtrl.h"
 #include "game/ui/WindowMgr.h"
 
@@ -124,6 +126,9 @@ void UIRevive::OnContinue() {
   videoFailed = false;
   watchingVideo_ = true;
   engine::ObjRef<UIRevive> self(this);
+  if (MusicCtrl* music = MusicCtrl::Instance())
+    AdCtrl::SetAdsContext(AdsContext::ADS_TYPE_CONTINUE, "UIRevive", music->LastSong(),
+                          music->songClip ? music->songClip->name() : std::string());
   AdCtrl::Instance()->ShowVideoAds(
       [self] {
         if (self) self->OnRewarded();

@@ -104,8 +104,12 @@ TEST_F(ServicesPlayTest, AReviveIsARewardedVideoAndWithoutFillTheRunEnds) {
             (std::vector<std::string>{"videoads_show_ready", "videoads_show", "videoads_finish"}));
   for (const auto& j : ReadLines(filled + "/analytics.jsonl")) {
     if (!j.contains("event") || j["event"] != "videoads_show") continue;
-    // The advert context nobody fills: only "level", as text.
-    EXPECT_EQ(j["params"], nlohmann::json({{"level", "0"}}));
+    // The revive offer says what the video is for: the song, the screen and the reward.
+    EXPECT_EQ(
+        j["params"],
+        nlohmann::json(
+            {{"song_id", "1"}, {"song_name", "Tune"}, {"screen", "UIRevive"}, {"level", "0"}, {"type", "continue"}}))
+        << j.dump();
     EXPECT_TRUE(j["t"].is_number());
   }
 
