@@ -2,6 +2,10 @@
 // start-up load of the tables the game ships.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -283,6 +287,40 @@ TEST_F(TablesTest, StartupLoadsTheShippedTablesInOrder) {
   }
   RefLanguage::SetCurLang(SystemLanguage::ChineseSimplified);
   EXPECT_EQ(RefLanguage::GetValue("Settings"), "设置");
+  // Every label a window template shows is translated: it carries a LangProxy and its text is a
+  // key of the table. Labels a window fills itself start empty, or with a digit or a placeholder ("Song", the language
+  // row's "English").
+  int labels = 0;
+  for (const auto& entry :
+       std::filesystem::directory_iterator(std::string(TILTRUN_SOURCE_DIR) + "/assets/Resources/UI")) {
+    if (entry.path().extension() != ".json") continue;
+    std::ifstream in(entry.path());
+    nlohmann::json doc = nlohmann::json::parse(in);
+    std::function<void(const nlohmann::json&, const std::string&)> walk = [&](const nlohmann::json& node,
+                                                                              const std::string& path) {
+      const std::string here = path + "/" + node.value("name", std::string());
+      bool proxy = false;
+      std::string text;
+      bool isText = false;
+      for (const auto& c : node.value("components", nlohmann::json::array())) {
+        if (c.value("type", std::string()) == "LangProxy") proxy = true;
+        if (c.value("type", std::string()) == "Text") {
+          isText = true;
+          text = c.value("text", std::string());
+        }
+      }
+      const bool filledByCode = text.empty() || std::isdigit(static_cast<unsigned char>(text[0])) || text == "Song" ||
+                                text == "English" || text[0] == '+' || text[0] == '-';
+      if (isText && !filledByCode) {
+        ++labels;
+        EXPECT_TRUE(proxy) << entry.path().filename() << here << " \"" << text << "\" has no LangProxy";
+        EXPECT_TRUE(RefLanguage::cacheMap.Find(text)) << entry.path().filename() << here << " \"" << text << "\"";
+      }
+      for (const auto& child : node.value("children", nlohmann::json::array())) walk(child, here);
+    };
+    walk(doc, "");
+  }
+  EXPECT_GT(labels, 20);
 }
 
 TEST_F(TablesTest, MissingTablesGiveEmptyCachesAndStartUpGoesOn) {
