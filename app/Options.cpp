@@ -25,7 +25,7 @@ void PrintUsage() {
       stderr,
       "usage: tiltrun [--headless] [--data-dir DIR] [--resources DIR] [--frames N] [--seed N]\n"
       "               [--platform android|ios|windows|mac] [--screenshot FILE] [--autoplay[=MODE]]\n"
-      "               [--catalog-url URL] [--show-timing] [--lang en|zh]\n"
+      "               [--catalog-url URL] [--show-timing] [--lang en|zh] [--window WxH]\n"
       "       tiltrun --autoplay=session [--runs N] [--revive accept|decline|mixed] [--offscreen] [options above]\n"
       "       tiltrun play (--mp3 FILE --mid FILE | --song N) [options above]\n"
       "       tiltrun notes FILE.mid [--tab NAME] [--all-notes] [--json]\n"
@@ -92,6 +92,17 @@ bool ParseOptions(int argc, char** argv, int first, Options* opt, bool allowSong
         std::fprintf(stderr, "tiltrun: --catalog-url: %s\n", why.c_str());
         return false;
       }
+    } else if (a == "--window") {
+      long w = 0, h = 0;
+      if (!value("--window", &v)) return false;
+      const size_t at = v.find('x');
+      if (at == std::string::npos || !ParseLong(v.substr(0, at).c_str(), &w) ||
+          !ParseLong(v.substr(at + 1).c_str(), &h) || w < 160 || h < 160 || w > 8192 || h > 8192) {
+        std::fprintf(stderr, "tiltrun: --window wants WIDTHxHEIGHT in pixels, 160 to 8192 each, not %s\n", v.c_str());
+        return false;
+      }
+      opt->windowWidth = static_cast<int>(w);
+      opt->windowHeight = static_cast<int>(h);
     } else if (a == "--screenshot") {
       if (!value("--screenshot", &opt->screenshot)) return false;
     } else if (a == "--frames") {
@@ -177,6 +188,8 @@ int RunFrames(const Options& opt, long defaultHeadlessFrames, const std::functio
   bool window = !opt.headless && (HaveDisplay() || !opt.screenshot.empty());
   if (window) {
     engine::SdlHostOptions o;
+    o.width = opt.windowWidth;
+    o.height = opt.windowHeight;
     o.screenshotPath = opt.screenshot;
     if (!opt.screenshot.empty()) o.screenshotFrame = opt.frames > 0 ? opt.frames : 1;
     else if (opt.frames > 0) o.maxFrames = opt.frames;
@@ -192,7 +205,7 @@ int RunFrames(const Options& opt, long defaultHeadlessFrames, const std::functio
   engine::OffscreenView view;
   if (!opt.screenshot.empty()) {
     std::string err;
-    if (!view.Open(540, 960, &err)) {
+    if (!view.Open(opt.windowWidth, opt.windowHeight, &err)) {
       engine::Log::Error("screenshot: " + err);
       return 1;
     }

@@ -12,12 +12,13 @@ struct Options {
   std::string screenshot;
   std::string autoplay;  // empty: nobody plays; "pass", "crash-once", "crash-twice"; "session" (no sub-command)
   bool autoplaySet = false;
-  std::string mp3, mid;           // play
-  long song = -1;                 // play: an Index of the song table
-  std::string lang;               // --lang en|zh: the language of the windows, kept for later starts
-  bool offscreen = false;         // session: a window even without a display, frames of fixed length
-  int runs = 3;                   // session: runs to play
-  std::string revive = "accept";  // session: how revive offers are met: accept, decline, mixed
+  std::string mp3, mid;                       // play
+  long song = -1;                             // play: an Index of the song table
+  std::string lang;                           // --lang en|zh: the language of the windows, kept for later starts
+  bool offscreen = false;                     // session: a window even without a display, frames of fixed length
+  int runs = 3;                               // session: runs to play
+  std::string revive = "accept";              // session: how revive offers are met: accept, decline, mixed
+  int windowWidth = 540, windowHeight = 960;  // --window WxH: the window's size (and a screenshot's)
 };
 
 // Parses argv[first..]; false (after printing why) on a bad command line.

@@ -454,6 +454,8 @@ int RunSessionCommand(Options& opt) {
     SdlFingerMirror mirror;
     bot = std::make_unique<SessionBot>(finger, opt.runs, answer, seed);
     engine::SdlHostOptions o;
+    o.width = opt.windowWidth;
+    o.height = opt.windowHeight;
     o.maxFrames = frames;
     o.fixedStep = opt.offscreen;
     o.beforeFrame = [&] {

@@ -25,6 +25,7 @@ uint64_t gEnableCounter = 0;
 float Canvas::scaleFactor() const {
   float w = static_cast<float>(Screen::width()) / std::max(1.0f, referenceResolution.x);
   float h = static_cast<float>(Screen::height()) / std::max(1.0f, referenceResolution.y);
+  if (expand) return std::min(w, h);
   float m = Clamp01(matchWidthOrHeight);
   return std::pow(2.0f, std::log2(w) * (1 - m) + std::log2(h) * m);
 }
@@ -77,6 +78,7 @@ void Canvas::Fields(FieldVisitor& v) {
   v("sortingOrder", sortingOrder);
   v("referenceResolution", referenceResolution);
   v("matchWidthOrHeight", matchWidthOrHeight);
+  v("expand", expand);
 }
 
 }  // namespace engine

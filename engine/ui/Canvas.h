@@ -2,8 +2,11 @@
 // The root of a UI tree, drawn over the 3D scene. Canvases draw in increasing sortingOrder (the
 // game's four layer canvases use 0..3), ties in the order they were switched on; inside a canvas,
 // objects draw in hierarchy order, parents before children, later siblings on top.
-// The canvas scales a 1080 x 1920 portrait reference layout to the screen: its scale factor mixes
-// the width and height ratios (matchWidthOrHeight 0 = width, 1 = height, geometric mix between).
+// The canvas scales a 1080 x 1920 portrait reference layout to the screen. By default it expands:
+// the scale is the smaller of the width and height ratios, so the whole reference layout stays on
+// any screen (a wide window or a tall phone gets more room, never a cut-off button). With
+// `expand` off its scale factor mixes the two ratios (matchWidthOrHeight 0 = width, 1 = height,
+// geometric mix between).
 // A canvas below another canvas is part of that canvas.
 #include <vector>
 
@@ -18,6 +21,7 @@ class Canvas : public Behaviour {
   int sortingOrder = 0;
   Vec2 referenceResolution{1080, 1920};
   float matchWidthOrHeight = 0.5f;
+  bool expand = true;
 
   float scaleFactor() const;
   // Size in reference units (the screen divided by the scale factor).

@@ -11,6 +11,7 @@
 #include "engine/core/Scene.h"
 #include "engine/host/HeadlessHost.h"
 #include "engine/io/Prefs.h"
+#include "engine/render/Screen.h"
 #include "engine/ui/RectTransform.h"
 #include "game/core/GameStateCtrl.h"
 #include "game/core/Launch.h"
@@ -191,6 +192,26 @@ TEST_F(SongListTest, TheListShowsUnlockedSongsFirstWithTheirMarkers) {
   EXPECT_TRUE(Item(1)->rotateTween && Item(1)->rotateTween->IsActive());
   for (int i = 2; i <= 8; ++i) EXPECT_FALSE(Item(i)->rotateTween) << i;
   EXPECT_EQ(UIMain::Instance()->songName->text, "Alpha");
+}
+
+// Windows of other shapes than the 9:16 reference, wide and tall: the top row and the first
+// song's play button stay on screen and take a tap, and the settings open from it.
+TEST_F(SongListTest, OtherScreenShapesKeepEveryControlOnScreen) {
+  const std::pair<int, int> sizes[] = {{800, 1000}, {600, 1400}, {1080, 1920}, {1200, 900}};
+  for (auto [w, h] : sizes) {
+    SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+    engine::Screen::SetSize(w, h);
+    Restart();
+    UIMain* ui = UIMain::Instance();
+    for (GameObject* control :
+         {ui->skinBtn->gameObject(), ui->settingBtn->gameObject(), Item(1)->playBtn->gameObject()}) {
+      auto at = TapPoint(control);
+      ASSERT_TRUE(at) << control->name << " cannot be tapped";
+      EXPECT_TRUE(at->x > 0 && at->x < w && at->y > 0 && at->y < h) << control->name;
+    }
+    ASSERT_TRUE(tapper->Tap(ui->settingBtn->gameObject()));
+    ASSERT_TRUE(Until([] { return Open("UISetting"); }, 5));
+  }
 }
 
 TEST_F(SongListTest, SongOneThroughLoadingIntoTheRunAndTheFirstTapStartsIt) {
