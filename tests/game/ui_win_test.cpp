@@ -138,6 +138,9 @@ TEST_F(WinTest, MakingTheWindowPreloadsAnInterstitial) {
 
 TEST_F(WinTest, ReplayPlacesTheSameSongAgainWithoutDownloading) {
   EndRunAt(1, 0, 40.0f);
+  // The result replaces the in-game display, whose bar and score would show through its title.
+  EXPECT_TRUE(WindowMgr::Instance().IsOpen("UIWin"));
+  EXPECT_FALSE(WindowMgr::Instance().IsOpen("UIIngame"));
   player->countLose = 1;
   UiTapper tap = Tapper();
   host.EveryFrame([&] { tap.Step(); });

@@ -173,7 +173,9 @@ def ui_ingame():
                       label("value", "1.00", (0, 60), (200, 60), 40, WHITE, lang=False),
                   ])
     toggle = node("Toggle", rect((0, -400), (176, 96), (0.5, 1)), [image("switch_off"), {"type": "Toggle"}])
-    return window("UIIngame", {"windowType": 0, "animType": 0, "closeAnimType": 0}, [], [
+    # Group 1 with the result window: the result replaces the in-game display (its bar and score
+    # would show through the result's title), and the display comes back with a replay.
+    return window("UIIngame", {"windowType": 0, "animType": 0, "closeAnimType": 0, "group": 1}, [], [
         node("ingame", stretch(), [], [
             bar,
             node("score", rect((0, -280), (400, 120), (0.5, 1)),
@@ -283,8 +285,8 @@ def ui_pause():
     # animation: the game clock stands still while it shows.
     return window("UIPause", {"windowType": 1, "animType": 0, "closeAnimType": 0}, children=[
         node("pause", stretch(), [image(None, (0.05, 0.04, 0.10, 0.72)), {"type": "Button"}], [
-            node("title", rect((0, 120), (900, 140)), text("Paused", 120, WHITE, lang=False)),
-            node("msg", rect((0, -40), (900, 80)), text("Tap to play on  (Esc or P)", 48, (1, 1, 1, 0.8), lang=False))])])
+            node("title", rect((0, 120), (900, 140)), text("Paused", 120, WHITE)),
+            node("msg", rect((0, -40), (900, 80)), text("Tap to play on (Esc or P)", 48, (1, 1, 1, 0.8)))])])
 
 
 def write(name, obj):
