@@ -207,7 +207,18 @@ int RunPlayCommand(int argc, char** argv) {
       obstacles = std::max(obstacles, GameManager::Instance()->_player->_listObs.size());
     if (bot && starter.started) bot->Step();
   };
-  auto done = [&] { return starter.failed || WindowMgr::Instance().IsOpen("UIWin"); };
+  // Headless with no --frames, a run may last as long as its song needs: twice the song (a
+  // revive offer and advert included) and a minute, counted from the start, whatever its length.
+  int64_t startedAtFrame = -1;
+  bool overran = false;
+  auto done = [&] {
+    if (starter.failed || WindowMgr::Instance().IsOpen("UIWin")) return true;
+    if (opt.frames >= 0 || !starter.started) return false;
+    if (startedAtFrame < 0) startedAtFrame = engine::Time::frameCount();
+    const double budget = (2.0 * MusicCtrl::Instance()->GetLength() + 60.0) * 60.0;
+    overran = engine::Time::frameCount() - startedAtFrame > static_cast<int64_t>(budget);
+    return overran;
+  };
   // Until the run starts the game waits for the downloads and the clip, in wall-clock time. The
   // web limits end a download that stops moving; this only catches a start that waits with
   // nothing in flight at all, which would be a fault of the game.
@@ -225,10 +236,14 @@ int RunPlayCommand(int argc, char** argv) {
     }
     return true;
   };
-  // Long enough for a four-minute song with a revive, at 60 frames a second, once it started.
-  int rc = RunFrames(opt, 60L * 60 * 10, beforeFrame, done, waiting);
+  // The run's own budget (above) ends it; this only bounds a game that never starts one.
+  int rc = RunFrames(opt, 60L * 60 * 60 * 24, beforeFrame, done, waiting);
   engine::Prefs::Save();
   if (starter.failed) return 1;
+  if (overran) {
+    engine::Log::Error("play: the run did not end within twice the song's length and a minute");
+    rc = 1;
+  }
   if (!starter.started) {
     engine::Log::Error(std::string("play: the run did not start: still ") + starter.stage + " after " +
                        std::to_string(engine::Time::frameCount()) + " frames");

@@ -111,6 +111,21 @@ TEST_F(PlayCommandTest, TheBotFinishesRevivesOnceOrEndsInGameOver) {
   }
 }
 
+// A song longer than ten minutes plays to its end headless, on the run-up that reaches its start.
+TEST_F(PlayCommandTest, ALongSongPlaysToItsEnd) {
+  std::vector<float> times;
+  for (float t = 1.0f; t < 718.0f; t += 3.1f) times.push_back(t);
+  songtest::WriteFile(dir + "/Long.mp3", songtest::MakeMp3(720.0, 8000, 1).bytes);
+  songtest::WriteFile(dir + "/Long.mid", songtest::MakeNotes(times));
+  PlayResult r = Play("--mp3 " + dir + "/Long.mp3 --mid " + dir + "/Long.mid --seed 3 --data-dir " + dir + "/long");
+  ASSERT_EQ(r.exitCode, 0) << r.out;
+  ASSERT_TRUE(r.json.is_object()) << r.out;
+  EXPECT_EQ(r.json["crashes"], 0);
+  EXPECT_EQ(r.json["finished"], true);
+  EXPECT_NEAR(r.json["length"].get<double>(), 720.0, 0.2);
+  EXPECT_NEAR(r.json["curTimeMusic"].get<double>(), r.json["length"].get<double>(), 0.02 + 1e-4);
+}
+
 TEST_F(PlayCommandTest, BadFilesSayWhatWentWrong) {
   songtest::WriteFile(dir + "/Text.mp3", "not audio at all");
   songtest::WriteFile(dir + "/Page.mid", "<!DOCTYPE html><html><body>Sign in to continue</body></html>");
