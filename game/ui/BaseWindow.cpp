@@ -104,18 +104,21 @@ void BaseWindow::DoOpen() {
   PlaceMask();
 }
 
+engine::TweenPtr BaseWindow::AlphaTween(float to, float duration) {
+  engine::ObjRef<BaseWindow> self(this);
+  return engine::Tweens::Float([self] { return self ? self->Alpha() : 0.0f; },
+                               [self](float a) {
+                                 if (self) self->SetAlpha(a);
+                               },
+                               to, duration, this);
+}
+
 void BaseWindow::PlayOpenAnim(const WindowInfo& info) {
   StopTweens();
   float t = info.animTime;
   engine::Transform* tr = transform();
   engine::ObjRef<BaseWindow> self(this);
-  auto alphaTo = [self](float to, float dur) {
-    return engine::Tweens::Float([self] { return self ? self->Alpha() : 0.0f; },
-                                 [self](float a) {
-                                   if (self) self->SetAlpha(a);
-                                 },
-                                 to, dur, self.get());
-  };
+  auto alphaTo = [this](float to, float dur) { return AlphaTween(to, dur); };
   switch (info.animType) {
     case OpenAnimType::None:
       OnOpen();
@@ -187,13 +190,7 @@ void BaseWindow::PlayCloseAnim(const WindowInfo& info) {
   float t = info.animTime;
   engine::Transform* tr = transform();
   engine::ObjRef<BaseWindow> self(this);
-  auto alphaTo = [self](float to, float dur) {
-    return engine::Tweens::Float([self] { return self ? self->Alpha() : 0.0f; },
-                                 [self](float a) {
-                                   if (self) self->SetAlpha(a);
-                                 },
-                                 to, dur, self.get());
-  };
+  auto alphaTo = [this](float to, float dur) { return AlphaTween(to, dur); };
   switch (info.closeAnimType) {
     case OpenAnimType::None:
       OnClose();

@@ -68,6 +68,8 @@ class BaseWindow : public engine::Behaviour {
   void StopTweens();
   void SetAlpha(float a);
   float Alpha() const;
+  // A tween of the window's group opacity, which dies with the window.
+  engine::TweenPtr AlphaTween(float to, float duration);
 
   engine::ObjRef<WindowInfo> m_windowInfo;
   // The opacity half of a scale-and-alpha animation. It is stopped together with `tweener`, so
