@@ -3,9 +3,13 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "app/Options.h"
 #include "engine/core/Log.h"
@@ -112,6 +116,48 @@ std::string NotesLink(std::string link) {
   return link;
 }
 
+// Whether two files hold the same bytes (false when either cannot be read).
+bool SameBytes(const std::string& a, const std::string& b) {
+  std::error_code ec1, ec2;
+  const auto sizeA = std::filesystem::file_size(a, ec1);
+  const auto sizeB = std::filesystem::file_size(b, ec2);
+  if (ec1 || ec2 || sizeA != sizeB) return false;
+  std::ifstream fa(a, std::ios::binary), fb(b, std::ios::binary);
+  if (!fa || !fb) return false;
+  std::vector<char> bufA(1 << 16), bufB(1 << 16);
+  while (fa && fb) {
+    fa.read(bufA.data(), static_cast<std::streamsize>(bufA.size()));
+    fb.read(bufB.data(), static_cast<std::streamsize>(bufB.size()));
+    if (fa.gcount() != fb.gcount() || std::memcmp(bufA.data(), bufB.data(), static_cast<size_t>(fa.gcount())) != 0)
+      return false;
+  }
+  return fa.eof() && fb.eof();
+}
+
+// Files from the command line go through the cache like a download, under the audio file's stem.
+// A stem that names a song of the table gets "-file" added, so the files never stand in for that
+// song's cached ones in the song list. A cached copy that is not the same bytes as the file given
+// (another file of that name, or the file changed since) is removed first: the run always plays
+// the files it was given.
+std::string CacheNameForFiles(std::string stem, const std::string& mp3, const std::string& mid) {
+  auto namesTableSong = [](const std::string& name) {
+    for (const auto& [index, row] : RefSong::cacheMap) {
+      if (row && row->Name == name) return true;
+    }
+    return false;
+  };
+  while (namesTableSong(stem)) stem += "-file";
+  for (const auto& [given, extension] : {std::pair{mp3, ".mp3"}, std::pair{mid, ".bin"}}) {
+    const std::string cached = SongCachePath(stem, extension);
+    std::error_code ec;
+    if (std::filesystem::exists(cached, ec) && !SameBytes(given, cached)) {
+      engine::Log::Info("play: " + cached + " is not " + given + "; it is fetched again");
+      std::filesystem::remove(cached, ec);
+    }
+  }
+  return stem;
+}
+
 std::string FileUrl(const std::string& path) {
   std::error_code ec;
   return "file://" + std::filesystem::absolute(path, ec).string();
@@ -181,8 +227,9 @@ int RunPlayCommand(int argc, char** argv) {
         audioLink = (*row)->Link;
         notesLink = NotesLink(audioLink);
       }
-      if (fromFiles || MusicCtrl::Instance()->IsActive(static_cast<int>(opt.song)))
-        starter.Begin(name, audioLink, notesLink, fromFiles ? -1 : static_cast<int>(opt.song));
+      if (fromFiles) starter.Begin(CacheNameForFiles(name, opt.mp3, opt.mid), audioLink, notesLink);
+      else if (MusicCtrl::Instance()->IsActive(static_cast<int>(opt.song)))
+        starter.Begin(name, audioLink, notesLink, static_cast<int>(opt.song));
       else lockedSince = engine::Time::frameCount();
     }
     if (lockedSince >= 0 && !unlockAsked) {

@@ -26,6 +26,14 @@ namespace {
 // context are stale and get uploaded again.
 unsigned gGeneration = 0;
 
+// The mesh programs are built from these sources with two switches:
+//   TEXTURED   the material has a texture (most have none: no texture coordinate to interpolate)
+//   PIXEL_FOG  the fog's distance is taken per fragment. The eye-space position interpolates
+//              exactly and its length does not, so a ground plane of a few huge triangles needs
+//              it; everything of ordinary size gets its fog term per vertex, and its light and
+//              material colour folded into one colour there (base and emission are the same
+//              across a draw, so that is exact), which leaves a software rasteriser one clamp
+//              and one mix per pixel.
 const char* kMeshVs = R"(#version 330 core
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
@@ -39,9 +47,19 @@ uniform vec3 uLightColor;
 uniform vec3 uAmbient;
 #ifdef TEXTURED
 out vec2 vUv;
-#endif
-out vec3 vEye;
 out vec3 vShade;
+#else
+uniform vec4 uColor;
+uniform vec3 uEmission;
+out vec3 vRgb;
+#endif
+#ifdef PIXEL_FOG
+out vec3 vEye;
+#else
+uniform float uFogNear;
+uniform float uFogScale;
+out float vFog;
+#endif
 void main() {
   vec4 world = aModel * vec4(aPos, 1.0);
   gl_Position = uViewProj * world;
@@ -49,44 +67,62 @@ void main() {
   mat3 m = mat3(aModel);
   vec3 s2 = vec3(dot(m[0], m[0]), dot(m[1], m[1]), dot(m[2], m[2]));
   vec3 vNormal = m * (aNormal / max(s2, vec3(1e-8)));
-#ifdef TEXTURED
-  vUv = aUv;
-#endif
   // Light per vertex: faces are flat (a box's corners carry its face's normal), so it is the same
   // light per pixel for a fraction of the cost; a rounded mesh gets smooth shading.
   vec3 n = normalize(vNormal);
-  vShade = uUnlit ? vec3(1.0) : uAmbient + uLightColor * max(dot(n, -uLightDir), 0.0);
-  // The eye-space position interpolates exactly; its length does not (a ground plane of a few
-  // huge triangles would be fogged by its far corners), so the distance is taken per fragment.
-  vEye = (uView * world).xyz;
+  vec3 shade = uUnlit ? vec3(1.0) : uAmbient + uLightColor * max(dot(n, -uLightDir), 0.0);
+#ifdef TEXTURED
+  vUv = aUv;
+  vShade = shade;
+#else
+  vRgb = uColor.rgb * shade + uEmission;
+#endif
+  vec3 eye = (uView * world).xyz;
+#ifdef PIXEL_FOG
+  vEye = eye;
+#else
+  // Not clamped here: the clamp of the interpolated term is the clamp of each pixel's own.
+  vFog = uFogNear - length(eye) * uFogScale;
+#endif
 }
 )";
 
-// Built twice, with TEXTURED defined and without: most materials have no texture, and a texture
-// coordinate to interpolate and a branch per pixel cost a software rasteriser a tenth of a frame.
 const char* kMeshFs = R"(#version 330 core
 #ifdef TEXTURED
 in vec2 vUv;
-uniform sampler2D uTex;
-#endif
-in vec3 vEye;
 in vec3 vShade;
-uniform vec4 uColor;
+uniform sampler2D uTex;
 uniform vec3 uEmission;
-uniform vec3 uFogColor;
+#else
+in vec3 vRgb;
+#endif
+#ifdef PIXEL_FOG
+in vec3 vEye;
 // Fog as one multiply-add of the distance: uFogNear = end / (end - start), uFogScale =
 // 1 / (end - start); with fog off both make the factor 1.
 uniform float uFogNear;
 uniform float uFogScale;
+#else
+in float vFog;
+#endif
+uniform vec4 uColor;
+uniform vec3 uFogColor;
 out vec4 outColor;
 void main() {
-  vec4 base = uColor;
 #ifdef TEXTURED
-  base *= texture(uTex, vUv);
-#endif
+  vec4 base = uColor * texture(uTex, vUv);
   vec3 rgb = base.rgb * vShade + uEmission;
+  float alpha = base.a;
+#else
+  vec3 rgb = vRgb;
+  float alpha = uColor.a;
+#endif
+#ifdef PIXEL_FOG
   float f = clamp(uFogNear - length(vEye) * uFogScale, 0.0, 1.0);
-  outColor = vec4(mix(uFogColor, rgb, f), base.a);
+#else
+  float f = clamp(vFog, 0.0, 1.0);
+#endif
+  outColor = vec4(mix(uFogColor, rgb, f), alpha);
 }
 )";
 
@@ -172,11 +208,13 @@ GLuint Compile(GLenum type, const char* src, std::string* error) {
   return s;
 }
 
-// The source with `#define NAME` after its #version line.
-std::string WithDefine(const char* source, const char* name) {
-  std::string s = source;
+// The source with `#define NAME` lines after its #version line, for the switches that are on.
+std::string WithDefines(const char* source, std::initializer_list<std::pair<const char*, bool>> names) {
+  std::string s = source, defines;
+  for (const auto& [name, on] : names)
+    if (on) defines += std::string("#define ") + name + "\n";
   const size_t line = s.find('\n');
-  s.insert(line == std::string::npos ? s.size() : line + 1, std::string("#define ") + name + "\n");
+  s.insert(line == std::string::npos ? s.size() : line + 1, defines);
   return s;
 }
 
@@ -229,7 +267,24 @@ struct Batch {
   const Mesh* mesh = nullptr;
   const Material* material = nullptr;
   std::vector<Mat4> instances;
+  bool pixelFog = false;  // some instance is too big for its fog to be worked out per vertex
 };
+
+// The mesh program variants: bit 0 textured, bit 1 fog per pixel.
+constexpr int kTextured = 1, kPixelFog = 2, kMeshVariants = 4;
+
+// Whether fog worked out at the corners of a mesh inside the sphere (centre `distance` from the
+// eye, `radius`) and spread over its faces stays within about a step of a colour channel of each
+// pixel's own. Spread linearly, a distance is never shorter than the pixel's (the length is
+// convex), by at most about radius^2 / (2 (distance - radius)); wholly before the fog's start or
+// past its end the clamp makes it exact.
+bool VertexFogHolds(float distance, float radius, float start, float end) {
+  if (distance + radius <= start || distance - radius >= end) return true;
+  const float clearance = distance - radius;
+  if (clearance <= 0.0f) return false;
+  const float span = std::max(end - start, 1e-6f);
+  return radius * radius / (2.0f * clearance) <= span * (2.0f / 255.0f);
+}
 
 struct PairHash {
   size_t operator()(const std::pair<const void*, const void*>& p) const {
@@ -252,7 +307,7 @@ bool WritePng(const Pixels& image, const std::string& path, std::string* error) 
 }
 
 struct Renderer::Impl {
-  GLuint meshProg = 0, meshTexProg = 0, particleProg = 0, uiProg = 0;
+  GLuint meshProgs[kMeshVariants]{}, particleProg = 0, uiProg = 0;
   GLuint instanceVbo = 0;
   GLuint particleVao = 0, particleVbo = 0;
   GLuint uiVao = 0, uiVbo = 0, uiIbo = 0;
@@ -268,7 +323,8 @@ struct Renderer::Impl {
     // fogStart and fogEnd hold the fog's near term and scale (see the fragment shader).
     GLint viewProj, view, color, emission, tex, useTex, unlit, lightDir, lightColor, ambient, fog, fogColor, fogStart,
         fogEnd;
-  } mus[2]{};  // the untextured program's, the textured one's
+  } mus[kMeshVariants]{};  // each mesh program's
+  std::vector<size_t> drawOrder;
   struct ParticleUniforms {
     GLint view, proj, tex, useTex, fog, fogColor, fogStart, fogEnd;
   } pu{};
@@ -348,12 +404,15 @@ Renderer::~Renderer() = default;
 bool Renderer::Init(std::string* error) {
   std::string err;
   Impl& d = *impl_;
-  d.meshProg = Link(kMeshVs, kMeshFs, &err);
-  if (d.meshProg) {
-    const std::string vs = WithDefine(kMeshVs, "TEXTURED"), fs = WithDefine(kMeshFs, "TEXTURED");
-    d.meshTexProg = Link(vs.c_str(), fs.c_str(), &err);
+  bool linked = true;
+  for (int v = 0; v < kMeshVariants && linked; ++v) {
+    const std::initializer_list<std::pair<const char*, bool>> defines{{"TEXTURED", (v & kTextured) != 0},
+                                                                      {"PIXEL_FOG", (v & kPixelFog) != 0}};
+    const std::string vs = WithDefines(kMeshVs, defines), fs = WithDefines(kMeshFs, defines);
+    d.meshProgs[v] = Link(vs.c_str(), fs.c_str(), &err);
+    linked = d.meshProgs[v] != 0;
   }
-  if (d.meshTexProg) d.particleProg = Link(kParticleVs, kParticleFs, &err);
+  if (linked) d.particleProg = Link(kParticleVs, kParticleFs, &err);
   if (d.particleProg) d.uiProg = Link(k2dVs, k2dFs, &err);
   if (!d.uiProg) {
     if (error) *error = err;
@@ -361,11 +420,11 @@ bool Renderer::Init(std::string* error) {
   }
   ++gGeneration;
   auto U = [](GLuint p, const char* n) { return glGetUniformLocation(p, n); };
-  for (int textured = 0; textured < 2; ++textured) {
-    const GLuint p = textured ? d.meshTexProg : d.meshProg;
-    d.mus[textured] = {U(p, "uViewProj"), U(p, "uView"),     U(p, "uColor"),    U(p, "uEmission"),   U(p, "uTex"),
-                       U(p, "uUseTex"),   U(p, "uUnlit"),    U(p, "uLightDir"), U(p, "uLightColor"), U(p, "uAmbient"),
-                       U(p, "uFog"),      U(p, "uFogColor"), U(p, "uFogNear"),  U(p, "uFogScale")};
+  for (int v = 0; v < kMeshVariants; ++v) {
+    const GLuint p = d.meshProgs[v];
+    d.mus[v] = {U(p, "uViewProj"), U(p, "uView"),     U(p, "uColor"),    U(p, "uEmission"),   U(p, "uTex"),
+                U(p, "uUseTex"),   U(p, "uUnlit"),    U(p, "uLightDir"), U(p, "uLightColor"), U(p, "uAmbient"),
+                U(p, "uFog"),      U(p, "uFogColor"), U(p, "uFogNear"),  U(p, "uFogScale")};
   }
   d.pu = {U(d.particleProg, "uView"),     U(d.particleProg, "uProj"),  U(d.particleProg, "uTex"),
           U(d.particleProg, "uUseTex"),   U(d.particleProg, "uFog"),   U(d.particleProg, "uFogColor"),
@@ -478,6 +537,8 @@ void Renderer::RenderScene(bool overUI) {
     if (RenderSettings::fog && RenderSettings::fogEndDistance > 0 && !overUI)
       farVisible = std::min(farVisible, RenderSettings::fogEndDistance);
     Vec3 eye = cam->transform()->position();
+    const bool fogged = RenderSettings::fog && !overUI;
+    const float fogStart = RenderSettings::fogStartDistance, fogEnd = RenderSettings::fogEndDistance;
 
     // Gather instances by (mesh, material).
     for (auto& b : d.batches) b.instances.clear();
@@ -503,7 +564,10 @@ void Renderer::RenderScene(bool overUI) {
         d.batches.push_back({mesh, mat, {}});
         it = d.batchIndex.insert_or_assign(key, d.batches.size() - 1).first;
       }
-      d.batches[it->second].instances.push_back(m);
+      Batch& batch = d.batches[it->second];
+      if (batch.instances.empty()) batch.pixelFog = false;
+      if (fogged && !VertexFogHolds(glm::length(centre - eye), radius, fogStart, fogEnd)) batch.pixelFog = true;
+      batch.instances.push_back(m);
     }
 
     glEnable(GL_DEPTH_TEST);
@@ -515,15 +579,14 @@ void Renderer::RenderScene(bool overUI) {
     {
       // The fog factor is clamp(near - distance * scale): (end - d) / (end - start), or a step at
       // the end when the two meet; off (or over the UI) it is 1 everywhere.
-      const float start = RenderSettings::fogStartDistance, end = RenderSettings::fogEndDistance;
       float nearTerm = 1.0f, scale = 0.0f;
-      if (RenderSettings::fog && !overUI) {
-        scale = end > start ? 1.0f / (end - start) : 1e30f;
-        nearTerm = end * scale;
+      if (fogged) {
+        scale = fogEnd > fogStart ? 1.0f / (fogEnd - fogStart) : 1e30f;
+        nearTerm = fogEnd * scale;
       }
-      for (int textured = 0; textured < 2; ++textured) {
-        const Impl::MeshUniforms& mu = d.mus[textured];
-        glUseProgram(textured ? d.meshTexProg : d.meshProg);
+      for (int v = 0; v < kMeshVariants; ++v) {
+        const Impl::MeshUniforms& mu = d.mus[v];
+        glUseProgram(d.meshProgs[v]);
         glUniformMatrix4fv(mu.viewProj, 1, GL_FALSE, &viewProj[0][0]);
         glUniformMatrix4fv(mu.view, 1, GL_FALSE, &view[0][0]);
         glUniform3fv(mu.lightDir, 1, &lightDir[0]);
@@ -535,7 +598,8 @@ void Renderer::RenderScene(bool overUI) {
         glUniform1f(mu.fogEnd, scale);
       }
     }
-    int bound = -1;  // the program in use: switched only between untextured and textured batches
+    auto variant = [](const Batch& b) { return (b.material->texture ? kTextured : 0) | (b.pixelFog ? kPixelFog : 0); };
+    int bound = -1;  // the program in use: switched only between variants
     glActiveTexture(GL_TEXTURE0);
     for (int pass = 0; pass < 2; ++pass) {
       bool transparent = pass == 1;
@@ -547,31 +611,40 @@ void Renderer::RenderScene(bool overUI) {
         glDisable(GL_BLEND);
         glDepthMask(GL_TRUE);
       }
-      for (int textured = 0; textured < 2; ++textured) {
-        for (auto& b : d.batches) {
-          if (b.instances.empty() || b.material->transparent != transparent) continue;
-          if ((b.material->texture != nullptr) != (textured == 1)) continue;
-          d.UploadMesh(*b.mesh);
-          const Material& mat = *b.material;
-          const Impl::MeshUniforms& mu = d.mus[textured];
-          if (bound != textured) {
-            glUseProgram(textured ? d.meshTexProg : d.meshProg);
-            bound = textured;
-          }
-          glUniform4fv(mu.color, 1, &mat.color[0]);
-          glUniform3f(mu.emission, mat.emission.r, mat.emission.g, mat.emission.b);
-          glUniform1i(mu.unlit, mat.unlit ? 1 : 0);
-          if (textured) glBindTexture(GL_TEXTURE_2D, d.TextureId(mat.texture.get()));
-          glBindBuffer(GL_ARRAY_BUFFER, d.instanceVbo);
-          glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(b.instances.size() * sizeof(Mat4)), b.instances.data(),
-                       GL_STREAM_DRAW);
-          glBindVertexArray(b.mesh->gpuVao);
-          glDrawElementsInstanced(GL_TRIANGLES, static_cast<GLsizei>(b.mesh->indices.size()), GL_UNSIGNED_INT, nullptr,
-                                  static_cast<GLsizei>(b.instances.size()));
-          ++stats_.drawCalls;
-          ++stats_.batches;
-          stats_.instances += static_cast<int>(b.instances.size());
+      d.drawOrder.clear();
+      for (size_t i = 0; i < d.batches.size(); ++i)
+        if (!d.batches[i].instances.empty() && d.batches[i].material->transparent == transparent)
+          d.drawOrder.push_back(i);
+      // Opaque batches of fog per pixel are the huge ones (a ground plane): drawn last, the depth
+      // test turns away most of their pixels before they are shaded. Transparent batches keep
+      // their order, which is their blending order.
+      std::stable_sort(d.drawOrder.begin(), d.drawOrder.end(), [&](size_t a, size_t b) {
+        const Batch &x = d.batches[a], &y = d.batches[b];
+        return transparent ? (variant(x) & kTextured) < (variant(y) & kTextured) : variant(x) < variant(y);
+      });
+      for (size_t i : d.drawOrder) {
+        const Batch& b = d.batches[i];
+        d.UploadMesh(*b.mesh);
+        const Material& mat = *b.material;
+        const int v = variant(b);
+        const Impl::MeshUniforms& mu = d.mus[v];
+        if (bound != v) {
+          glUseProgram(d.meshProgs[v]);
+          bound = v;
         }
+        glUniform4fv(mu.color, 1, &mat.color[0]);
+        glUniform3f(mu.emission, mat.emission.r, mat.emission.g, mat.emission.b);
+        glUniform1i(mu.unlit, mat.unlit ? 1 : 0);
+        if (v & kTextured) glBindTexture(GL_TEXTURE_2D, d.TextureId(mat.texture.get()));
+        glBindBuffer(GL_ARRAY_BUFFER, d.instanceVbo);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(b.instances.size() * sizeof(Mat4)), b.instances.data(),
+                     GL_STREAM_DRAW);
+        glBindVertexArray(b.mesh->gpuVao);
+        glDrawElementsInstanced(GL_TRIANGLES, static_cast<GLsizei>(b.mesh->indices.size()), GL_UNSIGNED_INT, nullptr,
+                                static_cast<GLsizei>(b.instances.size()));
+        ++stats_.drawCalls;
+        ++stats_.batches;
+        stats_.instances += static_cast<int>(b.instances.size());
       }
     }
     // Batches that stayed empty this frame are dropped so the table follows the scene.

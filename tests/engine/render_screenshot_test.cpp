@@ -139,6 +139,20 @@ TEST_F(RenderShot, FogOfAHugeGroundPlaneFollowsEachPixelsDistance) {
   EXPECT_TRUE(Near(Px(view.Capture(), static_cast<int>(far.x), static_cast<int>(far.y)), {0, 255, 0}, 4));
 }
 
+TEST_F(RenderShot, FogOfAWideWallNearTheFogStartFollowsEachPixelsDistance) {
+  // Ordinary objects get their fog at the corners; a wall this wide and near would be fogged like
+  // its far corners in the middle.
+  RenderSettings::fog = true;
+  RenderSettings::fogColor = {0, 1, 0, 1};
+  RenderSettings::fogStartDistance = 20;
+  RenderSettings::fogEndDistance = 60;
+  MeshRenderer* wall = Box({0, 0, 15}, Mat({1, 0, 0, 1}), Vec3(60, 40, 1));
+  wall->sharedMaterial()->unlit = true;
+  view.RenderNow();
+  // The middle is 24.5 units from the eye: (60 - 24.5) / 40 of red.
+  EXPECT_TRUE(Near(Px(view.Capture(), 135, 240), {226, 29, 0}, 4));
+}
+
 TEST_F(RenderShot, ThousandsOfBoxesCostOneDrawCallPerMeshAndMaterial) {
   auto red = Mat({1, 0, 0, 1}), white = Mat({1, 1, 1, 1});
   for (int i = 0; i < 2000; ++i) Box({(i % 40) * 0.6f - 12, -3, (i / 40) * 0.6f}, i % 2 ? red : white, Vec3(0.5f));

@@ -152,6 +152,38 @@ TEST_F(PlayCommandTest, BadFilesSayWhatWentWrong) {
   EXPECT_EQ(Play("--mid " + dir + "/Tune.mid").exitCode, 2);
 }
 
+// The files given are the files played: another note file of the same name replaces the cached
+// one, and a file named like a song of the table never takes that song's place in the cache.
+TEST_F(PlayCommandTest, TheGivenFilesArePlayedWhateverTheCacheHolds) {
+  const std::string data = dir + "/data";
+  std::filesystem::create_directories(dir + "/other");
+  songtest::WriteFile(dir + "/Short.mp3", songtest::MakeMp3(20.0, 22050, 1).bytes);
+  songtest::WriteFile(dir + "/Short.mid", songtest::MakeNotes({2.0f, 4.0f, 6.0f, 8.0f, 10.0f, 12.0f}));
+  songtest::WriteFile(dir + "/other/Short.mid", songtest::MakeNotes({3.0f, 6.0f, 9.0f}));
+  songtest::WriteFile(dir + "/NeonDrift.mp3", songtest::MakeMp3(20.0, 22050, 1).bytes);
+  struct Case {
+    std::string mp3, mid;
+    size_t notes;
+    std::string cachedAs;
+  };
+  const Case cases[] = {
+      {"Short.mp3", "Short.mid", 6, "Short"},
+      {"Short.mp3", "other/Short.mid", 3, "Short"},
+      {"Short.mp3", "Short.mid", 6, "Short"},
+      {"NeonDrift.mp3", "other/Short.mid", 3, "NeonDrift-file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mp3 + " " + c.mid);
+    PlayResult r = Play("--mp3 " + dir + "/" + c.mp3 + " --mid " + dir + "/" + c.mid + " --data-dir " + data);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.json["notes"].get<size_t>(), c.notes) << r.out;
+    EXPECT_EQ(songtest::ReadFile(data + "/" + c.cachedAs + ".bin"), songtest::ReadFile(dir + "/" + c.mid));
+  }
+  // Song 1 of the table is NeonDrift: its cache entry was never written by the files above.
+  EXPECT_FALSE(std::filesystem::exists(data + "/NeonDrift.mp3"));
+  EXPECT_FALSE(std::filesystem::exists(data + "/NeonDrift.bin"));
+}
+
 // Songs of the shipped table, from a catalog served by the test. NeonDrift is song 1.
 class PlayFromServerTest : public PlayCommandTest {
  protected:

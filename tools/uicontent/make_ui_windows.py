@@ -182,7 +182,7 @@ def ui_ingame():
                  text("0", 96, WHITE, lang=False) + [{"type": "Outline", "effectColor": [0.17, 0.13, 0.25, 0.8],
                                                       "effectDistance": [4, -4]}]),
             node("tut", stretch(), [], [
-                label("tap", "Tap to start", (0, -120), (900, 110), 76, WHITE, outline=[0.17, 0.13, 0.25, 0.8]),
+                label("tap", "Tap to start", (0, 200), (900, 110), 76, WHITE, outline=[0.17, 0.13, 0.25, 0.8]),
                 node("hand", rect((-300, -420), (180, 248)), [image("hand", raycast=False)]),
                 label("tip", "Drag to tilt\\nand let the obstacles pass", (0, -700), (960, 170), 52, WHITE,
                       outline=[0.17, 0.13, 0.25, 0.8]),
