@@ -2,9 +2,10 @@
 //   - the peak RSS of a whole headless run (`tiltrun play --headless`, the bot playing) of a
 //     4-minute and of a 60-minute song, each in a process of its own (goal: within 10 MiB);
 //   - the time from AudioClip::Open to playable for each song with its Info frame and without
-//     one (goal: without within 120 % of with, at any length).
+//     one (goal: without within 120 % of with, at any length), and until the exact length is
+//     known (without an Info frame the clip's worker counts the frames after Open returns).
 //
-//   build/song_memory_bench [--minutes M ...]     (default 4 and 60)
+//   build/song_memory_bench [--minutes M ...] [--open-only]     (default 4 and 60)
 //
 // The songs are encoded once by lame from music-like PCM (the 4-minute piece repeated for longer
 // songs) and kept in BUILD/bench_songs; the copy without an Info frame is the same stream with
@@ -31,6 +32,7 @@
 #include <vector>
 
 #include "bench/BenchData.h"
+#include "bench/BenchSongs.h"
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/ByteSource.h"
 #include "engine/audio/MpegStream.h"
@@ -46,70 +48,9 @@ namespace {
 using Clock = std::chrono::steady_clock;
 namespace fs = std::filesystem;
 
-const fs::path kDir = fs::path(TILTRUN_BINARY_DIR) / "bench_songs";
-
-std::vector<char> ReadAll(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::vector<char>(std::istreambuf_iterator<char>(in), {});
-}
-
-// The PCM of a 4-minute music-like piece, made once.
-const std::vector<char>& PiecePcm() {
-  static const std::vector<char> pcm = [] {
-    const fs::path wav = kDir / "piece.wav";
-    if (!testsupport::WriteSongLikeWav(wav.string(), 240)) std::exit(1);
-    std::vector<char> bytes = ReadAll(wav);
-    fs::remove(wav);
-    bytes.erase(bytes.begin(), bytes.begin() + 44);  // the WAV header
-    return bytes;
-  }();
-  return pcm;
-}
-
-// NAME.mp3 of `minutes`, encoded by lame from the piece repeated (kept between runs).
-fs::path Song(int minutes) {
-  const fs::path mp3 = kDir / ("song" + std::to_string(minutes) + "min.mp3");
-  if (fs::exists(mp3)) return mp3;
-  std::printf("encoding a %d-minute song with lame...\n", minutes);
-  std::fflush(stdout);
-  const fs::path part = mp3.string() + ".part";
-  const std::string cmd =
-      "lame --quiet --noreplaygain -r -s 44.1 --bitwidth 16 --signed --little-endian -m j - '" + part.string() + "'";
-  FILE* pipe = popen(cmd.c_str(), "w");
-  if (!pipe) std::exit(1);
-  const std::vector<char>& pcm = PiecePcm();
-  const std::size_t whole = pcm.size();
-  std::size_t left = static_cast<std::size_t>(minutes) * 60 * 44100 * 4;
-  while (left > 0) {
-    const std::size_t n = std::min(left, whole);
-    if (std::fwrite(pcm.data(), 1, n, pipe) != n) break;
-    left -= n;
-  }
-  if (pclose(pipe) != 0 || left != 0) {
-    std::fprintf(stderr, "lame failed\n");
-    std::exit(1);
-  }
-  fs::rename(part, mp3);
-  return mp3;
-}
-
-// The same stream without its Info frame: the length must then be found by reading the frames.
-fs::path WithoutInfo(const fs::path& mp3) {
-  const fs::path out = kDir / (mp3.stem().string() + "-noinfo.mp3");
-  if (fs::exists(out)) return out;
-  std::string error;
-  auto source = engine::OpenFileByteSource(mp3.string(), &error);
-  engine::MpegStreamStart start;
-  std::string why;
-  if (!source || !engine::FindMpegStream(*source, &start, &why) || !start.hasInfoFrame) {
-    std::fprintf(stderr, "%s: no Info frame to take out\n", mp3.c_str());
-    std::exit(1);
-  }
-  std::vector<char> bytes = ReadAll(mp3);
-  bytes.erase(bytes.begin() + start.firstFrame, bytes.begin() + start.firstFrame + start.header.frameBytes);
-  std::ofstream(out, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  return out;
-}
+const fs::path kDir = benchsongs::Dir();
+using benchsongs::Song;
+using benchsongs::WithoutInfo;
 
 // The same notes for every song: a note every half second from 2 s to 3 min 50 s. Obstacles
 // are placed for every note when the run starts, so more notes would measure obstacles, not the
@@ -176,21 +117,29 @@ RunResult RunGame(std::vector<std::string> argv, const std::function<void(const 
   return r;
 }
 
-// Median time from AudioClip::Open to a playable clip over `reps` openings.
-double OpenMs(const fs::path& mp3, int reps) {
-  std::vector<double> ms;
+struct OpenTimes {
+  double playable = 0;  // AudioClip::Open returned: the first seconds are decoded
+  double length = 0;    // until the exact length is known as well (samples() returns)
+};
+
+// Median times from AudioClip::Open over `reps` openings.
+OpenTimes OpenMs(const fs::path& mp3, int reps) {
+  std::vector<double> playable, length;
   for (int i = 0; i < reps; ++i) {
     std::string error;
     const auto t0 = Clock::now();
     auto clip = engine::AudioClip::Open(mp3.string(), &error);
-    ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+    playable.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
     if (!clip) {
       std::fprintf(stderr, "%s\n", error.c_str());
       std::exit(1);
     }
+    clip->samples();
+    length.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
   }
-  std::sort(ms.begin(), ms.end());
-  return ms[ms.size() / 2];
+  std::sort(playable.begin(), playable.end());
+  std::sort(length.begin(), length.end());
+  return {playable[playable.size() / 2], length[length.size() / 2]};
 }
 
 // A headless bot run of the song through `tiltrun play`.
@@ -211,19 +160,34 @@ RunResult MenuMusicHeadless(const fs::path& mp3, int minutes) {
 
 int main(int argc, char** argv) {
   std::vector<int> minutes;
-  for (int i = 1; i + 1 < argc; ++i)
-    if (!std::strcmp(argv[i], "--minutes")) minutes.push_back(std::atoi(argv[++i]));
+  bool openOnly = false;  // the opening times only, no runs
+  for (int i = 1; i < argc; ++i) {
+    if (!std::strcmp(argv[i], "--minutes") && i + 1 < argc) minutes.push_back(std::atoi(argv[++i]));
+    if (!std::strcmp(argv[i], "--open-only")) openOnly = true;
+  }
   if (minutes.empty()) minutes = {4, 60};
   engine::Log::SetEcho(false);
   fs::create_directories(kDir);
 
   std::map<int, RunResult> runs, menus;
-  std::map<int, std::pair<double, double>> open;  // with, without an Info frame
+  std::map<int, std::pair<OpenTimes, OpenTimes>> open;  // with, without an Info frame
   for (int m : minutes) {
     const fs::path mp3 = Song(m);
     const fs::path bare = WithoutInfo(mp3);
     const fs::path mid = NoteFile();
-    open[m] = {OpenMs(mp3, 7), OpenMs(bare, 7)};
+    // Alternating, so that load from elsewhere falls on both alike.
+    std::vector<OpenTimes> with, without;
+    for (int round = 0; round < 5; ++round) {
+      with.push_back(OpenMs(mp3, 3));
+      without.push_back(OpenMs(bare, 3));
+    }
+    auto median = [](std::vector<OpenTimes> v, double OpenTimes::*field) {
+      std::sort(v.begin(), v.end(), [field](const OpenTimes& a, const OpenTimes& b) { return a.*field < b.*field; });
+      return v[v.size() / 2].*field;
+    };
+    open[m] = {{median(with, &OpenTimes::playable), median(with, &OpenTimes::length)},
+               {median(without, &OpenTimes::playable), median(without, &OpenTimes::length)}};
+    if (openOnly) continue;
     runs[m] = PlayHeadless(mp3, mid, m);
     menus[m] = MenuMusicHeadless(mp3, m);
   }
@@ -232,15 +196,19 @@ int main(int argc, char** argv) {
               "play: peak MiB", "run s", "open, Info (ms)", "open, none (ms)", "none/Info");
   for (int m : minutes) {
     std::printf("%3d min  %8.1f %16.1f %8.1f %16.1f %8.1f %16.2f %16.2f %9.2f\n", m, fs::file_size(Song(m)) / 1e6,
-                menus[m].peakKb / 1024.0, menus[m].seconds, runs[m].peakKb / 1024.0, runs[m].seconds, open[m].first,
-                open[m].second, open[m].second / open[m].first);
+                menus[m].peakKb / 1024.0, menus[m].seconds, runs[m].peakKb / 1024.0, runs[m].seconds,
+                open[m].first.playable, open[m].second.playable, open[m].second.playable / open[m].first.playable);
+    std::printf(
+        "         exact length known after (ms): %.2f with an Info frame, %.2f without (counted by the clip's "
+        "worker while it plays)\n",
+        open[m].first.length, open[m].second.length);
     std::printf("         play: %s\n", runs[m].line.empty() ? "(no result)" : runs[m].line.c_str());
   }
   const int shortest = minutes.front(), longest = minutes.back();
   const double growth = (menus[longest].peakKb - menus[shortest].peakKb) / 1024.0;
   const double playGrowth = (runs[longest].peakKb - runs[shortest].peakKb) / 1024.0;
   double worst = 0;
-  for (int m : minutes) worst = std::max(worst, open[m].second / open[m].first);
+  for (int m : minutes) worst = std::max(worst, open[m].second.playable / open[m].first.playable);
   std::printf(
       "peak RSS, %d min minus %d min: %.1f MiB playing the song through (goal <= 10 MiB), %.1f MiB in `play`; "
       "worst open without/with Info: %.2f (goal <= 1.20)\n",
@@ -248,8 +216,8 @@ int main(int argc, char** argv) {
   std::printf(
       "{\"short_minutes\":%d,\"long_minutes\":%d,\"short_peak_rss_mib\":%.1f,\"long_peak_rss_mib\":%.1f,"
       "\"rss_growth_mib\":%.1f,\"play_rss_growth_mib\":%.1f,\"open_info_ms\":%.2f,\"open_noinfo_ms\":%.2f,"
-      "\"worst_noinfo_ratio\":%.2f}\n",
+      "\"noinfo_length_ms\":%.2f,\"worst_noinfo_ratio\":%.2f}\n",
       shortest, longest, menus[shortest].peakKb / 1024.0, menus[longest].peakKb / 1024.0, growth, playGrowth,
-      open[longest].first, open[longest].second, worst);
+      open[longest].first.playable, open[longest].second.playable, open[longest].second.length, worst);
   return 0;
 }

@@ -21,6 +21,14 @@ void AddFrames(float* out, const float* in, int64_t frames, int channels, float 
   }
 }
 
+// The clip's length, or while its worker is still counting its frames, a length no voice reaches
+// before the count is in (it takes milliseconds; the first seconds are decoded already). Small
+// enough that length × output rate fits in 64 bits.
+int64_t EndOf(const AudioClip& clip) {
+  const int64_t known = clip.knownSamples();
+  return known >= 0 ? known : int64_t{1} << 40;
+}
+
 }  // namespace
 
 void AudioVoice::SetClip(std::shared_ptr<AudioClip> clip) {
@@ -57,11 +65,12 @@ void AudioVoice::SetTime(double seconds) {
   std::lock_guard<std::mutex> lock(mutex_);
   if (!clip_) return;
   if (!std::isfinite(seconds) || seconds < 0) seconds = 0;
-  const double frame = std::min(std::round(seconds * clip_->frequency()), static_cast<double>(clip_->samples()));
+  const double frame = std::min(std::round(seconds * clip_->frequency()), static_cast<double>(EndOf(*clip_)));
   frame_ = static_cast<int64_t>(frame);
   remainder_ = 0;
   positionSet_ = true;
   NewStretchLocked();
+  clip_->ReadFrom(frame_);  // a streamed clip starts decoding there before the mixer asks
 }
 
 int64_t AudioVoice::timeSamples() const {
@@ -72,10 +81,11 @@ int64_t AudioVoice::timeSamples() const {
 void AudioVoice::SetTimeSamples(int64_t frame) {
   std::lock_guard<std::mutex> lock(mutex_);
   if (!clip_) return;
-  frame_ = std::clamp<int64_t>(frame, 0, clip_->samples());
+  frame_ = std::clamp<int64_t>(frame, 0, EndOf(*clip_));
   remainder_ = 0;
   positionSet_ = true;
   NewStretchLocked();
+  clip_->ReadFrom(frame_);
 }
 
 bool AudioVoice::loop() const {
@@ -166,18 +176,18 @@ void AudioVoice::RewindLocked() {
   remainder_ = 0;
 }
 
-void AudioVoice::MixInto(float* out, int frames, int outputRate, float* scratch, int scratchFrames) {
+int64_t AudioVoice::MixInto(float* out, int frames, int outputRate, float* scratch, int scratchFrames) {
   std::lock_guard<std::mutex> lock(mutex_);
-  if (!playing_ || paused_ || !clip_ || frames <= 0 || outputRate <= 0) return;
+  if (!playing_ || paused_ || !clip_ || frames <= 0 || outputRate <= 0) return 0;
   const AudioClip& clip = *clip_;
-  const int64_t length = clip.samples();
+  const int64_t length = EndOf(clip);
   const int64_t rate = clip.frequency();
   const int channels = clip.channels();
   const int64_t outRate = outputRate;
   if (length <= 0) {
     playing_ = false;
     RewindLocked();
-    return;
+    return 0;
   }
   if (remainderScale_ != outRate) {
     remainder_ = remainder_ * outRate / remainderScale_;
@@ -196,8 +206,9 @@ void AudioVoice::MixInto(float* out, int frames, int outputRate, float* scratch,
     RewindLocked();
     return true;
   };
-  if (atEnd()) return;
+  if (atEnd()) return 0;
   int64_t done = 0;
+  int64_t silent = 0;  // output frames the clip had not decoded yet
   while (done < frames) {
     const int64_t todo = frames - done;
     float* dst = out + 2 * done;
@@ -206,9 +217,10 @@ void AudioVoice::MixInto(float* out, int frames, int outputRate, float* scratch,
       const int64_t count = std::min({todo, length - frame_, static_cast<int64_t>(scratchFrames)});
       const int64_t got = clip.ReadFrames(frame_, count, scratch);  // undecoded frames are silent
       AddFrames(dst, scratch, got, channels, volume_);
+      silent += count - got;
       frame_ += count;
       done += count;
-      if (atEnd()) return;
+      if (atEnd()) return silent;
       continue;
     }
 
@@ -223,6 +235,13 @@ void AudioVoice::MixInto(float* out, int frames, int outputRate, float* scratch,
     const int64_t inClip = std::min(span, length - frame_);
     const int64_t got = clip.ReadFrames(frame_, inClip, scratch);
     std::fill(scratch + got * channels, scratch + span * channels, 0.0f);
+    if (got < inClip) {
+      // Output frame j blends clip frames index and index + 1; from the first j whose second
+      // frame is missing on, it is (partly) silence.
+      const int64_t numerator = (frame_ + got - 1) * outRate - base;
+      const int64_t firstSilent = numerator <= 0 ? 0 : (numerator + rate - 1) / rate;
+      silent += std::max<int64_t>(0, count - firstSilent);
+    }
     if (inClip < span && inClip > 0) {
       // The frame after the last one: the first frame again when looping, else the last held.
       float* after = scratch + inClip * channels;
@@ -244,8 +263,9 @@ void AudioVoice::MixInto(float* out, int frames, int outputRate, float* scratch,
     frame_ = next / outRate;
     remainder_ = next % outRate;
     done += count;
-    if (atEnd()) return;
+    if (atEnd()) return silent;
   }
+  return silent;
 }
 
 }  // namespace engine

@@ -70,8 +70,9 @@ class AudioVoice {
 
   // Adds `frames` stereo frames (interleaved L, R) at `outputRate` to `out` and advances. A
   // non-looping voice that reaches the end stops and rewinds. `scratch` holds at least
-  // scratchFrames × 2 floats. Called by the mixer.
-  void MixInto(float* out, int frames, int outputRate, float* scratch, int scratchFrames);
+  // scratchFrames × 2 floats. Called by the mixer. Returns the output frames it gave as silence
+  // because the clip had not decoded them yet (an underrun; a stream that ended early is not one).
+  int64_t MixInto(float* out, int frames, int outputRate, float* scratch, int scratchFrames);
 
  private:
   void RewindLocked();

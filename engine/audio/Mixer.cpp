@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioVoice.h"
@@ -62,7 +63,12 @@ void Mixer::Mix(float* out, int frames) {
     clockCount_ = std::min(clockCount_ + 1, kClockBlocks);
   }
   framesMixed_ += frames;
-  for (const auto& voice : voices_) voice->MixInto(out, frames, outputRate_, scratch_.data(), kScratchFrames);
+  int64_t silent = 0;
+  for (const auto& voice : voices_) silent += voice->MixInto(out, frames, outputRate_, scratch_.data(), kScratchFrames);
+  if (silent > 0) {
+    underrunFrames_.fetch_add(silent, std::memory_order_relaxed);
+    underrunBlocks_.fetch_add(1, std::memory_order_relaxed);
+  }
   for (size_t i = 0; i < 2 * static_cast<size_t>(frames); ++i) out[i] = std::clamp(out[i], -1.0f, 1.0f);
 }
 
@@ -73,6 +79,28 @@ namespace engine {
 int64_t Mixer::framesMixed() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return framesMixed_;
+}
+
+Mixer::Underruns Mixer::underruns() const {
+  Underruns u;
+  u.frames = underrunFrames_.load(std::memory_order_relaxed);
+  u.blocks = underrunBlocks_.load(std::memory_order_relaxed);
+  std::lock_guard<std::mutex> lock(mutex_);
+  u.framesMixed = framesMixed_;
+  u.outputRate = outputRate_;
+  return u;
+}
+
+std::string Mixer::UnderrunReport() const {
+  const Underruns u = underruns();
+  char line[200];
+  std::snprintf(line, sizeof line,
+                "%.1f s mixed; %lld frames (%.3f s) of silence where a playing clip was not decoded yet, in %lld "
+                "blocks",
+                u.outputRate > 0 ? static_cast<double>(u.framesMixed) / u.outputRate : 0.0,
+                static_cast<long long>(u.frames), u.outputRate > 0 ? static_cast<double>(u.frames) / u.outputRate : 0.0,
+                static_cast<long long>(u.blocks));
+  return line;
 }
 
 void Mixer::SetClockVoice(const std::shared_ptr<AudioVoice>& voice) {
@@ -131,13 +159,14 @@ AudioClockReading Mixer::ClockAt(double outputSeconds) const {
       if (b.generation == a.generation && b.playing && b.outStart <= containing->outStart) last = &b;
     }
     if (last) r.time = last->time + static_cast<double>(containing->outStart - last->outStart) / rate;
-    if (std::shared_ptr<AudioClip> clip = voice->clip(); clip && clip->frequency() > 0)
-      r.time = std::min(r.time, static_cast<double>(clip->samples()) / clip->frequency());
+    if (std::shared_ptr<AudioClip> clip = voice->clip(); clip && clip->frequency() > 0 && clip->lengthKnown())
+      r.time = std::min(r.time, static_cast<double>(clip->knownSamples()) / clip->frequency());
     return r;
   }
   r.time = containing->time + (at - static_cast<double>(containing->outStart)) / rate;
-  if (std::shared_ptr<AudioClip> clip = voice->clip(); clip && clip->frequency() > 0) {
-    const double length = static_cast<double>(clip->samples()) / clip->frequency();
+  // The mixer's lock is held: a length still being counted is not waited for (no end yet).
+  if (std::shared_ptr<AudioClip> clip = voice->clip(); clip && clip->frequency() > 0 && clip->lengthKnown()) {
+    const double length = static_cast<double>(clip->knownSamples()) / clip->frequency();
     if (r.loop && length > 0) r.time = std::fmod(r.time, length);
     else r.time = std::min(r.time, length);
   }

@@ -3,10 +3,12 @@
 // thread calls Mix; the main thread adds and removes voices. Clips at another rate are resampled
 // by linear interpolation.
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 namespace engine {
@@ -52,6 +54,19 @@ class Mixer {
   // Output frames mixed so far (the position of the next frame Mix writes).
   int64_t framesMixed() const;
 
+  // Underruns: output frames that were silence because a playing voice's clip had not decoded
+  // them yet (its worker had fallen behind, or the voice jumped where nothing is decoded), and
+  // the calls of Mix that had any. Counted since the mixer was made.
+  struct Underruns {
+    int64_t frames = 0;
+    int64_t blocks = 0;
+    int64_t framesMixed = 0;
+    int outputRate = 0;
+  };
+  Underruns underruns() const;
+  // One line for the log: seconds mixed and the underruns among them.
+  std::string UnderrunReport() const;
+
   // The voice a frame clock follows: the song. Held weakly; null clears it.
   void SetClockVoice(const std::shared_ptr<AudioVoice>& voice);
   std::shared_ptr<AudioVoice> clockVoice() const;
@@ -77,6 +92,8 @@ class Mixer {
   std::vector<std::shared_ptr<AudioVoice>> voices_;
   std::vector<float> scratch_;
   int64_t framesMixed_ = 0;
+  std::atomic<int64_t> underrunFrames_{0};
+  std::atomic<int64_t> underrunBlocks_{0};
   std::weak_ptr<AudioVoice> clockVoice_;
   std::array<ClockBlock, kClockBlocks> clockBlocks_{};
   size_t clockCount_ = 0;  // blocks recorded (at most kClockBlocks)

@@ -60,6 +60,7 @@ std::unique_ptr<SdlAudioDevice> SdlAudioDevice::Open(std::string* error, int fre
 SdlAudioDevice::~SdlAudioDevice() {
   // Closing waits for a running callback, so the mixer outlives its last use.
   if (device_ != 0) SDL_CloseAudioDevice(device_);
+  if (device_ != 0) Log::Info("Audio: " + description() + " closed: " + mixer_.UnderrunReport());
   if (ownsSubsystem_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
   else if (ownsDriver_) SDL_AudioQuit();
 }

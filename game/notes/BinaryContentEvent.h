@@ -53,3 +53,16 @@ struct BinaryContentEvent {
   bool isChannelEvent() const { return midiChannelEvent != MidiChannelEvent::None; }
 };
 static_assert(sizeof(BinaryContentEvent) == 40, "events are kept compact");
+
+// A note-on or note-off of a track, as compact as timing notes needs. The reader keeps these for
+// every track beside the events, or instead of them.
+struct NoteEvent {
+  std::uint64_t tick;     // ticks since the start of the track
+  std::uint8_t note;      // 0..127
+  std::uint8_t velocity;  // the second data byte
+  std::uint8_t status;    // 0x8n (note-off) or 0x9n (note-on) for channel n
+  std::uint8_t channel() const { return status & 0x0F; }
+  // A note-on with a velocity above 0; anything else releases the note.
+  bool on() const { return (status & 0xF0) == 0x90 && velocity > 0; }
+};
+static_assert(sizeof(NoteEvent) == 16, "note events are kept compact");

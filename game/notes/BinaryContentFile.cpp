@@ -88,7 +88,7 @@ class MidiFileReader {
   // with), and nothing else of the file touched.
   static EventList ReadAgain(const BinaryContentFile& file, std::size_t track) {
     // The reader only writes to the file it reads; reading again, it writes nothing (again_).
-    MidiFileReader reader(const_cast<BinaryContentFile&>(file), file.bytes_->data(), file.bytes_->size(), true);
+    MidiFileReader reader(const_cast<BinaryContentFile&>(file), file.data_, file.size_, true);
     reader.again_ = true;
     reader.live_ = TempoMap::ForTrack(file, track);
     BinaryContentTrack scratch;
@@ -199,6 +199,10 @@ class MidiFileReader {
     const std::size_t wanted = announced > 0 ? announced : std::numeric_limits<std::size_t>::max();
     // Never trust the header for an allocation: a track takes at least 8 bytes of input.
     file_.Tracks.reserve(std::min(announced, (end - std::min(end, chunksBegin_)) / 8 + 1));
+    // A note event takes at least three bytes (a delta and two data bytes); one slot to spare for
+    // the reader's unconditional store. Left unwritten beyond what the tracks fill.
+    file_.notes_.resize((end - std::min(end, chunksBegin_)) / 3 + 1);
+    notes_ = file_.notes_.data();
     std::size_t pos = chunksBegin_;
     while (file_.Tracks.size() < wanted && pos < end) {
       if (pos + 8 > end) break;  // a few trailing bytes
@@ -228,15 +232,17 @@ class MidiFileReader {
         Warn("track " + std::to_string(index) + " " + At(pos) + " states " + std::to_string(len) +
              " bytes, the file holds " + std::to_string(end - body));
       }
-      file_.trackBytes_.push_back({body, trackEnd});
+      const std::size_t notesBegin = noteCount_;
       BinaryContentTrack& track = file_.Tracks.emplace_back();
       if (keep_) {
         ReadTrack<true>(track, body, trackEnd, index);
       } else {
         ReadTrack<false>(track, body, trackEnd, index);
       }
+      file_.trackBytes_.push_back({body, trackEnd, notesBegin, noteCount_});
       pos = trackEnd;
     }
+    file_.notes_.resize(noteCount_);
     if (file_.Tracks.empty()) {
       Fail("the file holds no track chunk (its header announces " + std::to_string(announced) + ")");
       return;
@@ -295,13 +301,7 @@ class MidiFileReader {
     bool highDataWarned = false;
     bool named = false;
     bool instrumentNamed = false;
-    std::array<std::uint64_t, 16> lastOnset;
-    lastOnset.fill(std::numeric_limits<std::uint64_t>::max());
-    std::array<std::uint8_t, 16> top{};
-    // Kept here, not in `track`, so that they stay in registers and cache lines of their own.
-    std::uint32_t notesPlayed = 0;
-    std::array<std::uint32_t, 16> onsets{};
-    std::array<std::uint64_t, 16> topPitchSum{};
+    const std::size_t firstNote = noteCount_;
     bool sawEnd = false;
     const std::uint8_t* data = data_;
     std::uint64_t tick = 0;
@@ -312,6 +312,53 @@ class MidiFileReader {
     };
 
     while (p < end) {
+      if constexpr (!kKeep) {
+        // The common case on its own: a channel event with clean data bytes, far enough from the
+        // end that no read needs a bounds check, in as few instructions as it takes. Anything else
+        // goes to the general code below, which reads that one event again from its start.
+        NoteEvent* const notes = notes_;
+        std::size_t count = noteCount_;
+        const std::uint8_t* at = data + p;
+        const std::uint8_t* const last = data + end - 8;
+        while (at <= last) {
+          const std::uint8_t* q = at;
+          std::uint32_t delta = *q++;
+          if (delta & 0x80) [[unlikely]] {
+            delta &= 0x7F;
+            for (int i = 1; i < 4; ++i) {
+              const std::uint8_t b = *q++;
+              delta = (delta << 7) | (b & 0x7F);
+              if (!(b & 0x80)) break;
+            }
+          }
+          std::uint8_t status = running;
+          if (*q & 0x80) {
+            if (*q >= 0xF0) break;
+            status = *q++;
+          } else if (status == 0) {
+            break;
+          }
+          const unsigned high = status >> 4;
+          // Program changes and channel pressure (one data byte) are rare: the general code has them.
+          if (high - 0xCu <= 1u) break;
+          const unsigned d1 = q[0];
+          const unsigned d2 = q[1];
+          if ((d1 | d2) & 0x80) break;
+          at = q + 2;
+          running = status;
+          tick += delta;
+          // Written whatever the event, kept (counted) only for note-ons and note-offs.
+          NoteEvent& n = notes[count];
+          n.tick = tick;
+          n.note = static_cast<std::uint8_t>(d1);
+          n.velocity = static_cast<std::uint8_t>(d2);
+          n.status = status;
+          count += high <= 0x9;
+        }
+        p = static_cast<std::size_t>(at - data);
+        noteCount_ = count;
+        if (p >= end) break;
+      }
       const std::size_t eventStart = p;
       std::uint32_t delta;
       // One-byte deltas are by far the most common.
@@ -375,30 +422,11 @@ class MidiFileReader {
         // The kind from a table (a velocity-0 note-on is a note-off) rather than from branches.
         const bool silent = d2 == 0;
         const MidiChannelEvent k = kChannelKinds[2 * kind + silent];
-        if (k == MidiChannelEvent::Note_On) {
-          ++notesPlayed;
-          if (lastOnset[ch] != tick) {
-            if (onsets[ch] > 0) topPitchSum[ch] += top[ch];
-            lastOnset[ch] = tick;
-            top[ch] = d1;
-            ++onsets[ch];
-          } else if (d1 > top[ch]) {
-            top[ch] = d1;
-          }
-        }
+        if (kind <= 1 && !again_) notes_[noteCount_++] = {tick, d1, d2, status};
         if constexpr (kKeep) {
           track.midiEvents.push_back({clock.At(tick), delta, tick, MidiMetaEvent::None, k, {}, d1, d2, ch, status});
         }
-        if (k == MidiChannelEvent::Program_Change) {
-          const bool drum = ch == kDrumChannel;
-          auto& seen = drum ? drumSeen : programSeen;
-          std::uint64_t& word = seen[d1 >> 6];
-          const std::uint64_t bit = std::uint64_t{1} << (d1 & 63);
-          if (!(word & bit)) {
-            word |= bit;
-            (drum ? track.drumPrograms : track.programs).push_back(d1);
-          }
-        }
+        if (k == MidiChannelEvent::Program_Change) NewProgram(track, ch, d1, programSeen, drumSeen);
         continue;
       }
 
@@ -498,14 +526,69 @@ class MidiFileReader {
       keep(ev);
     }
     // A missing end of track is common and harmless: the track simply ends with its chunk.
-    for (int ch = 0; ch < 16; ++ch) {
-      if (onsets[ch] > 0) topPitchSum[ch] += top[ch];
-      track.channelOnsets[ch] = onsets[ch];
-      track.channelTopPitchSum[ch] = topPitchSum[ch];
-    }
-    track.notesPlayed = notesPlayed;
     track.totalTime = tick;
+    if (!again_) CountNotes(track, notes_ + firstNote, notes_ + noteCount_);
   }
+
+  // A program chosen in the track, kept once, in the order programs first appear.
+  static void NewProgram(BinaryContentTrack& track, std::uint8_t channel, std::uint8_t program,
+                         std::array<std::uint64_t, 2>& programSeen, std::array<std::uint64_t, 2>& drumSeen) {
+    const bool drum = channel == kDrumChannel;
+    auto& seen = drum ? drumSeen : programSeen;
+    std::uint64_t& word = seen[program >> 6];
+    const std::uint64_t bit = std::uint64_t{1} << (program & 63);
+    if (!(word & bit)) {
+      word |= bit;
+      (drum ? track.drumPrograms : track.programs).push_back(program);
+    }
+  }
+
+  // The track's note statistics from its note events: note-ons played, and per channel the ticks
+  // that start a note and the sum of the highest note starting at each. Masks rather than
+  // conditions, so that the compiler makes no branch of whether an event starts a note (as good as
+  // random to a branch predictor); a track on one channel (the usual) keeps its state in registers.
+  static void CountNotes(BinaryContentTrack& track, const NoteEvent* from, const NoteEvent* to) {
+    track.channelOnsets.fill(0);
+    track.channelTopPitchSum.fill(0);
+    track.notesPlayed = 0;
+    if (from == to) return;
+    const std::uint8_t channel = from->channel();
+    const bool oneChannel = std::all_of(from, to, [channel](const NoteEvent& n) { return n.channel() == channel; });
+    if (oneChannel) {
+      OnsetCounter c;
+      for (const NoteEvent* n = from; n != to; ++n) c.Add(*n);
+      track.notesPlayed = c.notesPlayed;
+      track.channelOnsets[channel] = c.onsets;
+      track.channelTopPitchSum[channel] = c.topPitchSum + c.top;
+      return;
+    }
+    std::array<OnsetCounter, 16> c{};
+    for (const NoteEvent* n = from; n != to; ++n) c[n->channel()].Add(*n);
+    for (std::size_t ch = 0; ch < 16; ++ch) {
+      track.notesPlayed += c[ch].notesPlayed;
+      track.channelOnsets[ch] = c[ch].onsets;
+      track.channelTopPitchSum[ch] = c[ch].topPitchSum + c[ch].top;
+    }
+  }
+
+  // The onsets of one channel, counted from its note events in order.
+  struct OnsetCounter {
+    std::uint64_t last = std::numeric_limits<std::uint64_t>::max();  // tick of the latest onset
+    std::uint32_t top = 0;  // highest note of the latest onset; 0 before the first
+    std::uint32_t onsets = 0;
+    std::uint32_t notesPlayed = 0;
+    std::uint64_t topPitchSum = 0;  // of the onsets before the latest
+    void Add(const NoteEvent& n) {
+      const std::uint32_t on = n.on();
+      const std::uint32_t fresh = on & static_cast<std::uint32_t>(last != n.tick);
+      const std::uint32_t note = n.note & (0u - on);  // a release raises nothing
+      notesPlayed += on;
+      topPitchSum += top & (0u - fresh);
+      onsets += fresh;
+      top = std::max(top & (fresh - 1), note);  // a fresh onset starts from nothing
+      last = on ? n.tick : last;
+    }
+  };
 
   void Warn(std::string text) {
     if (!again_) file_.AddWarning(std::move(text));
@@ -537,6 +620,8 @@ class MidiFileReader {
   bool again_ = false;  // reading a track of a file read before: learn nothing, warn of nothing
   std::size_t chunksBegin_ = 0;
   std::optional<TempoMap> live_;
+  NoteEvent* notes_ = nullptr;  // the file's note events, sized for the most the file can hold
+  std::size_t noteCount_ = 0;
   bool outOfOrder_ = false;      // a tempo change came before one already met
   std::size_t staleBefore_ = 0;  // tracks before this one were timed without a later change
 };
@@ -544,35 +629,57 @@ class MidiFileReader {
 BinaryContentFile::BinaryContentFile(std::span<const std::uint8_t> bytes, EventStorage storage)
     : holdsEvents_(storage == EventStorage::AllTracks) {
   // Too large a file is refused before it is copied.
-  Read(bytes.size() > kMaxFileBytes ? nullptr
-                                    : std::make_shared<const std::vector<std::uint8_t>>(bytes.begin(), bytes.end()),
-       bytes.size());
+  if (bytes.size() <= kMaxFileBytes)
+    owner_ = std::make_shared<const std::vector<std::uint8_t>>(bytes.begin(), bytes.end());
+  Read(bytes.size());
 }
 
 BinaryContentFile::BinaryContentFile(std::vector<std::uint8_t>&& bytes, EventStorage storage)
     : holdsEvents_(storage == EventStorage::AllTracks) {
   const std::size_t size = bytes.size();
-  Read(size > kMaxFileBytes ? nullptr : std::make_shared<const std::vector<std::uint8_t>>(std::move(bytes)), size);
+  if (size <= kMaxFileBytes) owner_ = std::make_shared<const std::vector<std::uint8_t>>(std::move(bytes));
+  Read(size);
 }
 
-void BinaryContentFile::Read(std::shared_ptr<const std::vector<std::uint8_t>> bytes, std::size_t size) {
+BinaryContentFile::BinaryContentFile(Borrowed, std::span<const std::uint8_t> bytes, EventStorage storage)
+    : holdsEvents_(storage == EventStorage::AllTracks) {
+  if (bytes.size() <= kMaxFileBytes) {
+    data_ = bytes.data();
+    size_ = bytes.size();
+  }
+  Read(bytes.size());
+}
+
+void BinaryContentFile::Read(std::size_t size) {
   if (size > kMaxFileBytes) {
     error_ = "the file is too large: " + std::to_string(size) + " bytes, a note file may have at most " +
              std::to_string(kMaxFileBytes >> 20) + " MiB";
-    bytes_ = std::make_shared<const std::vector<std::uint8_t>>();
+    owner_.reset();
+    data_ = nullptr;
+    size_ = 0;
     return;
   }
-  bytes_ = bytes;
-  MidiFileReader(*this, bytes->data(), bytes->size(), holdsEvents_).Read();
+  if (owner_) {
+    data_ = owner_->data();
+    size_ = owner_->size();
+  }
+  MidiFileReader(*this, data_, size_, holdsEvents_).Read();
   if (!IsValid()) {
     Tracks.clear();
     trackBytes_.clear();
+    notes_.clear();
     tempos_.clear();
     timeSignatures_.clear();
   }
 }
 
-std::span<const std::uint8_t> BinaryContentFile::Bytes() const { return {bytes_->data(), bytes_->size()}; }
+std::span<const std::uint8_t> BinaryContentFile::Bytes() const { return {data_, size_}; }
+
+std::span<const NoteEvent> BinaryContentFile::NoteEvents(std::size_t track) const {
+  if (track >= trackBytes_.size()) return {};
+  const TrackBytes& t = trackBytes_[track];
+  return {notes_.data() + t.notesBegin, t.notesEnd - t.notesBegin};
+}
 
 EventList BinaryContentFile::TrackEvents(std::size_t track) const {
   if (track >= Tracks.size()) return {};

@@ -51,6 +51,10 @@ class BinaryContentFile {
   explicit BinaryContentFile(std::span<const std::uint8_t> bytes, EventStorage storage = EventStorage::AllTracks);
   // The same, keeping `bytes` instead of a copy (a file just read from disk).
   explicit BinaryContentFile(std::vector<std::uint8_t>&& bytes, EventStorage storage = EventStorage::AllTracks);
+  // The same, neither copying nor keeping `bytes`: they must outlive the file and every copy of it
+  // (a file read and dropped within one call, as the note generator does).
+  struct Borrowed {};
+  BinaryContentFile(Borrowed, std::span<const std::uint8_t> bytes, EventStorage storage = EventStorage::AllTracks);
 
   // Whether Tracks[i].midiEvents hold the events (false after an OnRequest read, until LoadEvents()).
   bool HoldsEvents() const { return holdsEvents_; }
@@ -59,6 +63,9 @@ class BinaryContentFile {
   EventList TrackEvents(std::size_t track) const;
   // Fills every track's midiEvents after an OnRequest read; does nothing when they are held.
   void LoadEvents();
+  // The note-ons and note-offs of track `track` in file order, compact, from either kind of read
+  // (empty for a track that does not exist). What timing notes needs, without the events.
+  std::span<const NoteEvent> NoteEvents(std::size_t track) const;
 
   bool IsValid() const { return error_.empty(); }
   // Why the file could not be read ("not a MIDI file: ...", "the header chunk is cut short ...").
@@ -96,20 +103,27 @@ class BinaryContentFile {
  private:
   friend class MidiFileReader;
   void AddWarning(std::string text);
-  void Read(std::shared_ptr<const std::vector<std::uint8_t>> bytes, std::size_t size);
+  void Read(std::size_t size);
 
-  std::shared_ptr<const std::vector<std::uint8_t>> bytes_;
+  // The song's bytes, and what keeps them alive (nothing when borrowed).
+  std::shared_ptr<const std::vector<std::uint8_t>> owner_;
+  const std::uint8_t* data_ = nullptr;
+  std::size_t size_ = 0;
   std::string error_;
   std::vector<std::string> warnings_;
   std::size_t droppedWarnings_ = 0;
   std::vector<TempoChange> tempos_;
   std::vector<TimeSignatureChange> timeSignatures_;
-  // Where each track's events lie in bytes_, to read them again on request.
+  // Where each track's events lie in the bytes, to read them again on request, and its note events
+  // in notes_.
   struct TrackBytes {
     std::size_t begin;
     std::size_t end;
+    std::size_t notesBegin;
+    std::size_t notesEnd;
   };
   std::vector<TrackBytes> trackBytes_;
+  std::vector<NoteEvent, UninitializedEventAllocator<NoteEvent>> notes_;
   bool combined_ = false;
   bool holdsEvents_ = true;
 };

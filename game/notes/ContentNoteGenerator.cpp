@@ -100,29 +100,27 @@ bool ChooseVoice(const BinaryContentFile& file, Voice& chosen) {
   return pick(false, true) || pick(false, false) || pick(true, false);
 }
 
-std::vector<Onset> CollectOnsets(const BinaryContentTrack& track, const EventList& events, int channel) {
+std::vector<Onset> CollectOnsets(const BinaryContentTrack& track, std::span<const NoteEvent> events, int channel) {
   std::vector<Onset> onsets;
   onsets.reserve(track.notesPlayed);
   std::array<std::int64_t, 128> open;
   open.fill(-1);
-  for (const BinaryContentEvent& ev : events) {
-    const MidiChannelEvent kind = ev.midiChannelEvent;
-    if (kind != MidiChannelEvent::Note_On && kind != MidiChannelEvent::Note_Off) continue;
-    if (channel >= 0 && ev.channel != channel) continue;
-    const std::uint8_t note = ev.parameter1;
-    const std::uint64_t tick = ev.deltaTimeFromStart;
+  for (const NoteEvent& ev : events) {
+    if (channel >= 0 && ev.channel() != channel) continue;
+    const std::uint8_t note = ev.note;
+    const std::uint64_t tick = ev.tick;
     if (open[note] >= 0) {  // a release, or the same key struck again
       Onset& o = onsets[static_cast<std::size_t>(open[note])];
       if (o.pitch == note && o.endTick == kOpen) o.endTick = tick;
       open[note] = -1;
     }
-    if (kind == MidiChannelEvent::Note_Off) continue;
+    if (!ev.on()) continue;
     if (onsets.empty() || onsets.back().tick != tick) {
-      onsets.push_back({tick, kOpen, note, note, 1, ev.parameter2});
+      onsets.push_back({tick, kOpen, note, note, 1, ev.velocity});
     } else {
       Onset& o = onsets.back();
       ++o.count;
-      o.strength += ev.parameter2;
+      o.strength += ev.velocity;
       if (note > o.pitch) {
         o.pitch = note;
         o.endTick = kOpen;
@@ -288,10 +286,8 @@ ContentNoteGenerator::Result ContentNoteGenerator::Generate(const BinaryContentF
   }
 
   const BinaryContentTrack& track = file.Tracks[voice.track];
-  // A file read with its events on request gives only this track's.
-  EventList read;
-  if (!file.HoldsEvents()) read = file.TrackEvents(voice.track);
-  const std::vector<Onset> onsets = CollectOnsets(track, file.HoldsEvents() ? track.midiEvents : read, voice.channel);
+  // The compact note events, which either kind of read keeps: the track's events are not needed.
+  const std::vector<Onset> onsets = CollectOnsets(track, file.NoteEvents(voice.track), voice.channel);
   std::vector<std::uint8_t> levels;
   if (voice.channel < 0) {
     levels.resize(onsets.size());
@@ -366,8 +362,9 @@ ContentNoteGenerator::Result ContentNoteGenerator::Generate(const BinaryContentF
 void ContentNoteGenerator::GetNotes(std::span<const std::uint8_t> source, NoteTab tab,
                                     const ProgressCallback& OnProgress, const CompleteCallback& OnComplete,
                                     const MessageCallback& OnError, const MessageCallback& OnWarning) {
-  // Only the events of the track the notes come from are kept.
-  const BinaryContentFile file(source, BinaryContentFile::EventStorage::OnRequest);
+  // No event is kept (the notes come from the file's compact note events), and `source` outlives
+  // the file, so its bytes need no copy.
+  const BinaryContentFile file(BinaryContentFile::Borrowed{}, source, BinaryContentFile::EventStorage::OnRequest);
   if (OnWarning) {
     for (const std::string& w : file.Warnings()) OnWarning(w);
   }

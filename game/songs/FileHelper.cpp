@@ -48,6 +48,10 @@ engine::WaitUntil OpenedWait(std::shared_ptr<ClipOpening> opening) {
   return engine::WaitUntil([opening = std::move(opening)] { return opening->done.load(std::memory_order_acquire); });
 }
 
+engine::WaitUntil LengthWait(std::shared_ptr<engine::AudioClip> clip) {
+  return engine::WaitUntil([clip = std::move(clip)] { return clip->lengthKnown(); });
+}
+
 void Fail(const std::string& operation, const engine::WebRequest& request, const FileHelper::Action& onError) {
   // A network or disk condition, not a fault of the game: the caller decides what the player sees.
   engine::Log::Warning(operation + " failed: " + request.url() + ": " + request.error());
@@ -149,7 +153,7 @@ engine::Routine FileHelper::LoadBin(std::string songName, BytesAction onComplete
   if (onComplete) onComplete(bytes);
 }
 
-engine::Routine FileHelper::LoadSong(std::string songName, ClipAction onComplete, Action onError) {
+engine::Routine FileHelper::LoadSong(std::string songName, ClipAction onComplete, Action onError, bool needLength) {
   if (!CheckSongName(songName, "LoadSong")) {
     if (onError) onError();
     co_return;
@@ -170,5 +174,10 @@ engine::Routine FileHelper::LoadSong(std::string songName, ClipAction onComplete
   }
   std::shared_ptr<engine::AudioClip> clip = std::move(opening->clip);
   opening.reset();
+  if (needLength && !clip->lengthKnown()) {
+    // The run is laid out on the song's length: counted on the clip's worker meanwhile.
+    engine::WaitUntil counted = LengthWait(clip);
+    co_await counted;
+  }
   if (onComplete) onComplete(std::move(clip));
 }

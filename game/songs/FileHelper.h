@@ -35,9 +35,12 @@ class FileHelper {
   // Reads "file://<persistent data folder>/<songName>.bin" and hands over its bytes.
   static engine::Routine LoadBin(std::string songName, BytesAction onComplete, Action onError);
   // Opens "file://<persistent data folder>/<songName>.mp3" as an audio clip. The clip is handed
-  // over once its exact length is known and its first seconds are decoded; the rest decodes in
-  // the background while it plays. A missing file or one that is not MPEG audio fails.
-  static engine::Routine LoadSong(std::string songName, ClipAction onComplete, Action onError);
+  // over once its first seconds are decoded (playable); the rest decodes in the background while
+  // it plays. With `needLength` it is handed over only once its exact length is known too (a file
+  // without an Info frame has its frames counted on the clip's worker, a few milliseconds for an
+  // hour, while the routine waits without blocking). A missing file or one that is not MPEG audio
+  // fails.
+  static engine::Routine LoadSong(std::string songName, ClipAction onComplete, Action onError, bool needLength = false);
 
   // The file URL LoadBin and LoadSong read.
   static std::string LocalUrl(const std::string& songName, const std::string& extension);

@@ -215,7 +215,9 @@ void MusicCtrl::DownLoadBin(const std::string& link, const std::string& songName
 void MusicCtrl::LoadSong(const std::string& songName, ClipAction onLoadsongComplete, Action onError) {
   songLoadState = DlState::Progress;
   AbandonMenuMusic();
-  CoDelegator::Coroutine(FileHelper::LoadSong(songName, std::move(onLoadsongComplete), std::move(onError)));
+  // A run is placed on the song's exact length, so the clip comes once that is known.
+  CoDelegator::Coroutine(
+      FileHelper::LoadSong(songName, std::move(onLoadsongComplete), std::move(onError), /*needLength=*/true));
 }
 
 void MusicCtrl::OnLoadSongComplete(std::shared_ptr<engine::AudioClip> audioClip) {

@@ -16,6 +16,7 @@
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioVoice.h"
 #include "engine/audio/ByteSource.h"
+#include "engine/audio/MpegStream.h"
 #include "engine/audio/NullAudioDevice.h"
 #include "engine/audio/ProbeCommand.h"
 #include "engine/core/Log.h"
@@ -86,16 +87,22 @@ INSTANTIATE_TEST_SUITE_P(Lame, ClipLength,
 
 TEST(AudioClip, WithoutAnInfoFrameTheLengthIsWhatDecodes) {
   // No frame count to trust: every frame is counted, and the length is the decoded audio,
-  // delay and padding included.
+  // delay and padding included; counted at once for a clip decoded whole, by the worker for a
+  // streamed one, through a window smaller than the song.
   const Song& song = audiotest::UntaggedSong();
-  std::string error;
-  auto clip = AudioClip::Open(song.path, &error, {.background = false});
-  ASSERT_TRUE(clip) << error;
-  EXPECT_GT(clip->samples(), song.frames);
-  EXPECT_LT(clip->samples(), song.frames + 3 * 1152);
-  EXPECT_EQ(clip->samples() % 1152, 0);
-  EXPECT_EQ(clip->decodedFrames(), clip->samples());
-  EXPECT_EQ(clip->decodeProblem(), "");
+  for (const bool background : {false, true}) {
+    SCOPED_TRACE(background);
+    std::string error;
+    auto clip = AudioClip::Open(
+        song.path, &error, {.leadSeconds = 0.5, .aheadSeconds = 0.5, .behindSeconds = 0.2, .background = background});
+    ASSERT_TRUE(clip) << error;
+    EXPECT_GT(clip->samples(), song.frames);
+    EXPECT_LT(clip->samples(), song.frames + 3 * 1152);
+    EXPECT_EQ(clip->samples() % 1152, 0);
+    EXPECT_EQ(clip->isHeldWhole(), !background);
+    EXPECT_EQ(int64_t(AllFrames(*clip).size()), clip->samples() * clip->channels());
+    EXPECT_EQ(clip->decodeProblem(), "");
+  }
 }
 
 TEST(AudioClip, RefusesWhatIsNotMpegAudio) {
@@ -165,10 +172,16 @@ struct Gate {
   std::mutex mutex;
   std::condition_variable cv;
   bool open = false;
+  int waiting = 0;  // reads held at the gate now
   void Release() {
     std::lock_guard<std::mutex> lock(mutex);
     open = true;
     cv.notify_all();
+  }
+  // Until a read is held: the worker has decoded all it can before the gate.
+  void WaitForAHeldRead() {
+    std::unique_lock<std::mutex> lock(mutex);
+    cv.wait(lock, [&] { return waiting > 0 || open; });
   }
 };
 
@@ -180,7 +193,10 @@ class GatedSource : public engine::ByteSource {
   int64_t ReadAt(int64_t offset, void* dst, size_t count) override {
     if (offset + int64_t(count) > holdFrom_ && offset < holdTo_) {
       std::unique_lock<std::mutex> lock(gate_->mutex);
+      ++gate_->waiting;
+      gate_->cv.notify_all();
       gate_->cv.wait(lock, [&] { return gate_->open; });
+      --gate_->waiting;
     }
     if (offset >= size()) return 0;
     const size_t n = std::min(count, bytes_.size() - size_t(offset));
@@ -249,6 +265,116 @@ TEST(AudioClip, IsPlayableWhileTheRestDecodesInTheBackground) {
   EXPECT_GT(std::fabs(heard[2 * audiotest::PeakNear(heard, 2, 441, 50)]), 0.5f);
 }
 
+// The song's bytes without the Info frame (the first frame).
+std::vector<unsigned char> WithoutInfoFrame(std::vector<unsigned char> bytes) {
+  engine::MpegStreamStart start;
+  std::string why;
+  auto source = engine::MakeMemoryByteSource(bytes);
+  EXPECT_TRUE(engine::FindMpegStream(*source, &start, &why)) << why;
+  EXPECT_TRUE(start.hasInfoFrame);
+  bytes.erase(bytes.begin() + start.firstFrame, bytes.begin() + start.firstFrame + start.header.frameBytes);
+  return bytes;
+}
+
+TEST(AudioClip, WithoutAnInfoFrameItPlaysWhileItsLengthIsCounted) {
+  // The worker counts the frames after the clip is handed out. Meanwhile the clip plays its first
+  // seconds, reads as having no end, and samples() waits; the count is what a whole decode has.
+  const std::vector<unsigned char> bytes = WithoutInfoFrame(audiotest::ReadBytes(audiotest::LongSong().path));
+  auto gate = std::make_shared<Gate>();
+  std::string error;
+  auto clip =
+      AudioClip::FromSource(std::make_unique<GatedSource>(bytes, int64_t(bytes.size()) / 4, gate), "bare", &error);
+  std::shared_ptr<void> release(nullptr, [gate](void*) { gate->Release(); });
+  ASSERT_TRUE(clip) << error;
+  gate->WaitForAHeldRead();
+  EXPECT_FALSE(clip->lengthKnown());
+  EXPECT_EQ(clip->knownSamples(), -1);
+  EXPECT_FALSE(clip->isFullyDecoded());
+
+  engine::NullAudioDevice device(44100);
+  auto voice = std::make_shared<engine::AudioVoice>();
+  device.mixer().Add(voice);
+  voice->SetClip(clip);
+  std::vector<float> heard;
+  device.SetTap([&](const float* s, int frames) { heard.insert(heard.end(), s, s + 2 * frames); });
+  voice->Play();
+  device.AdvanceFrames(3 * 22050);  // the click at 1 s, late by the encoder's delay (nothing trims it)
+  EXPECT_GT(std::fabs(heard[2 * audiotest::PeakNear(heard, 2, 44100, 1500)]), 0.5f);
+  EXPECT_TRUE(voice->isPlaying());
+
+  auto counted = std::async(std::launch::async, [&] { return clip->samples(); });
+  EXPECT_EQ(counted.wait_for(std::chrono::milliseconds(100)), std::future_status::timeout);
+  gate->Release();
+  auto whole = AudioClip::FromMemory(bytes, &error, "whole", {.background = false});
+  ASSERT_TRUE(whole) << error;
+  EXPECT_EQ(counted.get(), whole->samples());
+  EXPECT_EQ(clip->knownSamples(), whole->samples());
+  EXPECT_EQ(AllFrames(*clip), AllFrames(*whole));
+}
+
+TEST(AudioClip, TheMixerCountsTheFramesAPlayingClipHadNotDecodedYet) {
+  // A worker held back a few seconds in: what a voice plays past the decoded frames is
+  // silence, counted as underrun frames at the output's rate, resampled or not.
+  const Song& song = audiotest::LongSong();
+  const std::vector<unsigned char> bytes = audiotest::ReadBytes(song.path);
+  for (const int outRate : {44100, 48000}) {
+    SCOPED_TRACE(outRate);
+    auto gate = std::make_shared<Gate>();
+    std::string error;
+    auto clip =
+        AudioClip::FromSource(std::make_unique<GatedSource>(bytes, 100000, gate), "held", &error, {.leadSeconds = 0.5});
+    std::shared_ptr<void> release(nullptr, [gate](void*) { gate->Release(); });
+    ASSERT_TRUE(clip) << error;
+    gate->WaitForAHeldRead();
+    const int64_t decoded = clip->decodedFrames();
+    ASSERT_LT(decoded, 8 * 44100);
+    engine::NullAudioDevice device(outRate);
+    auto voice = std::make_shared<engine::AudioVoice>();
+    device.mixer().Add(voice);
+    voice->SetClip(clip);
+    voice->Play();
+    const int64_t played = 9 * outRate;
+    device.AdvanceFrames(played);
+    // Resampled, output frame j blends clip frames j·44100/outRate and the one after: silent from
+    // the first j whose second frame is not decoded.
+    const int64_t firstSilent = outRate == 44100 ? decoded : ((decoded - 1) * outRate + 44099) / 44100;
+    EXPECT_EQ(device.mixer().underruns().frames, played - firstSilent);
+    EXPECT_GE(device.mixer().underruns().blocks, 1);
+    EXPECT_EQ(clip->fill().leastAhead, 0);
+  }
+
+  // A worker that keeps up (the voice waits for it between blocks) leaves none, through a
+  // revive-like jump back of three seconds; nor is the silent end of a stream that ended early an
+  // underrun: nothing is left there to decode.
+  std::vector<unsigned char> cut = bytes;
+  const auto info = std::search(cut.begin(), cut.begin() + 200, std::begin("Info"), std::end("Info") - 1);
+  ASSERT_NE(info, cut.begin() + 200);
+  std::fill(info + 12, info + 16, 0);  // no byte count: the cut shows only while decoding
+  cut.resize(cut.size() / 2);
+  std::string error;
+  auto streamed = AudioClip::FromMemory(bytes, &error, "streamed", {.leadSeconds = 0.5, .aheadSeconds = 2.0});
+  auto ended = AudioClip::FromMemory(cut, &error, "ended", {.background = false});
+  ASSERT_TRUE(streamed && ended) << error;
+  ASSERT_FALSE(streamed->isHeldWhole());
+  engine::NullAudioDevice device(48000);
+  for (const auto& clip : {streamed, ended}) {
+    SCOPED_TRACE(clip->name());
+    auto voice = std::make_shared<engine::AudioVoice>();
+    device.mixer().Add(voice);
+    voice->SetClip(clip);
+    voice->Play();
+    for (int block = 0; voice->isPlaying(); ++block) {
+      if (block == 400) voice->SetTime(voice->time() - 3.0);
+      clip->WaitUntilDecoded();
+      device.AdvanceFrames(1024);
+    }
+    device.mixer().Remove(voice.get());
+    EXPECT_EQ(device.mixer().underruns().frames, 0);
+  }
+  EXPECT_GT(streamed->fill().leastAhead, 44100);
+  EXPECT_LE(streamed->fill().leastAhead, streamed->fill().window);
+}
+
 TEST(AudioClip, AStreamedClipHoldsAWindowNotTheSong) {
   // A 40 s song through a 3 s window: memory stays at the window's size, a straight read and a
   // read after any jump give the frames of a whole decode, the first second is always there (a
@@ -305,10 +431,20 @@ TEST(AudioClip, OddFilesHaveTheLengthAndTheFramesMpg123Decodes) {
   lame("hugetag.mp3", {"-b", "128", "--tt", "Huge", "--pad-id3v2-size", "3000000"});
   lame("mpeg2.mp3", {"--resample", "16", "-b", "64"});
   lame("mpeg25.mp3", {"--resample", "8", "-b", "32", "-m", "m"});
+  // Without an Info frame (-t): the worker counts the frames while the clip plays.
+  const std::vector<unsigned char> bare = lame("bare.mp3", {"-t", "-b", "128"});
+  lame("barevbr.mp3", {"-t", "-V", "4"});
+  lame("barefree.mp3", {"-t", "--freeformat", "-b", "400"});
+  lame("baretag.mp3", {"-t", "-b", "128", "--tt", "Huge", "--pad-id3v2-size", "3000000"});
+  lame("bare25.mp3", {"-t", "--resample", "8", "-b", "32", "-m", "m"});
   std::vector<unsigned char> junk(7000);
   for (size_t i = 0; i < junk.size(); ++i) junk[i] = static_cast<unsigned char>((i * 2654435761u) >> 11);
+  std::vector<unsigned char> bareJunk = junk;
   junk.insert(junk.end(), cbr.begin(), cbr.end());
   audiotest::WriteBytes(dir + "/junk.mp3", junk);
+  bareJunk.insert(bareJunk.end(), bare.begin(), bare.end());
+  audiotest::WriteBytes(dir + "/barejunk.mp3", bareJunk);
+  audiotest::WriteBytes(dir + "/barecut.mp3", {bare.begin(), bare.end() - 100});
   audiotest::WriteBytes(dir + "/cut.mp3", {cbr.begin(), cbr.end() - 100});
   audiotest::WriteBytes(dir + "/half.mp3", {cbr.begin(), cbr.begin() + long(cbr.size() / 2)});
   audiotest::WriteBytes(dir + "/freecut.mp3", {freeFormat.begin(), freeFormat.end() - 300});
@@ -317,8 +453,10 @@ TEST(AudioClip, OddFilesHaveTheLengthAndTheFramesMpg123Decodes) {
     const char* file;
     bool cut;
   };
-  const Case cases[] = {{"free.mp3", false}, {"cut.mp3", true},      {"half.mp3", true},   {"freecut.mp3", true},
-                        {"junk.mp3", false}, {"hugetag.mp3", false}, {"mpeg2.mp3", false}, {"mpeg25.mp3", false}};
+  const Case cases[] = {{"free.mp3", false},   {"cut.mp3", true},       {"half.mp3", true},      {"freecut.mp3", true},
+                        {"junk.mp3", false},   {"hugetag.mp3", false},  {"mpeg2.mp3", false},    {"mpeg25.mp3", false},
+                        {"bare.mp3", false},   {"barevbr.mp3", false},  {"barefree.mp3", false}, {"baretag.mp3", false},
+                        {"bare25.mp3", false}, {"barejunk.mp3", false}, {"barecut.mp3", false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
     const std::string path = dir + "/" + c.file;
@@ -349,6 +487,20 @@ TEST(AudioClip, OddFilesHaveTheLengthAndTheFramesMpg123Decodes) {
     for (size_t i = 0; i < ours.size(); ++i) differ += std::lround(ours[i] * 32768.0f) != theirs[i];
     EXPECT_EQ(differ, 0u);
     EXPECT_EQ(clip->decodeProblem(), "");
+    // A jump far away lands on the same frames (the seek goes by the frame index), except in a
+    // VBR stream without an Info frame, where a seek of libmpg123 does not give the frames a
+    // straight decode has.
+    if (std::string(c.file) != "barevbr.mp3") {
+      for (const int64_t at : {clip->samples() / 2 + 17, clip->samples() - 3000, int64_t{100}}) {
+        SCOPED_TRACE(at);
+        std::vector<float> there(size_t(1000 * channels));
+        ASSERT_EQ(clip->ReadFramesWaiting(at, 1000, there.data()), 1000);
+        size_t off = 0;
+        for (size_t i = 0; i < there.size(); ++i)
+          off += std::lround(there[i] * 32768.0f) != theirs[size_t(at) * channels + i];
+        EXPECT_EQ(off, 0u);
+      }
+    }
     EXPECT_EQ(!clip->loadWarning().empty(), c.cut) << clip->loadWarning();
     EXPECT_EQ(log.Contains(engine::LogLevel::Warning, "cut short"), c.cut);
   }

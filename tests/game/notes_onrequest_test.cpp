@@ -45,6 +45,23 @@ void ExpectSameEvents(const BinaryContentFile& fa, const EventList& a, const Bin
   }
 }
 
+// A track's compact note events are exactly its note-on and note-off events, in order.
+void ExpectNoteEventsOf(const EventList& events, std::span<const NoteEvent> notes) {
+  std::size_t i = 0;
+  for (const BinaryContentEvent& ev : events) {
+    if (ev.midiChannelEvent != MidiChannelEvent::Note_On && ev.midiChannelEvent != MidiChannelEvent::Note_Off) continue;
+    ASSERT_LT(i, notes.size());
+    SCOPED_TRACE("note event " + std::to_string(i));
+    EXPECT_EQ(notes[i].tick, ev.deltaTimeFromStart);
+    EXPECT_EQ(notes[i].note, ev.parameter1);
+    EXPECT_EQ(notes[i].velocity, ev.parameter2);
+    EXPECT_EQ(notes[i].channel(), ev.channel);
+    EXPECT_EQ(notes[i].on(), ev.midiChannelEvent == MidiChannelEvent::Note_On);
+    ++i;
+  }
+  EXPECT_EQ(i, notes.size());
+}
+
 void ExpectSameRead(const Bytes& bytes) {
   const BinaryContentFile full(bytes);
   BinaryContentFile lazy(bytes, BinaryContentFile::EventStorage::OnRequest);
@@ -81,8 +98,11 @@ void ExpectSameRead(const Bytes& bytes) {
     EXPECT_EQ(a.markerText, b.markerText);
     ExpectSameEvents(full, a.midiEvents, lazy, lazy.TrackEvents(t));
     ExpectSameEvents(full, a.midiEvents, full, full.TrackEvents(t));
+    ExpectNoteEventsOf(a.midiEvents, full.NoteEvents(t));
+    ExpectNoteEventsOf(a.midiEvents, lazy.NoteEvents(t));
   }
   EXPECT_TRUE(lazy.TrackEvents(full.Tracks.size()).empty());
+  EXPECT_TRUE(lazy.NoteEvents(full.Tracks.size()).empty());
 
   for (int tab = 0; tab <= 4; ++tab) {
     SCOPED_TRACE("tab " + std::to_string(tab));
@@ -180,4 +200,50 @@ TEST(NotesOnRequest, DamagedFilesGiveTheSameWarningsAndEvents) {
   wrapped.insert(wrapped.end(), {0x01, 0x02, 0x03});
   ExpectSameRead(w.Bytes());
   ExpectSameRead(wrapped);
+}
+
+// The on-request read takes most channel events on a path of its own and leaves the rest to the
+// general one: every way in and out of it, mid-track and within a few bytes of a track's end.
+TEST(NotesOnRequest, EveryKindOfEventAroundTheCommonOnesReadsTheSame) {
+  const std::vector<std::uint8_t> sysex = {0x7E, 0x7F, 0x09, 0x01, 0xF7};
+  auto busy = [&](MidiTrackWriter& t, int ch) {
+    auto st = [ch](int high) { return static_cast<std::uint8_t>(high | ch); };
+    t.NoteOn(0, ch, 60, 90).NoteOn(0, ch, 64, 80).NoteOn(0, ch, 67, 70);  // a chord, running status
+    t.Program(10, ch, 5).NoteOn(0, ch, 60, 0).Program(0, ch, 5).Program(0, ch, 7);
+    t.Channel(3, st(0xD0), 40).Channel(0, st(0xD0), 41);
+    t.NoteOn(0x0FFFFFFF, ch, 62, 100).NoteOn(200, ch, 62, 0).NoteOn(20000, ch, 64, 1);  // 4-, 2- and 3-byte deltas
+    t.Channel(5, st(0xB0), 7, 100).Channel(0, st(0xE0), 0, 64);
+    t.NoteOff(1, ch, 64).Text(0, 0x05, "la").NoteOn(0, ch, 65, 90);  // running status across a meta event
+    t.Sysex(2, sysex).NoteOn(0, ch, 66, 90).Sysex(0, sysex, true).NoteOn(0, ch, 65, 0);  // and across sysex
+    t.Raw(std::vector<std::uint8_t>{0x04, 0xF8}).NoteOn(0, ch, 70, 90);                  // a real-time byte in the file
+    t.Raw(std::vector<std::uint8_t>{0x00, st(0xC0), 0x85});                              // program, top bit set
+    t.NoteOn(1, ch, 71, 90).Raw(std::vector<std::uint8_t>{0x00, st(0x90), 0x48, 0xC0});
+    t.NoteOn(1, ch, 72, 90).NoteOn(1, ch, 72, 0);
+  };
+  for (int format : {0, 1, 2}) {
+    SCOPED_TRACE("format " + std::to_string(format));
+    MidiWriter w(format, 480);
+    MidiTrackWriter& a = w.AddTrack();
+    busy(a, 0);
+    busy(a, 9);  // format 0: every channel in one track
+    a.EndOfTrack();
+    if (format > 0) {
+      MidiTrackWriter& b = w.AddTrack(false);  // no running status
+      b.Tempo(0, 400000);
+      busy(b, 3);
+      b.Tempo(7, 600000).EndOfTrack();
+      busy(w.AddTrack(), 4);  // ends in a note, no end of track
+    }
+    const Bytes bytes = w.Bytes();
+    ExpectSameRead(bytes);
+    // Cut at every one of the last few dozen bytes, inside events of every kind.
+    for (std::size_t cut = bytes.size() > 40 ? bytes.size() - 40 : 0; cut < bytes.size(); ++cut) {
+      SCOPED_TRACE("cut at " + std::to_string(cut));
+      ExpectSameRead(Bytes(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(cut)));
+    }
+  }
+  // A track that starts with a data byte and no status.
+  MidiWriter w(1, 96);
+  w.AddTrack().Raw(std::vector<std::uint8_t>{0x00, 0x40, 0x40, 0x00, 0x90, 0x40, 0x40}).EndOfTrack();
+  ExpectSameRead(w.Bytes());
 }
