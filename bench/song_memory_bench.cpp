@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "bench/BenchData.h"
+#include "bench/BenchSongs.h"
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/ByteSource.h"
 #include "engine/audio/MpegStream.h"
@@ -47,70 +48,9 @@ namespace {
 using Clock = std::chrono::steady_clock;
 namespace fs = std::filesystem;
 
-const fs::path kDir = fs::path(TILTRUN_BINARY_DIR) / "bench_songs";
-
-std::vector<char> ReadAll(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::vector<char>(std::istreambuf_iterator<char>(in), {});
-}
-
-// The PCM of a 4-minute music-like piece, made once.
-const std::vector<char>& PiecePcm() {
-  static const std::vector<char> pcm = [] {
-    const fs::path wav = kDir / "piece.wav";
-    if (!testsupport::WriteSongLikeWav(wav.string(), 240)) std::exit(1);
-    std::vector<char> bytes = ReadAll(wav);
-    fs::remove(wav);
-    bytes.erase(bytes.begin(), bytes.begin() + 44);  // the WAV header
-    return bytes;
-  }();
-  return pcm;
-}
-
-// NAME.mp3 of `minutes`, encoded by lame from the piece repeated (kept between runs).
-fs::path Song(int minutes) {
-  const fs::path mp3 = kDir / ("song" + std::to_string(minutes) + "min.mp3");
-  if (fs::exists(mp3)) return mp3;
-  std::printf("encoding a %d-minute song with lame...\n", minutes);
-  std::fflush(stdout);
-  const fs::path part = mp3.string() + ".part";
-  const std::string cmd =
-      "lame --quiet --noreplaygain -r -s 44.1 --bitwidth 16 --signed --little-endian -m j - '" + part.string() + "'";
-  FILE* pipe = popen(cmd.c_str(), "w");
-  if (!pipe) std::exit(1);
-  const std::vector<char>& pcm = PiecePcm();
-  const std::size_t whole = pcm.size();
-  std::size_t left = static_cast<std::size_t>(minutes) * 60 * 44100 * 4;
-  while (left > 0) {
-    const std::size_t n = std::min(left, whole);
-    if (std::fwrite(pcm.data(), 1, n, pipe) != n) break;
-    left -= n;
-  }
-  if (pclose(pipe) != 0 || left != 0) {
-    std::fprintf(stderr, "lame failed\n");
-    std::exit(1);
-  }
-  fs::rename(part, mp3);
-  return mp3;
-}
-
-// The same stream without its Info frame: the length must then be found by reading the frames.
-fs::path WithoutInfo(const fs::path& mp3) {
-  const fs::path out = kDir / (mp3.stem().string() + "-noinfo.mp3");
-  if (fs::exists(out)) return out;
-  std::string error;
-  auto source = engine::OpenFileByteSource(mp3.string(), &error);
-  engine::MpegStreamStart start;
-  std::string why;
-  if (!source || !engine::FindMpegStream(*source, &start, &why) || !start.hasInfoFrame) {
-    std::fprintf(stderr, "%s: no Info frame to take out\n", mp3.c_str());
-    std::exit(1);
-  }
-  std::vector<char> bytes = ReadAll(mp3);
-  bytes.erase(bytes.begin() + start.firstFrame, bytes.begin() + start.firstFrame + start.header.frameBytes);
-  std::ofstream(out, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  return out;
-}
+const fs::path kDir = benchsongs::Dir();
+using benchsongs::Song;
+using benchsongs::WithoutInfo;
 
 // The same notes for every song: a note every half second from 2 s to 3 min 50 s. Obstacles
 // are placed for every note when the run starts, so more notes would measure obstacles, not the

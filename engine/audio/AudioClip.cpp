@@ -403,8 +403,18 @@ void AudioClip::MeasureLength() {
   std::string why;
   int64_t frames = -1;
   if (mpg123_handle* counter = OpenHandle(&reader, d.rate, &why)) {
-    if (mpg123_scan(counter) == MPG123_OK) frames = static_cast<int64_t>(mpg123_length(counter));
-    else why = mpg123_strerror(counter);
+    if (mpg123_scan(counter) == MPG123_OK) {
+      frames = static_cast<int64_t>(mpg123_length(counter));
+      // The clip's decoder takes over the frame index the scan built: a seek far ahead then goes
+      // straight to its frame instead of reading every frame before it.
+      off_t* offsets = nullptr;
+      off_t step = 0;
+      size_t entries = 0;
+      if (mpg123_index(counter, &offsets, &step, &entries) == MPG123_OK && entries > 0)
+        mpg123_set_index(d.handle, offsets, step, entries);
+    } else {
+      why = mpg123_strerror(counter);
+    }
     mpg123_delete(counter);
   }
   if (worker_->cancel.load()) return;
@@ -573,6 +583,17 @@ int64_t AudioClip::ReadFramesLocked(int64_t first, int64_t count, float* out, bo
   }
   if (missed) w.wake.notify_one();
   return copied;
+}
+
+void AudioClip::ReadFrom(int64_t frame) const {
+  if (holdsAll_ || frame < 0) return;
+  Worker& w = *worker_;
+  {
+    std::lock_guard<std::mutex> lock(w.mutex);
+    w.reader = frame;
+    w.idle = false;
+  }
+  w.wake.notify_one();
 }
 
 int64_t AudioClip::ReadFramesWaiting(int64_t first, int64_t count, float* out) const {

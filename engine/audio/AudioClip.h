@@ -119,6 +119,9 @@ class AudioClip {
   // there). Where the stream ended early, the frames it did not reach read as silence. While the
   // length is being counted the clip reads as if it had no end.
   int64_t ReadFrames(int64_t first, int64_t count, float* out) const;
+  // Tells the worker that reading goes on from `frame` (a voice's position was set): it moves the
+  // window there now, not when the audio thread first reads there and finds nothing.
+  void ReadFrom(int64_t frame) const;
   // The same, waiting for the worker until the frames are decoded; never call it on the audio
   // thread. Returns fewer frames only at the end of the clip.
   int64_t ReadFramesWaiting(int64_t first, int64_t count, float* out) const;

@@ -70,6 +70,7 @@ void AudioVoice::SetTime(double seconds) {
   remainder_ = 0;
   positionSet_ = true;
   NewStretchLocked();
+  clip_->ReadFrom(frame_);  // a streamed clip starts decoding there before the mixer asks
 }
 
 int64_t AudioVoice::timeSamples() const {
@@ -84,6 +85,7 @@ void AudioVoice::SetTimeSamples(int64_t frame) {
   remainder_ = 0;
   positionSet_ = true;
   NewStretchLocked();
+  clip_->ReadFrom(frame_);
 }
 
 bool AudioVoice::loop() const {

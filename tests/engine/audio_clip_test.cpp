@@ -487,6 +487,20 @@ TEST(AudioClip, OddFilesHaveTheLengthAndTheFramesMpg123Decodes) {
     for (size_t i = 0; i < ours.size(); ++i) differ += std::lround(ours[i] * 32768.0f) != theirs[i];
     EXPECT_EQ(differ, 0u);
     EXPECT_EQ(clip->decodeProblem(), "");
+    // A jump far away lands on the same frames (the seek goes by the frame index), except in a
+    // VBR stream without an Info frame, where a seek of libmpg123 does not give the frames a
+    // straight decode has.
+    if (std::string(c.file) != "barevbr.mp3") {
+      for (const int64_t at : {clip->samples() / 2 + 17, clip->samples() - 3000, int64_t{100}}) {
+        SCOPED_TRACE(at);
+        std::vector<float> there(size_t(1000 * channels));
+        ASSERT_EQ(clip->ReadFramesWaiting(at, 1000, there.data()), 1000);
+        size_t off = 0;
+        for (size_t i = 0; i < there.size(); ++i)
+          off += std::lround(there[i] * 32768.0f) != theirs[size_t(at) * channels + i];
+        EXPECT_EQ(off, 0u);
+      }
+    }
     EXPECT_EQ(!clip->loadWarning().empty(), c.cut) << clip->loadWarning();
     EXPECT_EQ(log.Contains(engine::LogLevel::Warning, "cut short"), c.cut);
   }
