@@ -545,27 +545,53 @@ class MidiFileReader {
   }
 
   // The track's note statistics from its note events: note-ons played, and per channel the ticks
-  // that start a note and the sum of the highest note starting at each. Masks rather than
-  // conditions, so that the compiler makes no branch of whether an event starts a note (as good as
-  // random to a branch predictor); a track on one channel (the usual) keeps its state in registers.
+  // that start a note and the sum of the highest note starting at each. A track on one channel (the
+  // usual) is counted in blocks: the block's note-ons picked out without a branch (whether an event
+  // starts a note is as good as random to a branch predictor), then only those walked, with masks
+  // rather than conditions for chords. A note of another channel sends the track to the general
+  // count.
   static void CountNotes(BinaryContentTrack& track, const NoteEvent* from, const NoteEvent* to) {
     track.channelOnsets.fill(0);
     track.channelTopPitchSum.fill(0);
     track.notesPlayed = 0;
     if (from == to) return;
-    // Counted as one channel, which a note of another one then proves wrong.
     const std::uint8_t status = from->status;
-    std::uint8_t other = 0;
-    OnsetCounter one;
-    for (const NoteEvent* n = from; n != to; ++n) {
-      one.Add(*n);
-      other |= n->status ^ status;
+    std::uint32_t other = 0;
+    std::uint64_t last = std::numeric_limits<std::uint64_t>::max();  // tick of the latest onset
+    std::uint64_t top = 0;  // highest note of the latest onset; 0 before the first
+    std::uint64_t topPitchSum = 0;
+    std::uint32_t onsets = 0;
+    std::uint32_t notesPlayed = 0;
+    struct On {
+      std::uint64_t tick;
+      std::uint64_t note;
+    };
+    constexpr std::size_t kBlock = 256;
+    std::array<On, kBlock> ons;
+    for (const NoteEvent* block = from; block != to;) {
+      const NoteEvent* const blockEnd = to - block > static_cast<std::ptrdiff_t>(kBlock) ? block + kBlock : to;
+      std::size_t k = 0;
+      for (const NoteEvent* n = block; n != blockEnd; ++n) {
+        ons[k] = {n->tick, n->note};
+        k += n->on;
+        other |= n->status ^ status;
+      }
+      notesPlayed += static_cast<std::uint32_t>(k);
+      for (std::size_t i = 0; i < k; ++i) {
+        const std::uint64_t fresh = ons[i].tick != last;
+        const std::uint64_t mask = std::uint64_t{0} - fresh;
+        last = ons[i].tick;
+        onsets += static_cast<std::uint32_t>(fresh);
+        topPitchSum += top & mask;
+        top = std::max(top & ~mask, ons[i].note);  // a fresh onset starts from nothing
+      }
+      block = blockEnd;
     }
     if ((other & 0x0F) == 0) {
       const std::size_t channel = status & 0x0F;
-      track.notesPlayed = one.notesPlayed;
-      track.channelOnsets[channel] = one.onsets;
-      track.channelTopPitchSum[channel] = one.topPitchSum + one.top;
+      track.notesPlayed = notesPlayed;
+      track.channelOnsets[channel] = onsets;
+      track.channelTopPitchSum[channel] = topPitchSum + top;
       return;
     }
     std::array<OnsetCounter, 16> c{};
