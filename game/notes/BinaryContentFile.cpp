@@ -353,6 +353,7 @@ class MidiFileReader {
           n.note = static_cast<std::uint8_t>(d1);
           n.velocity = static_cast<std::uint8_t>(d2);
           n.status = status;
+          n.on = (high == 0x9) & (d2 != 0);
           count += high <= 0x9;
         }
         p = static_cast<std::size_t>(at - data);
@@ -422,7 +423,7 @@ class MidiFileReader {
         // The kind from a table (a velocity-0 note-on is a note-off) rather than from branches.
         const bool silent = d2 == 0;
         const MidiChannelEvent k = kChannelKinds[2 * kind + silent];
-        if (kind <= 1 && !again_) notes_[noteCount_++] = {tick, d1, d2, status};
+        if (kind <= 1 && !again_) notes_[noteCount_++] = {tick, d1, d2, status, k == MidiChannelEvent::Note_On};
         if constexpr (kKeep) {
           track.midiEvents.push_back({clock.At(tick), delta, tick, MidiMetaEvent::None, k, {}, d1, d2, ch, status});
         }
@@ -552,14 +553,19 @@ class MidiFileReader {
     track.channelTopPitchSum.fill(0);
     track.notesPlayed = 0;
     if (from == to) return;
-    const std::uint8_t channel = from->channel();
-    const bool oneChannel = std::all_of(from, to, [channel](const NoteEvent& n) { return n.channel() == channel; });
-    if (oneChannel) {
-      OnsetCounter c;
-      for (const NoteEvent* n = from; n != to; ++n) c.Add(*n);
-      track.notesPlayed = c.notesPlayed;
-      track.channelOnsets[channel] = c.onsets;
-      track.channelTopPitchSum[channel] = c.topPitchSum + c.top;
+    // Counted as one channel, which a note of another one then proves wrong.
+    const std::uint8_t status = from->status;
+    std::uint8_t other = 0;
+    OnsetCounter one;
+    for (const NoteEvent* n = from; n != to; ++n) {
+      one.Add(*n);
+      other |= n->status ^ status;
+    }
+    if ((other & 0x0F) == 0) {
+      const std::size_t channel = status & 0x0F;
+      track.notesPlayed = one.notesPlayed;
+      track.channelOnsets[channel] = one.onsets;
+      track.channelTopPitchSum[channel] = one.topPitchSum + one.top;
       return;
     }
     std::array<OnsetCounter, 16> c{};
@@ -579,7 +585,7 @@ class MidiFileReader {
     std::uint32_t notesPlayed = 0;
     std::uint64_t topPitchSum = 0;  // of the onsets before the latest
     void Add(const NoteEvent& n) {
-      const std::uint32_t on = n.on();
+      const std::uint32_t on = n.on;
       const std::uint32_t fresh = on & static_cast<std::uint32_t>(last != n.tick);
       const std::uint32_t note = n.note & (0u - on);  // a release raises nothing
       notesPlayed += on;
