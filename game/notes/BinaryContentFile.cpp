@@ -312,10 +312,11 @@ class MidiFileReader {
     };
 
     while (p < end) {
-      if constexpr (!kKeep) {
+      if (!again_) {
         // The common case on its own: a channel event with clean data bytes, far enough from the
         // end that no read needs a bounds check, in as few instructions as it takes. Anything else
-        // goes to the general code below, which reads that one event again from its start.
+        // goes to the general code below, which reads that one event again from its start (and so
+        // does reading a track again, which keeps no note events).
         NoteEvent* const notes = notes_;
         std::size_t count = noteCount_;
         const std::uint8_t* at = data + p;
@@ -347,6 +348,19 @@ class MidiFileReader {
           at = q + 2;
           running = status;
           tick += delta;
+          if constexpr (kKeep) {
+            const MidiChannelEvent k = kChannelKinds[2 * (high & 0x07) + (d2 == 0)];
+            track.midiEvents.push_back({clock.At(tick),
+                                        delta,
+                                        tick,
+                                        MidiMetaEvent::None,
+                                        k,
+                                        {},
+                                        static_cast<std::uint8_t>(d1),
+                                        static_cast<std::uint8_t>(d2),
+                                        static_cast<std::uint8_t>(status & 0x0F),
+                                        status});
+          }
           // Written whatever the event, kept (counted) only for note-ons and note-offs.
           NoteEvent& n = notes[count];
           n.tick = tick;
