@@ -1,7 +1,8 @@
 // Frame cost of the real run scene drawn at 540 x 960 on the offscreen driver while the bot
 // plays a whole song: game frame + drawing + GPU finished, median and 99th percentile, with the
-// draw calls and mesh instances per frame. Leaves a PNG of frame 600 for a look.
-//   build/run_look_bench [--shot FILE] [--frames N]    (N: stop after N frames; default the whole song)
+// draw calls and mesh instances per frame. Leaves a PNG of frame 600 (or --shot-at F) for a look.
+//   build/run_look_bench [--shot FILE] [--shot-at F] [--frames N]
+//   (N: stop after N frames; default the whole song)
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -26,10 +27,11 @@ using Clock = std::chrono::steady_clock;
 
 int main(int argc, char** argv) {
   std::string shot = std::string(TILTRUN_BINARY_DIR) + "/run_frame600.png";
-  int maxFrames = 60 * 130;
+  int maxFrames = 60 * 130, shotAt = 600;
   for (int i = 1; i + 1 < argc; ++i) {
     if (!std::strcmp(argv[i], "--shot")) shot = argv[i + 1];
     if (!std::strcmp(argv[i], "--frames")) maxFrames = std::atoi(argv[i + 1]);
+    if (!std::strcmp(argv[i], "--shot-at")) shotAt = std::atoi(argv[i + 1]);
   }
   engine::Application::SetResourcesPath(std::string(TILTRUN_SOURCE_DIR) + "/assets/Resources");
   benchdata::TempDataFolder data("run-look-bench");
@@ -67,7 +69,7 @@ int main(int argc, char** argv) {
     ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
     maxDraws = std::max(maxDraws, view.stats().drawCalls);
     maxInstances = std::max(maxInstances, view.stats().instances);
-    if (f == 600 && !view.SaveScreenshot(shot, &err)) std::fprintf(stderr, "run_look_bench: %s\n", err.c_str());
+    if (f == shotAt && !view.SaveScreenshot(shot, &err)) std::fprintf(stderr, "run_look_bench: %s\n", err.c_str());
   }
   std::sort(ms.begin(), ms.end());
   auto pct = [&](double p) {

@@ -267,7 +267,7 @@ struct Batch {
   const Mesh* mesh = nullptr;
   const Material* material = nullptr;
   std::vector<Mat4> instances;
-  bool pixelFog = false;  // some instance is too big for its fog to be worked out per vertex
+  bool pixelFog = false;  // instances too big for their fog to be worked out per vertex
 };
 
 // The mesh program variants: bit 0 textured, bit 1 fog per pixel.
@@ -286,9 +286,17 @@ bool VertexFogHolds(float distance, float radius, float start, float end) {
   return radius * radius / (2.0f * clearance) <= span * (2.0f / 255.0f);
 }
 
-struct PairHash {
-  size_t operator()(const std::pair<const void*, const void*>& p) const {
-    return std::hash<const void*>()(p.first) * 31u ^ std::hash<const void*>()(p.second);
+// Instances of one mesh and material are drawn together, apart from those too big for their fog
+// per vertex (a long run-up strip among the road's pieces) which go in a batch of their own.
+struct BatchKey {
+  const void* mesh;
+  const void* material;
+  bool pixelFog;
+  bool operator==(const BatchKey&) const = default;
+};
+struct BatchKeyHash {
+  size_t operator()(const BatchKey& k) const {
+    return (std::hash<const void*>()(k.mesh) * 31u ^ std::hash<const void*>()(k.material)) * 2u + k.pixelFog;
   }
 };
 
@@ -315,7 +323,7 @@ struct Renderer::Impl {
   GLuint fbo = 0, colorRb = 0, depthRb = 0;
   int fbW = 0, fbH = 0;
   std::vector<Batch> batches;
-  std::unordered_map<std::pair<const void*, const void*>, size_t, PairHash> batchIndex;
+  std::unordered_map<BatchKey, size_t, BatchKeyHash> batchIndex;
   std::vector<float> particleData;
   Material defaultMaterial;
 
@@ -558,16 +566,15 @@ void Renderer::RenderScene(bool overUI) {
         ++stats_.culled;
         continue;
       }
-      auto key = std::make_pair(static_cast<const void*>(mesh), static_cast<const void*>(mat));
+      const bool pixelFog = fogged && !VertexFogHolds(glm::length(centre - eye), radius, fogStart, fogEnd);
+      const BatchKey key{mesh, mat, pixelFog};
       auto it = d.batchIndex.find(key);
-      if (it == d.batchIndex.end() || d.batches[it->second].mesh != mesh || d.batches[it->second].material != mat) {
-        d.batches.push_back({mesh, mat, {}});
+      if (it == d.batchIndex.end() || d.batches[it->second].mesh != mesh || d.batches[it->second].material != mat ||
+          d.batches[it->second].pixelFog != pixelFog) {
+        d.batches.push_back({mesh, mat, {}, pixelFog});
         it = d.batchIndex.insert_or_assign(key, d.batches.size() - 1).first;
       }
-      Batch& batch = d.batches[it->second];
-      if (batch.instances.empty()) batch.pixelFog = false;
-      if (fogged && !VertexFogHolds(glm::length(centre - eye), radius, fogStart, fogEnd)) batch.pixelFog = true;
-      batch.instances.push_back(m);
+      d.batches[it->second].instances.push_back(m);
     }
 
     glEnable(GL_DEPTH_TEST);
@@ -650,7 +657,8 @@ void Renderer::RenderScene(bool overUI) {
     // Batches that stayed empty this frame are dropped so the table follows the scene.
     std::erase_if(d.batches, [](const Batch& b) { return b.instances.empty(); });
     d.batchIndex.clear();
-    for (size_t i = 0; i < d.batches.size(); ++i) d.batchIndex[{d.batches[i].mesh, d.batches[i].material}] = i;
+    for (size_t i = 0; i < d.batches.size(); ++i)
+      d.batchIndex[{d.batches[i].mesh, d.batches[i].material, d.batches[i].pixelFog}] = i;
 
     // Particles: camera-facing quads, blended, not writing depth.
     glDisable(GL_CULL_FACE);

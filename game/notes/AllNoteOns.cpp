@@ -1,6 +1,7 @@
 #include "game/notes/AllNoteOns.h"
 
 #include <memory>
+#include <span>
 #include <utility>
 
 #include "game/notes/BinaryContentFile.h"
@@ -18,17 +19,17 @@ struct Picked {
   std::uint8_t velocity;
 };
 
-// Copies the note-ons of `events` to `out` without a branch per event (whether an event is a
+// Copies the note-ons of `notes` to `out` without a branch per event (whether an event is a
 // note-on is as good as random to a branch predictor); never writes past `limit`, which has one
 // spare slot after it. Returns the end of what was written.
-Picked* PickNoteOns(const EventList& events, std::uint32_t track, Picked* out, Picked* limit) {
-  for (const BinaryContentEvent& ev : events) {
-    out->key = ev.deltaTimeFromStart;
+Picked* PickNoteOns(std::span<const NoteEvent> notes, std::uint32_t track, Picked* out, Picked* limit) {
+  for (const NoteEvent& n : notes) {
+    out->key = n.tick;
     out->track = track;
-    out->channel = ev.channel;
-    out->note = ev.parameter1;
-    out->velocity = ev.parameter2;
-    out += (ev.midiChannelEvent == MidiChannelEvent::Note_On) & (out < limit);
+    out->channel = n.channel();
+    out->note = n.note;
+    out->velocity = n.velocity;
+    out += n.on & (out < limit);
   }
   return out;
 }
@@ -98,7 +99,7 @@ std::vector<TimedNoteOn> AllNoteOns(const BinaryContentFile& file) {
   for (const BinaryContentTrack& t : file.Tracks) total += t.notesPlayed;
   if (total == 0) return out;
 
-  // Each track's events are in time order already: pick every track's note-ons, then merge the
+  // Each track's notes are in time order already: pick every track's note-ons, then merge the
   // tracks, never sort.
   const auto picked = std::make_unique_for_overwrite<Picked[]>(total + 1);
   const bool perTrack = file.MidiHeader.MidiFormat == MidiFormat::MultiSong;
@@ -109,9 +110,7 @@ std::vector<TimedNoteOn> AllNoteOns(const BinaryContentFile& file) {
     const std::uint32_t notes = file.Tracks[i].notesPlayed;
     if (notes == 0) continue;
     Picked* const begin = next;
-    const EventList read = file.HoldsEvents() ? EventList() : file.TrackEvents(i);
-    const EventList& events = file.HoldsEvents() ? file.Tracks[i].midiEvents : read;
-    next = PickNoteOns(events, static_cast<std::uint32_t>(i), begin, begin + notes);
+    next = PickNoteOns(file.NoteEvents(i), static_cast<std::uint32_t>(i), begin, begin + notes);
     if (perTrack) {
       const TempoMap map = i == 0 ? shared : TempoMap::ForTrack(file, i);
       TempoMap::Cursor cursor(map);

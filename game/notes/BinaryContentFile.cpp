@@ -353,6 +353,7 @@ class MidiFileReader {
           n.note = static_cast<std::uint8_t>(d1);
           n.velocity = static_cast<std::uint8_t>(d2);
           n.status = status;
+          n.on = (high == 0x9) & (d2 != 0);
           count += high <= 0x9;
         }
         p = static_cast<std::size_t>(at - data);
@@ -422,7 +423,7 @@ class MidiFileReader {
         // The kind from a table (a velocity-0 note-on is a note-off) rather than from branches.
         const bool silent = d2 == 0;
         const MidiChannelEvent k = kChannelKinds[2 * kind + silent];
-        if (kind <= 1 && !again_) notes_[noteCount_++] = {tick, d1, d2, status};
+        if (kind <= 1 && !again_) notes_[noteCount_++] = {tick, d1, d2, status, k == MidiChannelEvent::Note_On};
         if constexpr (kKeep) {
           track.midiEvents.push_back({clock.At(tick), delta, tick, MidiMetaEvent::None, k, {}, d1, d2, ch, status});
         }
@@ -544,22 +545,53 @@ class MidiFileReader {
   }
 
   // The track's note statistics from its note events: note-ons played, and per channel the ticks
-  // that start a note and the sum of the highest note starting at each. Masks rather than
-  // conditions, so that the compiler makes no branch of whether an event starts a note (as good as
-  // random to a branch predictor); a track on one channel (the usual) keeps its state in registers.
+  // that start a note and the sum of the highest note starting at each. A track on one channel (the
+  // usual) is counted in blocks: the block's note-ons picked out without a branch (whether an event
+  // starts a note is as good as random to a branch predictor), then only those walked, with masks
+  // rather than conditions for chords. A note of another channel sends the track to the general
+  // count.
   static void CountNotes(BinaryContentTrack& track, const NoteEvent* from, const NoteEvent* to) {
     track.channelOnsets.fill(0);
     track.channelTopPitchSum.fill(0);
     track.notesPlayed = 0;
     if (from == to) return;
-    const std::uint8_t channel = from->channel();
-    const bool oneChannel = std::all_of(from, to, [channel](const NoteEvent& n) { return n.channel() == channel; });
-    if (oneChannel) {
-      OnsetCounter c;
-      for (const NoteEvent* n = from; n != to; ++n) c.Add(*n);
-      track.notesPlayed = c.notesPlayed;
-      track.channelOnsets[channel] = c.onsets;
-      track.channelTopPitchSum[channel] = c.topPitchSum + c.top;
+    const std::uint8_t status = from->status;
+    std::uint32_t other = 0;
+    std::uint64_t last = std::numeric_limits<std::uint64_t>::max();  // tick of the latest onset
+    std::uint64_t top = 0;  // highest note of the latest onset; 0 before the first
+    std::uint64_t topPitchSum = 0;
+    std::uint32_t onsets = 0;
+    std::uint32_t notesPlayed = 0;
+    struct On {
+      std::uint64_t tick;
+      std::uint64_t note;
+    };
+    constexpr std::size_t kBlock = 256;
+    std::array<On, kBlock> ons;
+    for (const NoteEvent* block = from; block != to;) {
+      const NoteEvent* const blockEnd = to - block > static_cast<std::ptrdiff_t>(kBlock) ? block + kBlock : to;
+      std::size_t k = 0;
+      for (const NoteEvent* n = block; n != blockEnd; ++n) {
+        ons[k] = {n->tick, n->note};
+        k += n->on;
+        other |= n->status ^ status;
+      }
+      notesPlayed += static_cast<std::uint32_t>(k);
+      for (std::size_t i = 0; i < k; ++i) {
+        const std::uint64_t fresh = ons[i].tick != last;
+        const std::uint64_t mask = std::uint64_t{0} - fresh;
+        last = ons[i].tick;
+        onsets += static_cast<std::uint32_t>(fresh);
+        topPitchSum += top & mask;
+        top = std::max(top & ~mask, ons[i].note);  // a fresh onset starts from nothing
+      }
+      block = blockEnd;
+    }
+    if ((other & 0x0F) == 0) {
+      const std::size_t channel = status & 0x0F;
+      track.notesPlayed = notesPlayed;
+      track.channelOnsets[channel] = onsets;
+      track.channelTopPitchSum[channel] = topPitchSum + top;
       return;
     }
     std::array<OnsetCounter, 16> c{};
@@ -579,7 +611,7 @@ class MidiFileReader {
     std::uint32_t notesPlayed = 0;
     std::uint64_t topPitchSum = 0;  // of the onsets before the latest
     void Add(const NoteEvent& n) {
-      const std::uint32_t on = n.on();
+      const std::uint32_t on = n.on;
       const std::uint32_t fresh = on & static_cast<std::uint32_t>(last != n.tick);
       const std::uint32_t note = n.note & (0u - on);  // a release raises nothing
       notesPlayed += on;

@@ -114,7 +114,7 @@ std::vector<Onset> CollectOnsets(const BinaryContentTrack& track, std::span<cons
       if (o.pitch == note && o.endTick == kOpen) o.endTick = tick;
       open[note] = -1;
     }
-    if (!ev.on()) continue;
+    if (!ev.on) continue;
     if (onsets.empty() || onsets.back().tick != tick) {
       onsets.push_back({tick, kOpen, note, note, 1, ev.velocity});
     } else {
@@ -150,11 +150,25 @@ std::uint64_t QuarterTicks(const BinaryContentFile& file) {
   return std::max<std::uint64_t>(1, (num + den / 2) / den);
 }
 
-bool OnGrid(std::uint64_t offset, std::uint64_t step, std::uint64_t tolerance) {
-  if (step <= 1) return true;
-  const std::uint64_t r = offset % step;
-  return std::min(r, step - r) <= tolerance;
-}
+// Whether `offset` lies within `tolerance` of a multiple of a grid step. The remainder by a step
+// fixed for the whole file comes from a precomputed reciprocal: a division per onset and grid was
+// the costliest step of placing notes.
+class Grid {
+ public:
+  explicit Grid(std::uint64_t step) : step_(step), divide_(std::max<std::uint64_t>(1, step)) {}
+  bool On(std::uint64_t offset, std::uint64_t tolerance) const {
+    if (step_ <= 1) return true;
+    return Near(offset - divide_(offset) * step_, tolerance);
+  }
+  // The same for a remainder already known.
+  bool Near(std::uint64_t r, std::uint64_t tolerance) const { return std::min(r, step_ - r) <= tolerance; }
+  std::uint64_t Quotient(std::uint64_t n) const { return divide_(n); }
+  std::uint64_t Step() const { return step_; }
+
+ private:
+  std::uint64_t step_;
+  Divider divide_;
+};
 
 // Where each onset sits in the bars of the time signatures (4/4 until the first one).
 struct BarPlace {
@@ -186,15 +200,20 @@ std::vector<BarPlace> PlaceInBars(const BinaryContentFile& file, std::size_t tra
   std::size_t b = 0;
   // Bars repeat at their length from the time signature that starts them; count them as we go.
   std::size_t barsBefore = 0;
+  Grid bar(bars[0].length);
   for (std::size_t i = 0; i < onsets.size(); ++i) {
     const std::uint64_t tick = onsets[i].tick;
-    while (b + 1 < bars.size() && bars[b + 1].tick <= tick) {
-      barsBefore += static_cast<std::size_t>((bars[b + 1].tick - bars[b].tick + bars[b].length - 1) / bars[b].length);
-      ++b;
+    if (b + 1 < bars.size() && bars[b + 1].tick <= tick) {
+      while (b + 1 < bars.size() && bars[b + 1].tick <= tick) {
+        barsBefore += static_cast<std::size_t>((bars[b + 1].tick - bars[b].tick + bars[b].length - 1) / bars[b].length);
+        ++b;
+      }
+      bar = Grid(bars[b].length);
     }
     const std::uint64_t since = tick - bars[b].tick;
     const std::uint64_t length = bars[b].length;
-    places[i] = {barsBefore + static_cast<std::size_t>(since / length), since % length, length, since};
+    const std::uint64_t whole = bar.Quotient(since);
+    places[i] = {barsBefore + static_cast<std::size_t>(whole), since - whole * length, length, since};
   }
   return places;
 }
@@ -202,17 +221,22 @@ std::vector<BarPlace> PlaceInBars(const BinaryContentFile& file, std::size_t tra
 // Metre level of every onset (see the header): 0 bar, 1 beat, 2 eighth, 3 sixteenth, 4 elsewhere.
 std::vector<std::uint8_t> MetreLevels(const std::vector<BarPlace>& places, std::uint64_t q) {
   const std::uint64_t tolerance = q / 16;  // a 64th note: finer than half the sixteenth grid
+  const Grid beat(q);
+  const Grid eighth(q / 2);
+  const Grid sixteenth(q / 4);
   std::vector<std::uint8_t> levels(places.size());
   for (std::size_t i = 0; i < places.size(); ++i) {
-    const std::uint64_t offset = places[i].since;
+    const BarPlace& p = places[i];
+    const std::uint64_t offset = p.since;
     std::uint8_t level = 4;
-    if (OnGrid(offset, places[i].length, tolerance)) {
+    // On the bar grid: the offset into the bar is the remainder by the bar's length.
+    if (p.length <= 1 || std::min(p.offset, p.length - p.offset) <= tolerance) {
       level = 0;
-    } else if (OnGrid(offset, q, tolerance)) {
+    } else if (beat.On(offset, tolerance)) {
       level = 1;
-    } else if (OnGrid(offset, q / 2, tolerance)) {
+    } else if (eighth.On(offset, tolerance)) {
       level = 2;
-    } else if (OnGrid(offset, q / 4, tolerance)) {
+    } else if (sixteenth.On(offset, tolerance)) {
       level = 3;
     }
     levels[i] = level;
@@ -228,16 +252,21 @@ std::vector<std::uint8_t> StrongestLevels(const std::vector<Onset>& onsets, cons
                                           std::uint64_t q) {
   std::vector<std::uint8_t> levels(onsets.size(), kLevels - 1);
   for (std::uint8_t level = 0; level + 1 < kLevels; ++level) {
-    // The grid line nearest each onset, as (bar, line within the bar); late in a bar is the next bar line.
+    // The grid line nearest each onset, as (bar, line within the bar); late in a bar is the next bar
+    // line. Below the bar the step is the same all through; at the bar, as the offset is less than
+    // the bar's length, the nearest line is this bar's or the next.
+    const Grid grid(level == 0 ? 1 : std::max<std::uint64_t>(1, q >> (level - 1)));
     auto line = [&](std::size_t i) {
       const BarPlace& p = places[i];
-      const std::uint64_t step = level == 0 ? p.length : std::max<std::uint64_t>(1, q >> (level - 1));
-      const std::uint64_t k = (p.offset + step / 2) / step;
+      const std::uint64_t step = level == 0 ? p.length : grid.Step();
+      const std::uint64_t k =
+          level == 0 ? std::uint64_t{p.offset + step / 2 >= step} : grid.Quotient(p.offset + step / 2);
       return k * step >= p.length ? std::pair<std::size_t, std::uint64_t>{p.bar + 1, 0} : std::pair{p.bar, k};
     };
     for (std::size_t first = 0; first < onsets.size();) {
       std::size_t end = first + 1;
-      while (end < onsets.size() && line(end) == line(first)) ++end;
+      const auto at = line(first);
+      while (end < onsets.size() && line(end) == at) ++end;
       bool taken = false;
       std::size_t best = first;
       for (std::size_t i = first; i < end; ++i) {

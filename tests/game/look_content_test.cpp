@@ -12,6 +12,7 @@
 #include "engine/render/Texture.h"
 #include "engine/resources/Resources.h"
 #include "game/run/ResourceManager.h"
+#include "game/run/RoadSpans.h"
 #include "game/run/behaviours/ObsTilt.h"
 #include "tests/game/RunFixture.h"
 
@@ -109,8 +110,12 @@ TEST_F(RunLook, RunSceneShowsARoadAVehicleCoinsAndRoadsideCars) {
     ++renderersByMaterial[r->sharedMaterial()->name];
     if (r->sharedMaterial()->name == "Materials/road") roadMeshes.insert(r->filter()->sharedMesh());
   }
-  // The active window of road pieces: hundreds, all one mesh and one material (one batch).
-  EXPECT_GT(renderersByMaterial["Materials/road"], 300);
+  // The active window of road pieces: hundreds, drawn in spans of several pieces, all one mesh
+  // and one material (one batch).
+  const RoadSpans* spans = GameObject::Find("RoadLook")->GetComponent<RoadSpans>();
+  ASSERT_NE(spans, nullptr);
+  EXPECT_GT(spans->spansOn() * spans->piecesPerSpan, 300);
+  EXPECT_LT(renderersByMaterial["Materials/road"], 100);
   EXPECT_EQ(roadMeshes.size(), 1u);
   EXPECT_GT(renderersByMaterial["Materials/coin"], 20);
   EXPECT_GT(renderersByMaterial["Materials/ai_car_blue"] + renderersByMaterial["Materials/ai_car_teal"] +

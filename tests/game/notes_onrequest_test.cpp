@@ -56,7 +56,7 @@ void ExpectNoteEventsOf(const EventList& events, std::span<const NoteEvent> note
     EXPECT_EQ(notes[i].note, ev.parameter1);
     EXPECT_EQ(notes[i].velocity, ev.parameter2);
     EXPECT_EQ(notes[i].channel(), ev.channel);
-    EXPECT_EQ(notes[i].on(), ev.midiChannelEvent == MidiChannelEvent::Note_On);
+    EXPECT_EQ(notes[i].on, ev.midiChannelEvent == MidiChannelEvent::Note_On);
     ++i;
   }
   EXPECT_EQ(i, notes.size());

@@ -98,8 +98,9 @@ TEST_F(RunShot, RoadInFogWhereTheCameraLooks) {
   }
   EXPECT_GE(lowerRoad, 7);
 
-  // Thousands of road pieces, a few draw calls.
-  EXPECT_GT(view.stats().instances, 300);
+  // Hundreds of instances (the road in spans of its pieces, lane marks, coins, cars), a few draw
+  // calls.
+  EXPECT_GT(view.stats().instances, 100);
   EXPECT_LT(view.stats().drawCalls, 100);
 }
 

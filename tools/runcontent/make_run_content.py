@@ -275,6 +275,8 @@ objects = [
         {"type": "BezierPath", "points": points, "leadIn": LEAD_IN},
         {"type": "RoadPiecePlacer", "path": "Road", "holder": "RoadPieces", "piece": "Prefab/Road/piece", "spacing": 0.5}]},
     {"name": "RoadPieces"},
+    # Drawn in spans of eight pieces wherever all eight are on: far fewer thin triangles to raster.
+    {"name": "RoadLook", "components": [{"type": "RoadSpans", "pieces": "RoadPieces", "piecesPerSpan": 8}]},
     # The run-up before the road's start, where a song longer than the road begins: one straight strip.
     anchor("LeadIn", -LEAD_IN / 2, [0, 0, 0], children=[look("Strip", "road", [0, 0, 0], [ROAD_WIDTH, 1, LEAD_IN], "Road")]),
     # Longer songs start further back: the strip and the ground follow the vehicle along the run-up.
