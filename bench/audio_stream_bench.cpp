@@ -133,6 +133,7 @@ int main(int argc, char** argv) {
   std::vector<double> ahead;               // seconds decoded ahead of the play position, each frame
   engine::Mixer::Underruns atStart, last;  // the device's mixer, when the song started and now
   double wall = 0;
+  double songAt = 0;  // the song's position at the last frame
 
   engine::SdlHostOptions o;
   o.beforeFrame = [&] {
@@ -171,6 +172,7 @@ int main(int argc, char** argv) {
     }
     wall = std::chrono::duration<double>(Clock::now() - songStart).count();
     last = d->mixer().underruns();
+    songAt = out->timeAsDouble();
     if (wall >= seconds || GameStateCtrl::Instance()->IsNotInGame()) {
       engine::SdlHost::RequestQuit();
       return;
@@ -214,8 +216,9 @@ int main(int argc, char** argv) {
       "played %.1f s of wall time (%.1f s mixed), %d jumps %s, %d stalls of %d ms, %d busy threads, "
       "load average %.1f\n",
       wall, mixed, seeks, far ? "far away" : "back and forth", stallsDone, stallMs, busy, load[0]);
-  std::printf("underruns: %lld frames (%.1f ms) in %lld blocks\n", static_cast<long long>(underrunFrames),
-              1000.0 * static_cast<double>(underrunFrames) / rate, static_cast<long long>(underrunBlocks));
+  std::printf("the song was at %.1f s at the end; underruns: %lld frames (%.1f ms) in %lld blocks\n", songAt,
+              static_cast<long long>(underrunFrames), 1000.0 * static_cast<double>(underrunFrames) / rate,
+              static_cast<long long>(underrunBlocks));
   std::printf(
       "decoded ahead of the play position: least seen by the audio thread %.2f s; per frame min %.2f s, "
       "1st percentile %.2f s, median %.2f s (the window holds %.1f s ahead)\n",

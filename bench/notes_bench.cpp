@@ -428,12 +428,15 @@ int main(int argc, char** argv) {
     std::printf("\n");
   }
   std::printf("(the game path counts Easy notes; the last column: how many times faster \"all events\" is)\n");
-  std::printf("goals: all events >= 200 MB/s, game path >= 400 MB/s\n");
   auto mbps = [&](const char* name) {
     for (const Result& r : rows)
       if (r.name == name) return c.bytes / 1e6 / r.seconds;
     return 0.0;
   };
+  // Whether this run met them (figures move with the machine's load: see README's Measuring table).
+  auto verdict = [](double got, double goal) { return got >= goal ? "met" : "NOT met"; };
+  std::printf("goals: all events >= 200 MB/s (%s in this run), game path >= 400 MB/s (%s in this run)\n",
+              verdict(mbps("all events"), 200), verdict(mbps("game path"), 400));
   std::printf(
       "{\"files\":%zu,\"bytes\":%zu,\"all_events_mb_s\":%.1f,\"game_path_mb_s\":%.1f,\"files_per_s\":%.1f,"
       "\"libsmf_mb_s\":%.2f,\"mido_mb_s\":%.3f}\n",

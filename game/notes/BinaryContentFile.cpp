@@ -312,10 +312,11 @@ class MidiFileReader {
     };
 
     while (p < end) {
-      if constexpr (!kKeep) {
+      if (!again_) {
         // The common case on its own: a channel event with clean data bytes, far enough from the
         // end that no read needs a bounds check, in as few instructions as it takes. Anything else
-        // goes to the general code below, which reads that one event again from its start.
+        // goes to the general code below, which reads that one event again from its start (and so
+        // does reading a track again, which keeps no note events).
         NoteEvent* const notes = notes_;
         std::size_t count = noteCount_;
         const std::uint8_t* at = data + p;
@@ -347,6 +348,19 @@ class MidiFileReader {
           at = q + 2;
           running = status;
           tick += delta;
+          if constexpr (kKeep) {
+            const MidiChannelEvent k = kChannelKinds[2 * (high & 0x07) + (d2 == 0)];
+            track.midiEvents.push_back({clock.At(tick),
+                                        delta,
+                                        tick,
+                                        MidiMetaEvent::None,
+                                        k,
+                                        {},
+                                        static_cast<std::uint8_t>(d1),
+                                        static_cast<std::uint8_t>(d2),
+                                        static_cast<std::uint8_t>(status & 0x0F),
+                                        status});
+          }
           // Written whatever the event, kept (counted) only for note-ons and note-offs.
           NoteEvent& n = notes[count];
           n.tick = tick;
@@ -545,27 +559,53 @@ class MidiFileReader {
   }
 
   // The track's note statistics from its note events: note-ons played, and per channel the ticks
-  // that start a note and the sum of the highest note starting at each. Masks rather than
-  // conditions, so that the compiler makes no branch of whether an event starts a note (as good as
-  // random to a branch predictor); a track on one channel (the usual) keeps its state in registers.
+  // that start a note and the sum of the highest note starting at each. A track on one channel (the
+  // usual) is counted in blocks: the block's note-ons picked out without a branch (whether an event
+  // starts a note is as good as random to a branch predictor), then only those walked, with masks
+  // rather than conditions for chords. A note of another channel sends the track to the general
+  // count.
   static void CountNotes(BinaryContentTrack& track, const NoteEvent* from, const NoteEvent* to) {
     track.channelOnsets.fill(0);
     track.channelTopPitchSum.fill(0);
     track.notesPlayed = 0;
     if (from == to) return;
-    // Counted as one channel, which a note of another one then proves wrong.
     const std::uint8_t status = from->status;
-    std::uint8_t other = 0;
-    OnsetCounter one;
-    for (const NoteEvent* n = from; n != to; ++n) {
-      one.Add(*n);
-      other |= n->status ^ status;
+    std::uint32_t other = 0;
+    std::uint64_t last = std::numeric_limits<std::uint64_t>::max();  // tick of the latest onset
+    std::uint64_t top = 0;  // highest note of the latest onset; 0 before the first
+    std::uint64_t topPitchSum = 0;
+    std::uint32_t onsets = 0;
+    std::uint32_t notesPlayed = 0;
+    struct On {
+      std::uint64_t tick;
+      std::uint64_t note;
+    };
+    constexpr std::size_t kBlock = 256;
+    std::array<On, kBlock> ons;
+    for (const NoteEvent* block = from; block != to;) {
+      const NoteEvent* const blockEnd = to - block > static_cast<std::ptrdiff_t>(kBlock) ? block + kBlock : to;
+      std::size_t k = 0;
+      for (const NoteEvent* n = block; n != blockEnd; ++n) {
+        ons[k] = {n->tick, n->note};
+        k += n->on;
+        other |= n->status ^ status;
+      }
+      notesPlayed += static_cast<std::uint32_t>(k);
+      for (std::size_t i = 0; i < k; ++i) {
+        const std::uint64_t fresh = ons[i].tick != last;
+        const std::uint64_t mask = std::uint64_t{0} - fresh;
+        last = ons[i].tick;
+        onsets += static_cast<std::uint32_t>(fresh);
+        topPitchSum += top & mask;
+        top = std::max(top & ~mask, ons[i].note);  // a fresh onset starts from nothing
+      }
+      block = blockEnd;
     }
     if ((other & 0x0F) == 0) {
       const std::size_t channel = status & 0x0F;
-      track.notesPlayed = one.notesPlayed;
-      track.channelOnsets[channel] = one.onsets;
-      track.channelTopPitchSum[channel] = one.topPitchSum + one.top;
+      track.notesPlayed = notesPlayed;
+      track.channelOnsets[channel] = onsets;
+      track.channelTopPitchSum[channel] = topPitchSum + top;
       return;
     }
     std::array<OnsetCounter, 16> c{};

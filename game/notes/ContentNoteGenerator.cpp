@@ -163,6 +163,7 @@ class Grid {
   // The same for a remainder already known.
   bool Near(std::uint64_t r, std::uint64_t tolerance) const { return std::min(r, step_ - r) <= tolerance; }
   std::uint64_t Quotient(std::uint64_t n) const { return divide_(n); }
+  std::uint64_t Step() const { return step_; }
 
  private:
   std::uint64_t step_;
@@ -251,16 +252,21 @@ std::vector<std::uint8_t> StrongestLevels(const std::vector<Onset>& onsets, cons
                                           std::uint64_t q) {
   std::vector<std::uint8_t> levels(onsets.size(), kLevels - 1);
   for (std::uint8_t level = 0; level + 1 < kLevels; ++level) {
-    // The grid line nearest each onset, as (bar, line within the bar); late in a bar is the next bar line.
+    // The grid line nearest each onset, as (bar, line within the bar); late in a bar is the next bar
+    // line. Below the bar the step is the same all through; at the bar, as the offset is less than
+    // the bar's length, the nearest line is this bar's or the next.
+    const Grid grid(level == 0 ? 1 : std::max<std::uint64_t>(1, q >> (level - 1)));
     auto line = [&](std::size_t i) {
       const BarPlace& p = places[i];
-      const std::uint64_t step = level == 0 ? p.length : std::max<std::uint64_t>(1, q >> (level - 1));
-      const std::uint64_t k = (p.offset + step / 2) / step;
+      const std::uint64_t step = level == 0 ? p.length : grid.Step();
+      const std::uint64_t k =
+          level == 0 ? std::uint64_t{p.offset + step / 2 >= step} : grid.Quotient(p.offset + step / 2);
       return k * step >= p.length ? std::pair<std::size_t, std::uint64_t>{p.bar + 1, 0} : std::pair{p.bar, k};
     };
     for (std::size_t first = 0; first < onsets.size();) {
       std::size_t end = first + 1;
-      while (end < onsets.size() && line(end) == line(first)) ++end;
+      const auto at = line(first);
+      while (end < onsets.size() && line(end) == at) ++end;
       bool taken = false;
       std::size_t best = first;
       for (std::size_t i = first; i < end; ++i) {

@@ -2,6 +2,8 @@
 // a full read learns, and give exactly the same events, notes and note-ons when asked for them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <fstream>
 #include <string>
@@ -62,6 +64,32 @@ void ExpectNoteEventsOf(const EventList& events, std::span<const NoteEvent> note
   EXPECT_EQ(i, notes.size());
 }
 
+// A track's note statistics worked out plainly from its events.
+void ExpectNoteStatisticsOf(const EventList& events, const BinaryContentTrack& track) {
+  std::uint32_t played = 0;
+  std::array<std::uint32_t, 16> onsets{};
+  std::array<std::uint64_t, 16> topSum{};
+  std::array<std::uint64_t, 16> lastTick;
+  lastTick.fill(~std::uint64_t{0});
+  std::array<std::uint8_t, 16> top{};
+  for (const BinaryContentEvent& ev : events) {
+    if (ev.midiChannelEvent != MidiChannelEvent::Note_On) continue;
+    ++played;
+    if (lastTick[ev.channel] != ev.deltaTimeFromStart) {
+      topSum[ev.channel] += top[ev.channel];
+      top[ev.channel] = ev.parameter1;
+      lastTick[ev.channel] = ev.deltaTimeFromStart;
+      ++onsets[ev.channel];
+    } else {
+      top[ev.channel] = std::max(top[ev.channel], ev.parameter1);
+    }
+  }
+  for (std::size_t ch = 0; ch < 16; ++ch) topSum[ch] += top[ch];
+  EXPECT_EQ(track.notesPlayed, played);
+  EXPECT_EQ(track.channelOnsets, onsets);
+  EXPECT_EQ(track.channelTopPitchSum, topSum);
+}
+
 void ExpectSameRead(const Bytes& bytes) {
   const BinaryContentFile full(bytes);
   BinaryContentFile lazy(bytes, BinaryContentFile::EventStorage::OnRequest);
@@ -98,8 +126,11 @@ void ExpectSameRead(const Bytes& bytes) {
     EXPECT_EQ(a.markerText, b.markerText);
     ExpectSameEvents(full, a.midiEvents, lazy, lazy.TrackEvents(t));
     ExpectSameEvents(full, a.midiEvents, full, full.TrackEvents(t));
-    ExpectNoteEventsOf(a.midiEvents, full.NoteEvents(t));
-    ExpectNoteEventsOf(a.midiEvents, lazy.NoteEvents(t));
+    // Against the events read again, which takes the general path for every event.
+    const EventList again = lazy.TrackEvents(t);
+    ExpectNoteEventsOf(again, full.NoteEvents(t));
+    ExpectNoteEventsOf(again, lazy.NoteEvents(t));
+    ExpectNoteStatisticsOf(again, a);
   }
   EXPECT_TRUE(lazy.TrackEvents(full.Tracks.size()).empty());
   EXPECT_TRUE(lazy.NoteEvents(full.Tracks.size()).empty());
@@ -202,8 +233,9 @@ TEST(NotesOnRequest, DamagedFilesGiveTheSameWarningsAndEvents) {
   ExpectSameRead(wrapped);
 }
 
-// The on-request read takes most channel events on a path of its own and leaves the rest to the
-// general one: every way in and out of it, mid-track and within a few bytes of a track's end.
+// The first read takes most channel events on a path of its own and leaves the rest to the general
+// one, which reading a track again takes for all: every way in and out of the first, mid-track and
+// within a few bytes of a track's end.
 TEST(NotesOnRequest, EveryKindOfEventAroundTheCommonOnesReadsTheSame) {
   const std::vector<std::uint8_t> sysex = {0x7E, 0x7F, 0x09, 0x01, 0xF7};
   auto busy = [&](MidiTrackWriter& t, int ch) {
