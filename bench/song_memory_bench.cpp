@@ -15,7 +15,6 @@
 // (no song server). Ends with one JSON line.
 #include <fcntl.h>
 #include <spawn.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -70,6 +69,16 @@ fs::path NoteFile() {
   return mid;
 }
 
+// VmHWM of a running process in KiB (-1 when it cannot be read).
+long HighWaterKb(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
+  }
+  return -1;
+}
+
 struct RunResult {
   long peakKb = -1;
   double seconds = 0;
@@ -102,9 +111,20 @@ RunResult RunGame(std::vector<std::string> argv, const std::function<void(const 
   pid_t pid = 0;
   const auto start = Clock::now();
   if (posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ) == 0) {
+    // Not the child's ru_maxrss: a spawned child starts on this process's memory until its exec,
+    // and the kernel keeps that high-water mark, so it would report at least this benchmark's own
+    // peak (the songs it opened). The child's own memory's high-water mark, read while it runs,
+    // is the game's peak (up to the last 10 ms of its life, when it only frees).
+    long peak = -1;
     int status = 0;
-    rusage usage{};
-    if (wait4(pid, &status, 0, &usage) == pid && WIFEXITED(status)) r.peakKb = usage.ru_maxrss;
+    for (;;) {
+      const long hwm = HighWaterKb(pid);
+      if (hwm > peak) peak = hwm;
+      const pid_t done = waitpid(pid, &status, WNOHANG);
+      if (done == pid || done < 0) break;
+      usleep(10000);
+    }
+    if (WIFEXITED(status)) r.peakKb = peak;
   }
   posix_spawn_file_actions_destroy(&actions);
   r.seconds = std::chrono::duration<double>(Clock::now() - start).count();
