@@ -50,9 +50,10 @@ void MergeRuns(std::vector<std::pair<const Picked*, const Picked*>>& runs, std::
   std::vector<Entry> heap;
   heap.reserve(runs.size());
   for (std::uint32_t r = 0; r < runs.size(); ++r) heap.push_back({orderOf(runs[r].first, r), r});
-  auto siftDown = [&heap](std::size_t i) {
+  // Takes the entry that moves in by value: stored into the heap and loaded back at once, it would
+  // wait on the store.
+  auto siftDown = [&heap](std::size_t i, const Entry moving) {
     const std::size_t n = heap.size();
-    const Entry moving = heap[i];
     for (;;) {
       std::size_t child = 2 * i + 1;
       if (child >= n) break;
@@ -63,7 +64,7 @@ void MergeRuns(std::vector<std::pair<const Picked*, const Picked*>>& runs, std::
     }
     heap[i] = moving;
   };
-  for (std::size_t i = heap.size() / 2; i-- > 0;) siftDown(i);
+  for (std::size_t i = heap.size() / 2; i-- > 0;) siftDown(i, heap[i]);
   auto emit = [&](const Picked& p) { out.push_back({units(p.key), 0.0, p.track, p.channel, p.note, p.velocity}); };
   while (heap.size() > 1) {
     const std::uint32_t r = heap[0].run;
@@ -76,12 +77,12 @@ void MergeRuns(std::vector<std::pair<const Picked*, const Picked*>>& runs, std::
     } while (at != end && orderOf(at, r) < rival);
     runs[r].first = at;
     if (at == end) {
-      heap[0] = heap.back();
+      const Entry last = heap.back();
       heap.pop_back();
+      siftDown(0, last);
     } else {
-      heap[0].order = orderOf(at, r);
+      siftDown(0, Entry{orderOf(at, r), r});
     }
-    siftDown(0);
   }
   if (!heap.empty()) {
     const auto& [at, end] = runs[heap[0].run];

@@ -247,11 +247,12 @@ std::vector<std::uint8_t> MetreLevels(const std::vector<BarPlace>& places, std::
 // The tab levels of a played line: at each level (bar, beat, eighth, sixteenth) every grid line
 // takes the strongest onset within half a step of it, unless an easier level already took one
 // there. So a tab holds about one note per grid step of its level where the line plays, the
-// accented ones, and harder tabs hold the easier tabs' notes.
+// accented ones, and harder tabs hold the easier tabs' notes. A level once given is never changed,
+// so only the levels up to `upTo` are worked out; the rest stay at the last.
 std::vector<std::uint8_t> StrongestLevels(const std::vector<Onset>& onsets, const std::vector<BarPlace>& places,
-                                          std::uint64_t q) {
+                                          std::uint64_t q, int upTo) {
   std::vector<std::uint8_t> levels(onsets.size(), kLevels - 1);
-  for (std::uint8_t level = 0; level + 1 < kLevels; ++level) {
+  for (std::uint8_t level = 0; level <= upTo && level + 1 < kLevels; ++level) {
     // The grid line nearest each onset, as (bar, line within the bar); late in a bar is the next bar
     // line. Below the bar the step is the same all through; at the bar, as the offset is less than
     // the bar's length, the nearest line is this bar's or the next.
@@ -331,8 +332,10 @@ ContentNoteGenerator::Result ContentNoteGenerator::Generate(const BinaryContentF
     const auto onGrid = static_cast<std::size_t>(
         std::count_if(levels.begin(), levels.end(), [](std::uint8_t l) { return l < kLevels - 1; }));
     if (static_cast<double>(onGrid) < kQuantisedShare * static_cast<double>(onsets.size())) {
-      std::vector<std::uint8_t> strongest = StrongestLevels(onsets, places, q);
       const int t = std::clamp(static_cast<int>(tab), 0, kLevels - 1);
+      // Taken, the tab holds every onset of level <= t and at least the strongest of the first bar
+      // (so it never falls back to a harder tab): the levels above t need not be known.
+      std::vector<std::uint8_t> strongest = StrongestLevels(onsets, places, q, t);
       auto kept = [t](const std::vector<std::uint8_t>& by) {
         return std::count_if(by.begin(), by.end(), [t](std::uint8_t l) { return l <= t; });
       };
