@@ -3,7 +3,9 @@
 //   RenderScene  - for every enabled camera: clear, the meshes of all enabled MeshRenderers
 //                  batched by (mesh, material) and drawn instanced (opaque first, then
 //                  transparent), lit by Light::main() plus the ambient colour, fogged by
-//                  RenderSettings; then particle systems as camera-facing quads
+//                  RenderSettings (per vertex; instances too big for that apart, per pixel,
+//                  after the rest of the opaque scene); then particle systems as camera-facing
+//                  quads
 //   Draw2D       - a DrawList2D (the UI) on top, in pixels
 //   RenderScene(true) - then the cameras marked overUI, over the UI (a menu's 3D figure)
 // A camera draws only the renderers and particle systems on the layers of its cullingMask.

@@ -25,8 +25,9 @@ int RoadSpans::spansOn() const {
 void RoadSpans::Show(Span& s, bool on) {
   if (s.on == on) return;
   s.on = on;
-  s.renderer->SetEnabled(on);
-  for (MeshRenderer* r : s.pieceRenderers) r->SetEnabled(!on);
+  if (s.renderer) s.renderer->SetEnabled(on);
+  for (const ObjRef<MeshRenderer>& r : s.pieceRenderers)
+    if (r) r->SetEnabled(!on);
 }
 
 void RoadSpans::OnDisable() {

@@ -9,10 +9,7 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/FieldVisitor.h"
-
-namespace engine {
-class MeshRenderer;
-}
+#include "engine/render/MeshRenderer.h"
 
 class RoadSpans : public engine::Behaviour {
  public:
@@ -31,9 +28,10 @@ class RoadSpans : public engine::Behaviour {
 
  private:
   struct Span {
-    int first = 0, count = 0;                           // pieces first .. first + count - 1
-    engine::MeshRenderer* renderer = nullptr;           // null: its pieces cannot be spanned
-    std::vector<engine::MeshRenderer*> pieceRenderers;  // one per piece
+    int first = 0, count = 0;  // pieces first .. first + count - 1
+    // Weak: the scene may destroy pieces and spans before this switches them back.
+    engine::ObjRef<engine::MeshRenderer> renderer;                     // null: its pieces cannot be spanned
+    std::vector<engine::ObjRef<engine::MeshRenderer>> pieceRenderers;  // one per piece
     bool on = false;
   };
   void Build();
