@@ -1,5 +1,6 @@
 #include "game/notes/AllNoteOns.h"
 
+#include <algorithm>
 #include <memory>
 #include <span>
 #include <utility>
@@ -90,6 +91,47 @@ void MergeRuns(std::vector<std::pair<const Picked*, const Picked*>>& runs, std::
   }
 }
 
+// The same merge for at most kFew runs whose keys leave 4 bits free: each run's head is kept as
+// key << 4 | run, the smallest of them found by a tree of minimums over all kFew (an exhausted run
+// holds the largest value), and only the taken run's head changes, all without a branch. Merging
+// note by note, as the tracks of a real song do, it beats the heap's unpredictable sift.
+constexpr std::size_t kFew = 8;
+constexpr std::uint64_t kFewKeyLimit = std::uint64_t{1} << 60;
+
+template <class UnitsFn>
+void MergeFewRuns(const std::vector<std::pair<const Picked*, const Picked*>>& runs, std::size_t picks,
+                  std::vector<TimedNoteOn>& out, UnitsFn units) {
+  constexpr std::uint64_t kDone = ~std::uint64_t{0};
+  std::uint64_t head[kFew];
+  const Picked* at[kFew];
+  const Picked* end[kFew];
+  for (std::size_t r = 0; r < kFew; ++r) {
+    const bool live = r < runs.size();
+    at[r] = live ? runs[r].first : nullptr;
+    end[r] = live ? runs[r].second : nullptr;
+    head[r] = live ? (at[r]->key << 4 | r) : kDone;
+  }
+  for (std::size_t i = 0; i < picks; ++i) {
+    std::uint64_t m[kFew / 2];
+    for (std::size_t k = 0; k < kFew / 2; ++k) m[k] = std::min(head[2 * k], head[2 * k + 1]);
+    const std::uint64_t least = std::min(std::min(m[0], m[1]), std::min(m[2], m[3]));
+    const std::size_t r = least & 0x0F;
+    const Picked* p = at[r];
+    out.push_back({units(p->key), 0.0, p->track, p->channel, p->note, p->velocity});
+    ++p;
+    at[r] = p;
+    // At a run's end p points at the next run's first note or at the spare slot after the last
+    // run: a key that is read and then not used.
+    // Masks rather than conditions, which the compiler would make branches.
+    const std::uint64_t fresh = (p->key << 4 | r) | (std::uint64_t{0} - (p == end[r]));
+    for (std::size_t k = 0; k < kFew; ++k) {
+      const std::uint64_t taken = std::uint64_t{0} - (k == r);
+      head[k] = (fresh & taken) | (head[k] & ~taken);
+    }
+  }
+}
+static_assert(kFew == 8, "the tree of minimums in MergeFewRuns takes eight heads");
+
 }  // namespace
 
 std::vector<TimedNoteOn> AllNoteOns(const BinaryContentFile& file) {
@@ -107,6 +149,7 @@ std::vector<TimedNoteOn> AllNoteOns(const BinaryContentFile& file) {
   const TempoMap shared = TempoMap::ForTrack(file, 0);
   std::vector<std::pair<const Picked*, const Picked*>> runs;
   Picked* next = picked.get();
+  std::uint64_t maxKey = 0;
   for (std::size_t i = 0; i < tracks; ++i) {
     const std::uint32_t notes = file.Tracks[i].notesPlayed;
     if (notes == 0) continue;
@@ -117,11 +160,23 @@ std::vector<TimedNoteOn> AllNoteOns(const BinaryContentFile& file) {
       TempoMap::Cursor cursor(map);
       for (Picked* p = begin; p != next; ++p) p->key = cursor.UnitsAt(p->key);
     }
-    if (next != begin) runs.push_back({begin, next});
+    if (next != begin) {
+      runs.push_back({begin, next});
+      maxKey = std::max(maxKey, next[-1].key);  // keys never decrease within a track
+    }
   }
 
-  out.reserve(static_cast<std::size_t>(next - picked.get()));
-  if (perTrack) {
+  const auto picks = static_cast<std::size_t>(next - picked.get());
+  next->key = 0;  // the spare slot, read (and not used) when the last run ends
+  out.reserve(picks);
+  if (runs.size() <= kFew && maxKey < kFewKeyLimit) {
+    if (perTrack) {
+      MergeFewRuns(runs, picks, out, [](std::uint64_t units) { return units; });
+    } else {
+      TempoMap::Cursor cursor(shared);
+      MergeFewRuns(runs, picks, out, [&cursor](std::uint64_t tick) { return cursor.UnitsAt(tick); });
+    }
+  } else if (perTrack) {
     MergeRuns(runs, out, [](std::uint64_t units) { return units; });
   } else {
     // Merged by tick, the notes come in time order: one cursor walks the shared map.
