@@ -120,9 +120,9 @@ void MergeFewRuns(const std::vector<std::pair<const Picked*, const Picked*>>& ru
     out.push_back({units(p->key), 0.0, p->track, p->channel, p->note, p->velocity});
     ++p;
     at[r] = p;
-    // At a run's end p points at the next run's first note or at the spare slot after the last
-    // run: a key that is read and then not used.
-    // Masks rather than conditions, which the compiler would make branches.
+    // Masks rather than conditions, which the compiler would make branches. At a run's end p
+    // points at the next run's first note or at the spare slot after the last run: its key is
+    // read and then not used.
     const std::uint64_t fresh = (p->key << 4 | r) | (std::uint64_t{0} - (p == end[r]));
     for (std::size_t k = 0; k < kFew; ++k) {
       const std::uint64_t taken = std::uint64_t{0} - (k == r);

@@ -330,19 +330,19 @@ TEST(NotesReader, ATrackCutShortKeepsWhatWasReadAndSaysWhere) {
 
 TEST(NotesReader, NoteOnsOfEveryTrackComeInTimeOrderTiesInTrackOrder) {
   // Tracks that interleave note by note, share ticks (chords across tracks), hold long stretches
-  // alone, and change tempo; read whole and on request. The reference is every note-on stably
-  // sorted by its exact time.
-  for (int format : {1, 2}) {
+  // alone, and change tempo; read whole and on request, with as many tracks as the merge without
+  // a heap takes and one more. The reference is every note-on stably sorted by its exact time.
+  for (const auto& [format, tracks] : {std::pair{1, 8}, std::pair{1, 9}, std::pair{2, 8}, std::pair{2, 9}}) {
     for (auto storage : {BinaryContentFile::EventStorage::AllTracks, BinaryContentFile::EventStorage::OnRequest}) {
-      SCOPED_TRACE(std::to_string(format) +
+      SCOPED_TRACE(std::to_string(format) + " with " + std::to_string(tracks) + " tracks" +
                    (storage == BinaryContentFile::EventStorage::AllTracks ? " all" : " on request"));
       MidiWriter w(format, 96);
       std::uint32_t seed = 99;
-      for (int t = 0; t < 9; ++t) {
+      for (int t = 0; t < tracks; ++t) {
         MidiTrackWriter& track = w.AddTrack();
         if (t == 1) track.Tempo(300, 350000).Tempo(0, 420000);
         const std::uint32_t step = t < 3 ? 24 : 24 * static_cast<std::uint32_t>(t);  // three tracks in step
-        std::uint32_t pending = t == 8 ? 5000 : 0;  // the last track starts late, alone
+        std::uint32_t pending = t == tracks - 1 ? 5000 : 0;  // the last track starts late, alone
         for (int i = 0; i < 60; ++i) {
           seed = seed * 1103515245u + 12345u;
           track.NoteOn(pending, t % 16, 40 + static_cast<int>(seed >> 27), 1 + static_cast<int>((seed >> 8) % 120));
@@ -373,7 +373,7 @@ TEST(NotesReader, NoteOnsOfEveryTrackComeInTimeOrderTiesInTrackOrder) {
                        [](const TimedNoteOn& a, const TimedNoteOn& b) { return a.units < b.units; });
       const std::vector<TimedNoteOn> got = AllNoteOns(f);
       ASSERT_EQ(got.size(), expected.size());
-      ASSERT_EQ(got.size(), 9u * 60u);
+      ASSERT_EQ(got.size(), static_cast<std::size_t>(tracks) * 60u);
       for (std::size_t i = 0; i < got.size(); ++i) {
         ASSERT_EQ(got[i].units, expected[i].units) << i;
         ASSERT_EQ(got[i].track, expected[i].track) << i;
