@@ -429,8 +429,11 @@ TEST(NotesReader, WarningsAreBounded) {
 
 TEST(NotesReader, UnreadableFilesSayWhatAndWhere) {
   auto header = [](Bytes h) {
-    Bytes b = {'M', 'T', 'h', 'd'};
-    b.insert(b.end(), h.begin(), h.end());
+    // Sized first, then filled: GCC 12 misreads an insert at the end of a 4-byte vector as a
+    // write out of its bounds when optimising with ThreadSanitizer.
+    Bytes b(4 + h.size());
+    std::copy_n("MThd", 4, b.begin());
+    std::copy(h.begin(), h.end(), b.begin() + 4);
     return b;
   };
   const Bytes track = {'M', 'T', 'r', 'k', 0, 0, 0, 4, 0, 0xFF, 0x2F, 0};
