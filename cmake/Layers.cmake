@@ -89,6 +89,13 @@ if(TILTRUN_ASAN)
   set(TILTRUN_TEST_WRAPPER ${PROJECT_SOURCE_DIR}/tests/support/sanitized-run.sh ${TILTRUN_LIBASAN} "${TILTRUN_MESA_DRIVER}")
 endif()
 
+# A ThreadSanitizer build gives every test (and the game processes tests start) the suppressions
+# for libraries built without it.
+set(TILTRUN_TEST_PROPERTIES "")
+if(TILTRUN_TSAN)
+  set(TILTRUN_TEST_PROPERTIES ENVIRONMENT "TSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/support/tsan.supp")
+endif()
+
 add_executable(engine_tests ${engine_TEST_SOURCES} ${PROJECT_SOURCE_DIR}/tests/support/TestMain.cpp)
 tiltrun_target_defaults(engine_tests)
 # The net tests run a real HTTP server in-process.
@@ -97,7 +104,7 @@ target_link_libraries(engine_tests PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,tiltrun
 if(TILTRUN_ASAN)
   set_target_properties(engine_tests PROPERTIES CROSSCOMPILING_EMULATOR "${TILTRUN_TEST_WRAPPER}")
 endif()
-gtest_discover_tests(engine_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS engine)
+gtest_discover_tests(engine_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS engine ${TILTRUN_TEST_PROPERTIES})
 
 add_executable(game_tests ${game_TEST_SOURCES} ${PROJECT_SOURCE_DIR}/tests/support/TestMain.cpp)
 tiltrun_target_defaults(game_tests)
@@ -106,7 +113,7 @@ target_link_libraries(game_tests PRIVATE ${TILTRUN_GAME_WHOLE} GTest::gtest GTes
 if(TILTRUN_ASAN)
   set_target_properties(game_tests PROPERTIES CROSSCOMPILING_EMULATOR "${TILTRUN_TEST_WRAPPER}")
 endif()
-gtest_discover_tests(game_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS game)
+gtest_discover_tests(game_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS game ${TILTRUN_TEST_PROPERTIES})
 
 if(tools_TEST_SOURCES)
   add_executable(tools_tests ${tools_TEST_SOURCES} ${PROJECT_SOURCE_DIR}/tests/support/TestMain.cpp)
@@ -121,7 +128,7 @@ if(tools_TEST_SOURCES)
   if(TILTRUN_ASAN)
     set_target_properties(tools_tests PROPERTIES CROSSCOMPILING_EMULATOR "${TILTRUN_TEST_WRAPPER}")
   endif()
-  gtest_discover_tests(tools_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS tools)
+  gtest_discover_tests(tools_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS tools ${TILTRUN_TEST_PROPERTIES})
 endif()
 
 foreach(t engine_tests game_tests)
