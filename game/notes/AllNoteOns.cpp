@@ -10,29 +10,13 @@
 
 namespace {
 
-// A note-on taken out of its track: `key` is its tick (format 0 and 1, one tempo map for all
-// tracks, so ticks order the notes of every track) or its units (format 2, a map per track).
-struct Picked {
-  std::uint64_t key;
-  std::uint32_t track;
-  std::uint8_t channel;
-  std::uint8_t note;
-  std::uint8_t velocity;
-};
+// Runs of note-ons, each in tick order: a track's own (format 0 and 1, one tempo map for all
+// tracks, so ticks order the notes of every track) or a copy whose ticks were made units (format 2,
+// a map per track).
+using Run = std::pair<const NoteEvent*, const NoteEvent*>;
 
-// Copies the note-ons of `notes` to `out` without a branch per event (whether an event is a
-// note-on is as good as random to a branch predictor); never writes past `limit`, which has one
-// spare slot after it. Returns the end of what was written.
-Picked* PickNoteOns(std::span<const NoteEvent> notes, std::uint32_t track, Picked* out, Picked* limit) {
-  for (const NoteEvent& n : notes) {
-    out->key = n.tick;
-    out->track = track;
-    out->channel = n.channel();
-    out->note = n.note;
-    out->velocity = n.velocity;
-    out += n.on & (out < limit);
-  }
-  return out;
+TimedNoteOn Timed(const NoteEvent& n, std::uint64_t units) {
+  return {units, 0.0, n.track, n.channel(), n.note, n.velocity};
 }
 
 // Merges runs that are each in key order into `out`, the units of each note from `units(key)`.
@@ -40,14 +24,13 @@ Picked* PickNoteOns(std::span<const NoteEvent> notes, std::uint32_t track, Picke
 // number so that a comparison is one instruction pair and never a pointer away; the top run is
 // copied for as long as it stays ahead of every other, so a stretch of one track costs no heap work.
 template <class UnitsFn>
-void MergeRuns(std::vector<std::pair<const Picked*, const Picked*>>& runs, std::vector<TimedNoteOn>& out,
-               UnitsFn units) {
+void MergeRuns(std::vector<Run>& runs, std::vector<TimedNoteOn>& out, UnitsFn units) {
   __extension__ typedef unsigned __int128 U128;
   struct Entry {
     U128 order;  // key << 32 | run
     std::uint32_t run;
   };
-  auto orderOf = [](const Picked* p, std::uint32_t run) { return (static_cast<U128>(p->key) << 32) | run; };
+  auto orderOf = [](const NoteEvent* p, std::uint32_t run) { return (static_cast<U128>(p->tick) << 32) | run; };
   std::vector<Entry> heap;
   heap.reserve(runs.size());
   for (std::uint32_t r = 0; r < runs.size(); ++r) heap.push_back({orderOf(runs[r].first, r), r});
@@ -66,12 +49,12 @@ void MergeRuns(std::vector<std::pair<const Picked*, const Picked*>>& runs, std::
     heap[i] = moving;
   };
   for (std::size_t i = heap.size() / 2; i-- > 0;) siftDown(i, heap[i]);
-  auto emit = [&](const Picked& p) { out.push_back({units(p.key), 0.0, p.track, p.channel, p.note, p.velocity}); };
+  auto emit = [&](const NoteEvent& n) { out.push_back(Timed(n, units(n.tick))); };
   while (heap.size() > 1) {
     const std::uint32_t r = heap[0].run;
     const U128 rival = heap.size() > 2 && heap[2].order < heap[1].order ? heap[2].order : heap[1].order;
-    const Picked* at = runs[r].first;
-    const Picked* const end = runs[r].second;
+    const NoteEvent* at = runs[r].first;
+    const NoteEvent* const end = runs[r].second;
     do {
       emit(*at);
       ++at;
@@ -87,7 +70,7 @@ void MergeRuns(std::vector<std::pair<const Picked*, const Picked*>>& runs, std::
   }
   if (!heap.empty()) {
     const auto& [at, end] = runs[heap[0].run];
-    for (const Picked* p = at; p != end; ++p) emit(*p);
+    for (const NoteEvent* p = at; p != end; ++p) emit(*p);
   }
 }
 
@@ -99,31 +82,32 @@ constexpr std::size_t kFew = 8;
 constexpr std::uint64_t kFewKeyLimit = std::uint64_t{1} << 60;
 
 template <class UnitsFn>
-void MergeFewRuns(const std::vector<std::pair<const Picked*, const Picked*>>& runs, std::size_t picks,
-                  std::vector<TimedNoteOn>& out, UnitsFn units) {
+void MergeFewRuns(const std::vector<Run>& runs, std::size_t picks, std::vector<TimedNoteOn>& out, UnitsFn units) {
   constexpr std::uint64_t kDone = ~std::uint64_t{0};
   std::uint64_t head[kFew];
-  const Picked* at[kFew];
-  const Picked* end[kFew];
+  const NoteEvent* at[kFew];
+  const NoteEvent* end[kFew];
   for (std::size_t r = 0; r < kFew; ++r) {
     const bool live = r < runs.size();
     at[r] = live ? runs[r].first : nullptr;
     end[r] = live ? runs[r].second : nullptr;
-    head[r] = live ? (at[r]->key << 4 | r) : kDone;
+    head[r] = live ? (at[r]->tick << 4 | r) : kDone;
   }
+  const NoteEvent spare{};  // read in place of the note after a run's last
   for (std::size_t i = 0; i < picks; ++i) {
     std::uint64_t m[kFew / 2];
     for (std::size_t k = 0; k < kFew / 2; ++k) m[k] = std::min(head[2 * k], head[2 * k + 1]);
     const std::uint64_t least = std::min(std::min(m[0], m[1]), std::min(m[2], m[3]));
     const std::size_t r = least & 0x0F;
-    const Picked* p = at[r];
-    out.push_back({units(p->key), 0.0, p->track, p->channel, p->note, p->velocity});
+    const NoteEvent* p = at[r];
+    out.push_back(Timed(*p, units(p->tick)));
     ++p;
     at[r] = p;
-    // Masks rather than conditions, which the compiler would make branches. At a run's end p
-    // points at the next run's first note or at the spare slot after the last run: its key is
-    // read and then not used.
-    const std::uint64_t fresh = (p->key << 4 | r) | (std::uint64_t{0} - (p == end[r]));
+    // Masks rather than conditions, which the compiler would make branches. At a run's end the
+    // spare note is read and then not used.
+    const bool done = p == end[r];
+    const NoteEvent* const next = done ? &spare : p;
+    const std::uint64_t fresh = (next->tick << 4 | r) | (std::uint64_t{0} - done);
     for (std::size_t k = 0; k < kFew; ++k) {
       const std::uint64_t taken = std::uint64_t{0} - (k == r);
       head[k] = (fresh & taken) | (head[k] & ~taken);
@@ -142,32 +126,35 @@ std::vector<TimedNoteOn> AllNoteOns(const BinaryContentFile& file) {
   for (const BinaryContentTrack& t : file.Tracks) total += t.notesPlayed;
   if (total == 0) return out;
 
-  // Each track's notes are in time order already: pick every track's note-ons, then merge the
-  // tracks, never sort.
-  const auto picked = std::make_unique_for_overwrite<Picked[]>(total + 1);
+  // Each track's note-ons are in time order already, and the reader keeps them apart from the rest:
+  // merge the tracks, never sort. A format 2 file times each track with its own map, so its notes
+  // are merged by units, in a copy.
   const bool perTrack = file.MidiHeader.MidiFormat == MidiFormat::MultiSong;
   const TempoMap shared = TempoMap::ForTrack(file, 0);
-  std::vector<std::pair<const Picked*, const Picked*>> runs;
-  Picked* next = picked.get();
+  std::vector<NoteEvent> timed;
+  if (perTrack) timed.reserve(total);
+  std::vector<Run> runs;
   std::uint64_t maxKey = 0;
   for (std::size_t i = 0; i < tracks; ++i) {
-    const std::uint32_t notes = file.Tracks[i].notesPlayed;
-    if (notes == 0) continue;
-    Picked* const begin = next;
-    next = PickNoteOns(file.NoteEvents(i), static_cast<std::uint32_t>(i), begin, begin + notes);
+    const std::span<const NoteEvent> ons = file.NoteOns(i);
+    if (ons.empty()) continue;
     if (perTrack) {
       const TempoMap map = i == 0 ? shared : TempoMap::ForTrack(file, i);
       TempoMap::Cursor cursor(map);
-      for (Picked* p = begin; p != next; ++p) p->key = cursor.UnitsAt(p->key);
+      const std::size_t from = timed.size();
+      for (NoteEvent n : ons) {
+        n.tick = cursor.UnitsAt(n.tick);
+        timed.push_back(n);
+      }
+      runs.push_back({timed.data() + from, timed.data() + timed.size()});
+    } else {
+      runs.push_back({ons.data(), ons.data() + ons.size()});
     }
-    if (next != begin) {
-      runs.push_back({begin, next});
-      maxKey = std::max(maxKey, next[-1].key);  // keys never decrease within a track
-    }
+    maxKey = std::max(maxKey, runs.back().second[-1].tick);  // keys never decrease within a track
   }
 
-  const auto picks = static_cast<std::size_t>(next - picked.get());
-  next->key = 0;  // the spare slot, read (and not used) when the last run ends
+  std::size_t picks = 0;
+  for (const Run& r : runs) picks += static_cast<std::size_t>(r.second - r.first);
   out.reserve(picks);
   if (runs.size() <= kFew && maxKey < kFewKeyLimit) {
     if (perTrack) {

@@ -62,6 +62,7 @@ struct NoteEvent {
   std::uint8_t velocity;  // the second data byte
   std::uint8_t status;    // 0x8n (note-off) or 0x9n (note-on) for channel n
   bool on;                // a note-on with a velocity above 0; anything else releases the note
+  std::uint32_t track;    // index of the track in the file
   std::uint8_t channel() const { return status & 0x0F; }
 };
 static_assert(sizeof(NoteEvent) == 16, "note events are kept compact");

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstddef>
 #include <cstring>
 #include <limits>
 #include <optional>
@@ -73,6 +75,61 @@ constexpr std::array<MidiChannelEvent, 16> kChannelKinds = {
 constexpr std::array<std::uint8_t, 16> kSystemDataBytes = {0, 1, 2, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
 
 constexpr std::uint8_t kDrumChannel = 9;
+
+// A channel event and a note event written as whole words rather than field by field. The words
+// follow the structs' layout, which the asserts pin down; elsewhere the fields are set one by one.
+constexpr bool kWordWrites = std::endian::native == std::endian::little;
+static_assert(offsetof(BinaryContentEvent, sampleTime) == 0 && offsetof(BinaryContentEvent, deltaTime) == 4 &&
+              offsetof(BinaryContentEvent, deltaTimeFromStart) == 8 &&
+              offsetof(BinaryContentEvent, midiMetaEvent) == 16 &&
+              offsetof(BinaryContentEvent, midiChannelEvent) == 20 && offsetof(BinaryContentEvent, Parameters) == 24 &&
+              offsetof(BinaryContentEvent, parameter1) == 36 && offsetof(BinaryContentEvent, parameter2) == 37 &&
+              offsetof(BinaryContentEvent, channel) == 38 && offsetof(BinaryContentEvent, status) == 39);
+static_assert(static_cast<int>(MidiMetaEvent::None) == 0);
+static_assert(offsetof(NoteEvent, tick) == 0 && offsetof(NoteEvent, note) == 8 && offsetof(NoteEvent, velocity) == 9 &&
+              offsetof(NoteEvent, status) == 10 && offsetof(NoteEvent, on) == 11 && offsetof(NoteEvent, track) == 12);
+
+inline void PutChannelEvent(BinaryContentEvent* e, std::uint32_t sampleTime, std::uint32_t delta, std::uint64_t tick,
+                            MidiChannelEvent kind, std::uint8_t d1, std::uint8_t d2, std::uint8_t status) {
+  if constexpr (kWordWrites) {
+    // No meta kind, no parameter bytes (a null view of 0 bytes). Each word stored on its own: built
+    // in a block first, the compiler went through the stack.
+    auto* const to = reinterpret_cast<unsigned char*>(e);
+    const std::uint64_t words[5] = {
+        sampleTime | std::uint64_t{delta} << 32,
+        tick,
+        std::uint64_t{static_cast<std::uint32_t>(kind)} << 32,
+        0,
+        std::uint64_t{d1} << 32 | std::uint64_t{d2} << 40 | std::uint64_t{status & 0x0Fu} << 48 |
+            std::uint64_t{status} << 56,
+    };
+    for (int i = 0; i < 5; ++i) std::memcpy(to + 8 * i, &words[i], 8);
+  } else {
+    *e = {sampleTime, delta, tick, MidiMetaEvent::None, kind, {}, d1, d2, static_cast<std::uint8_t>(status & 0x0F),
+          status};
+  }
+}
+static_assert(sizeof(BinaryContentEvent) == 5 * sizeof(std::uint64_t));
+
+// A note event as its two words: the tick, and the rest (`trackWord` is the track index << 32).
+inline std::uint64_t NoteWord(std::uint8_t note, std::uint8_t velocity, std::uint8_t status, bool on,
+                              std::uint64_t trackWord) {
+  return note | std::uint64_t{velocity} << 8 | std::uint64_t{status} << 16 | std::uint64_t{on} << 24 | trackWord;
+}
+inline void PutNoteEvent(NoteEvent* n, std::uint64_t tick, std::uint64_t rest) {
+  if constexpr (kWordWrites) {
+    auto* const to = reinterpret_cast<unsigned char*>(n);
+    std::memcpy(to, &tick, 8);
+    std::memcpy(to + 8, &rest, 8);
+  } else {
+    *n = {tick,
+          static_cast<std::uint8_t>(rest),
+          static_cast<std::uint8_t>(rest >> 8),
+          static_cast<std::uint8_t>(rest >> 16),
+          ((rest >> 24) & 1) != 0,
+          static_cast<std::uint32_t>(rest >> 32)};
+  }
+}
 
 }  // namespace
 
@@ -203,6 +260,8 @@ class MidiFileReader {
     // the reader's unconditional store. Left unwritten beyond what the tracks fill.
     file_.notes_.resize((end - std::min(end, chunksBegin_)) / 3 + 1);
     notes_ = file_.notes_.data();
+    file_.ons_.resize((end - std::min(end, chunksBegin_)) / 3 + 1);
+    ons_ = file_.ons_.data();
     std::size_t pos = chunksBegin_;
     while (file_.Tracks.size() < wanted && pos < end) {
       if (pos + 8 > end) break;  // a few trailing bytes
@@ -233,16 +292,18 @@ class MidiFileReader {
              " bytes, the file holds " + std::to_string(end - body));
       }
       const std::size_t notesBegin = noteCount_;
+      const std::size_t onsBegin = onCount_;
       BinaryContentTrack& track = file_.Tracks.emplace_back();
       if (keep_) {
         ReadTrack<true>(track, body, trackEnd, index);
       } else {
         ReadTrack<false>(track, body, trackEnd, index);
       }
-      file_.trackBytes_.push_back({body, trackEnd, notesBegin, noteCount_});
+      file_.trackBytes_.push_back({body, trackEnd, notesBegin, noteCount_, onsBegin, onCount_});
       pos = trackEnd;
     }
     file_.notes_.resize(noteCount_);
+    file_.ons_.resize(onCount_);
     if (file_.Tracks.empty()) {
       Fail("the file holds no track chunk (its header announces " + std::to_string(announced) + ")");
       return;
@@ -288,20 +349,27 @@ class MidiFileReader {
     }
     TempoMap& live = *live_;
     TempoMap::SampleClock clock(live, BinaryContentEvent::kSampleRate);
+    // Sized for the most events the track can hold (each takes at least two bytes), left unset
+    // (the allocator's pages are touched only as far as the events go), written through a plain
+    // pointer and cut to what was read at the end.
+    BinaryContentEvent* out = nullptr;
+    if constexpr (kKeep) {
+      track.midiEvents.resize((end - begin) / 2 + 1);
+      out = track.midiEvents.data();
+    }
     auto keep = [&](BinaryContentEvent& e) {
       if constexpr (kKeep) {
         e.sampleTime = clock.At(e.deltaTimeFromStart);
-        track.midiEvents.push_back(e);
+        *out++ = e;
       }
     };
-    // Each event takes at least two bytes; most take three or four.
-    if constexpr (kKeep) track.midiEvents.reserve((end - begin) / 3 + 4);
     std::array<std::uint64_t, 2> programSeen{};  // bit sets of 128, melodic and drum
     std::array<std::uint64_t, 2> drumSeen{};
     bool highDataWarned = false;
     bool named = false;
     bool instrumentNamed = false;
-    const std::size_t firstNote = noteCount_;
+    const std::size_t firstOn = onCount_;
+    const std::uint64_t trackWord = std::uint64_t{trackIndex} << 32;
     bool sawEnd = false;
     const std::uint8_t* data = data_;
     std::uint64_t tick = 0;
@@ -316,9 +384,11 @@ class MidiFileReader {
         // The common case on its own: a channel event with clean data bytes, far enough from the
         // end that no read needs a bounds check, in as few instructions as it takes. Anything else
         // goes to the general code below, which reads that one event again from its start (and so
-        // does reading a track again, which keeps no note events).
-        NoteEvent* const notes = notes_;
-        std::size_t count = noteCount_;
+        // does reading a track again, which keeps no note events). Events and note events are
+        // written through plain pointers, a few whole words each: stores are what this loop is
+        // made of.
+        NoteEvent* note = notes_ + noteCount_;
+        NoteEvent* on = ons_ + onCount_;
         const std::uint8_t* at = data + p;
         const std::uint8_t* const last = data + end - 8;
         while (at <= last) {
@@ -350,28 +420,22 @@ class MidiFileReader {
           tick += delta;
           if constexpr (kKeep) {
             const MidiChannelEvent k = kChannelKinds[2 * (high & 0x07) + (d2 == 0)];
-            track.midiEvents.push_back({clock.At(tick),
-                                        delta,
-                                        tick,
-                                        MidiMetaEvent::None,
-                                        k,
-                                        {},
-                                        static_cast<std::uint8_t>(d1),
-                                        static_cast<std::uint8_t>(d2),
-                                        static_cast<std::uint8_t>(status & 0x0F),
-                                        status});
+            PutChannelEvent(out++, clock.At(tick), delta, tick, k, static_cast<std::uint8_t>(d1),
+                            static_cast<std::uint8_t>(d2), status);
           }
-          // Written whatever the event, kept (counted) only for note-ons and note-offs.
-          NoteEvent& n = notes[count];
-          n.tick = tick;
-          n.note = static_cast<std::uint8_t>(d1);
-          n.velocity = static_cast<std::uint8_t>(d2);
-          n.status = status;
-          n.on = (high == 0x9) & (d2 != 0);
-          count += high <= 0x9;
+          // Written whatever the event, kept (counted) only for note-ons and note-offs, and as a
+          // note-on only for a sounding one.
+          const bool sounds = (high == 0x9) & (d2 != 0);
+          const std::uint64_t rest =
+              NoteWord(static_cast<std::uint8_t>(d1), static_cast<std::uint8_t>(d2), status, sounds, trackWord);
+          PutNoteEvent(note, tick, rest);
+          PutNoteEvent(on, tick, rest);
+          note += high <= 0x9;
+          on += sounds;
         }
         p = static_cast<std::size_t>(at - data);
-        noteCount_ = count;
+        noteCount_ = static_cast<std::size_t>(note - notes_);
+        onCount_ = static_cast<std::size_t>(on - ons_);
         if (p >= end) break;
       }
       const std::size_t eventStart = p;
@@ -437,9 +501,14 @@ class MidiFileReader {
         // The kind from a table (a velocity-0 note-on is a note-off) rather than from branches.
         const bool silent = d2 == 0;
         const MidiChannelEvent k = kChannelKinds[2 * kind + silent];
-        if (kind <= 1 && !again_) notes_[noteCount_++] = {tick, d1, d2, status, k == MidiChannelEvent::Note_On};
+        if (kind <= 1 && !again_) {
+          const bool sounds = k == MidiChannelEvent::Note_On;
+          const std::uint64_t rest = NoteWord(d1, d2, status, sounds, trackWord);
+          PutNoteEvent(notes_ + noteCount_++, tick, rest);
+          if (sounds) PutNoteEvent(ons_ + onCount_++, tick, rest);
+        }
         if constexpr (kKeep) {
-          track.midiEvents.push_back({clock.At(tick), delta, tick, MidiMetaEvent::None, k, {}, d1, d2, ch, status});
+          *out++ = {clock.At(tick), delta, tick, MidiMetaEvent::None, k, {}, d1, d2, ch, status};
         }
         if (k == MidiChannelEvent::Program_Change) NewProgram(track, ch, d1, programSeen, drumSeen);
         continue;
@@ -540,9 +609,10 @@ class MidiFileReader {
       p += n;
       keep(ev);
     }
+    if constexpr (kKeep) track.midiEvents.resize(static_cast<std::size_t>(out - track.midiEvents.data()));
     // A missing end of track is common and harmless: the track simply ends with its chunk.
     track.totalTime = tick;
-    if (!again_) CountNotes(track, notes_ + firstNote, notes_ + noteCount_);
+    if (!again_) CountNotes(track, ons_ + firstOn, ons_ + onCount_);
   }
 
   // A program chosen in the track, kept once, in the order programs first appear.
@@ -558,12 +628,10 @@ class MidiFileReader {
     }
   }
 
-  // The track's note statistics from its note events: note-ons played, and per channel the ticks
-  // that start a note and the sum of the highest note starting at each. A track on one channel (the
-  // usual) is counted in blocks: the block's note-ons picked out without a branch (whether an event
-  // starts a note is as good as random to a branch predictor), then only those walked, with masks
-  // rather than conditions for chords. A note of another channel sends the track to the general
-  // count.
+  // The track's note statistics from its note-ons: how many, and per channel the ticks that start
+  // a note and the sum of the highest note starting at each. A track on one channel (the usual) is
+  // counted in one pass, with masks rather than conditions for chords; a note of another channel
+  // sends the track to the count per channel.
   static void CountNotes(BinaryContentTrack& track, const NoteEvent* from, const NoteEvent* to) {
     track.channelOnsets.fill(0);
     track.channelTopPitchSum.fill(0);
@@ -575,35 +643,18 @@ class MidiFileReader {
     std::uint64_t top = 0;  // highest note of the latest onset; 0 before the first
     std::uint64_t topPitchSum = 0;
     std::uint32_t onsets = 0;
-    std::uint32_t notesPlayed = 0;
-    struct On {
-      std::uint64_t tick;
-      std::uint64_t note;
-    };
-    constexpr std::size_t kBlock = 256;
-    std::array<On, kBlock> ons;
-    for (const NoteEvent* block = from; block != to;) {
-      const NoteEvent* const blockEnd = to - block > static_cast<std::ptrdiff_t>(kBlock) ? block + kBlock : to;
-      std::size_t k = 0;
-      for (const NoteEvent* n = block; n != blockEnd; ++n) {
-        ons[k] = {n->tick, n->note};
-        k += n->on;
-        other |= n->status ^ status;
-      }
-      notesPlayed += static_cast<std::uint32_t>(k);
-      for (std::size_t i = 0; i < k; ++i) {
-        const std::uint64_t fresh = ons[i].tick != last;
-        const std::uint64_t mask = std::uint64_t{0} - fresh;
-        last = ons[i].tick;
-        onsets += static_cast<std::uint32_t>(fresh);
-        topPitchSum += top & mask;
-        top = std::max(top & ~mask, ons[i].note);  // a fresh onset starts from nothing
-      }
-      block = blockEnd;
+    for (const NoteEvent* n = from; n != to; ++n) {
+      const std::uint64_t fresh = n->tick != last;
+      const std::uint64_t mask = std::uint64_t{0} - fresh;
+      last = n->tick;
+      onsets += static_cast<std::uint32_t>(fresh);
+      topPitchSum += top & mask;
+      top = std::max<std::uint64_t>(top & ~mask, n->note);  // a fresh onset starts from nothing
+      other |= n->status ^ status;
     }
     if ((other & 0x0F) == 0) {
       const std::size_t channel = status & 0x0F;
-      track.notesPlayed = notesPlayed;
+      track.notesPlayed = static_cast<std::uint32_t>(to - from);
       track.channelOnsets[channel] = onsets;
       track.channelTopPitchSum[channel] = topPitchSum + top;
       return;
@@ -668,6 +719,8 @@ class MidiFileReader {
   std::optional<TempoMap> live_;
   NoteEvent* notes_ = nullptr;  // the file's note events, sized for the most the file can hold
   std::size_t noteCount_ = 0;
+  NoteEvent* ons_ = nullptr;  // the same for its note-ons
+  std::size_t onCount_ = 0;
   bool outOfOrder_ = false;      // a tempo change came before one already met
   std::size_t staleBefore_ = 0;  // tracks before this one were timed without a later change
 };
@@ -714,6 +767,7 @@ void BinaryContentFile::Read(std::size_t size) {
     Tracks.clear();
     trackBytes_.clear();
     notes_.clear();
+    ons_.clear();
     tempos_.clear();
     timeSignatures_.clear();
   }
@@ -725,6 +779,12 @@ std::span<const NoteEvent> BinaryContentFile::NoteEvents(std::size_t track) cons
   if (track >= trackBytes_.size()) return {};
   const TrackBytes& t = trackBytes_[track];
   return {notes_.data() + t.notesBegin, t.notesEnd - t.notesBegin};
+}
+
+std::span<const NoteEvent> BinaryContentFile::NoteOns(std::size_t track) const {
+  if (track >= trackBytes_.size()) return {};
+  const TrackBytes& t = trackBytes_[track];
+  return {ons_.data() + t.onsBegin, t.onsEnd - t.onsBegin};
 }
 
 EventList BinaryContentFile::TrackEvents(std::size_t track) const {

@@ -66,6 +66,8 @@ class BinaryContentFile {
   // The note-ons and note-offs of track `track` in file order, compact, from either kind of read
   // (empty for a track that does not exist). What timing notes needs, without the events.
   std::span<const NoteEvent> NoteEvents(std::size_t track) const;
+  // Only the sounding note-ons of track `track` (velocity above 0), in file order.
+  std::span<const NoteEvent> NoteOns(std::size_t track) const;
 
   bool IsValid() const { return error_.empty(); }
   // Why the file could not be read ("not a MIDI file: ...", "the header chunk is cut short ...").
@@ -114,16 +116,19 @@ class BinaryContentFile {
   std::size_t droppedWarnings_ = 0;
   std::vector<TempoChange> tempos_;
   std::vector<TimeSignatureChange> timeSignatures_;
-  // Where each track's events lie in the bytes, to read them again on request, and its note events
-  // in notes_.
+  // Where each track's events lie in the bytes, to read them again on request, its note events in
+  // notes_ and its note-ons in ons_.
   struct TrackBytes {
     std::size_t begin;
     std::size_t end;
     std::size_t notesBegin;
     std::size_t notesEnd;
+    std::size_t onsBegin;
+    std::size_t onsEnd;
   };
   std::vector<TrackBytes> trackBytes_;
   std::vector<NoteEvent, UninitializedEventAllocator<NoteEvent>> notes_;
+  std::vector<NoteEvent, UninitializedEventAllocator<NoteEvent>> ons_;
   bool combined_ = false;
   bool holdsEvents_ = true;
 };

@@ -8,7 +8,7 @@
 #include "game/notes/BinaryContentEvent.h"
 #include "game/notes/EventAllocator.h"
 
-using EventList = std::vector<BinaryContentEvent, EventAllocator<BinaryContentEvent>>;
+using EventList = std::vector<BinaryContentEvent, UninitializedEventAllocator<BinaryContentEvent>>;
 
 struct BinaryContentTrack {
   // Note-ons with a velocity above 0.

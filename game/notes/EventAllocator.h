@@ -4,6 +4,7 @@
 // mapped with huge pages where the system offers them (Linux, transparent huge pages on request).
 #include <cstddef>
 #include <new>
+#include <type_traits>
 #include <utility>
 
 void* AllocateEventStorage(std::size_t bytes);
@@ -26,9 +27,11 @@ struct EventAllocator {
   }
 };
 
-// The same storage, but a list grown by resize() leaves trivial elements as they are instead of
-// zeroing them: the reader sizes its note list for the most a file could hold and fills only what
-// the file has, so pages it never reaches are never touched.
+// The same storage, but a list grown by resize() leaves its new elements as the storage holds them
+// instead of setting them: the reader sizes its lists for the most a file could hold and fills only
+// what the file has, so pages it never reaches are never touched and nothing is written twice.
+// Only for aggregates of trivially copyable members (the storage the allocation returns already
+// holds such objects, with indeterminate values): each element must be written before it is read.
 template <class T>
 struct UninitializedEventAllocator : EventAllocator<T> {
   template <class U>
@@ -40,7 +43,9 @@ struct UninitializedEventAllocator : EventAllocator<T> {
   UninitializedEventAllocator(const UninitializedEventAllocator<U>&) {}
   template <class U>
   void construct(U* p) noexcept {
-    ::new (static_cast<void*>(p)) U;
+    static_assert(std::is_aggregate_v<U> && std::is_trivially_copyable_v<U> && std::is_trivially_destructible_v<U>,
+                  "left unset only where the allocation made the object");
+    (void)p;
   }
   template <class U, class... Args>
   void construct(U* p, Args&&... args) {

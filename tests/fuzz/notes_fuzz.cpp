@@ -84,6 +84,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       previous = n.timeAppear;
     }
   }
+  // The note-ons kept apart are the sounding note events, in order, each naming its track.
+  for (std::size_t t = 0; t < file.Tracks.size(); ++t) {
+    const std::span<const NoteEvent> notes = lazy.NoteEvents(t);
+    const std::span<const NoteEvent> on = lazy.NoteOns(t);
+    std::size_t k = 0;
+    for (const NoteEvent& n : notes) {
+      Check(n.track == t);
+      if (!n.on) continue;
+      Check(k < on.size() && on[k].tick == n.tick && on[k].note == n.note && on[k].velocity == n.velocity &&
+            on[k].status == n.status && on[k].on && on[k].track == t);
+      ++k;
+    }
+    Check(k == on.size() && on.size() == file.Tracks[t].notesPlayed);
+  }
   const std::vector<TimedNoteOn> ons = AllNoteOns(file);
   for (std::size_t i = 1; i < ons.size(); ++i) Check(ons[i - 1].units <= ons[i].units);
   file.CombineTracks();

@@ -47,9 +47,13 @@ void ExpectSameEvents(const BinaryContentFile& fa, const EventList& a, const Bin
   }
 }
 
-// A track's compact note events are exactly its note-on and note-off events, in order.
-void ExpectNoteEventsOf(const EventList& events, std::span<const NoteEvent> notes) {
+// A track's compact note events are exactly its note-on and note-off events, in order, and its
+// note-ons exactly the sounding ones among them; each names its track.
+void ExpectNoteEventsOf(const EventList& events, const BinaryContentFile& file, std::size_t track) {
+  const std::span<const NoteEvent> notes = file.NoteEvents(track);
+  const std::span<const NoteEvent> ons = file.NoteOns(track);
   std::size_t i = 0;
+  std::size_t k = 0;
   for (const BinaryContentEvent& ev : events) {
     if (ev.midiChannelEvent != MidiChannelEvent::Note_On && ev.midiChannelEvent != MidiChannelEvent::Note_Off) continue;
     ASSERT_LT(i, notes.size());
@@ -59,9 +63,21 @@ void ExpectNoteEventsOf(const EventList& events, std::span<const NoteEvent> note
     EXPECT_EQ(notes[i].velocity, ev.parameter2);
     EXPECT_EQ(notes[i].channel(), ev.channel);
     EXPECT_EQ(notes[i].on, ev.midiChannelEvent == MidiChannelEvent::Note_On);
+    EXPECT_EQ(notes[i].track, track);
+    if (notes[i].on) {
+      ASSERT_LT(k, ons.size());
+      EXPECT_EQ(ons[k].tick, notes[i].tick);
+      EXPECT_EQ(ons[k].note, notes[i].note);
+      EXPECT_EQ(ons[k].velocity, notes[i].velocity);
+      EXPECT_EQ(ons[k].status, notes[i].status);
+      EXPECT_TRUE(ons[k].on);
+      EXPECT_EQ(ons[k].track, track);
+      ++k;
+    }
     ++i;
   }
   EXPECT_EQ(i, notes.size());
+  EXPECT_EQ(k, ons.size());
 }
 
 // A track's note statistics worked out plainly from its events.
@@ -128,12 +144,13 @@ void ExpectSameRead(const Bytes& bytes) {
     ExpectSameEvents(full, a.midiEvents, full, full.TrackEvents(t));
     // Against the events read again, which takes the general path for every event.
     const EventList again = lazy.TrackEvents(t);
-    ExpectNoteEventsOf(again, full.NoteEvents(t));
-    ExpectNoteEventsOf(again, lazy.NoteEvents(t));
+    ExpectNoteEventsOf(again, full, t);
+    ExpectNoteEventsOf(again, lazy, t);
     ExpectNoteStatisticsOf(again, a);
   }
   EXPECT_TRUE(lazy.TrackEvents(full.Tracks.size()).empty());
   EXPECT_TRUE(lazy.NoteEvents(full.Tracks.size()).empty());
+  EXPECT_TRUE(lazy.NoteOns(full.Tracks.size()).empty());
 
   for (int tab = 0; tab <= 4; ++tab) {
     SCOPED_TRACE("tab " + std::to_string(tab));
