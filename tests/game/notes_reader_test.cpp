@@ -328,11 +328,35 @@ TEST(NotesReader, ATrackCutShortKeepsWhatWasReadAndSaysWhere) {
   EXPECT_TRUE(AnyWarningContains(f, "track 1 is cut short at byte 29"));
 }
 
+// Every note-on of a file stably sorted by its exact time: what AllNoteOns must give.
+std::vector<TimedNoteOn> NoteOnsSortedPlainly(const std::vector<std::uint8_t>& bytes) {
+  std::vector<TimedNoteOn> expected;
+  const BinaryContentFile whole(bytes);
+  for (std::size_t t = 0; t < whole.Tracks.size(); ++t) {
+    const TempoMap map = TempoMap::ForTrack(whole, t);
+    for (const BinaryContentEvent& e : whole.Tracks[t].midiEvents) {
+      if (e.midiChannelEvent != MidiChannelEvent::Note_On) continue;
+      TimedNoteOn n;
+      n.units = map.UnitsAt(e.deltaTimeFromStart);
+      n.seconds = map.UnitsToSeconds(n.units);
+      n.track = static_cast<std::uint32_t>(t);
+      n.note = e.parameter1;
+      n.velocity = e.parameter2;
+      n.channel = e.channel;
+      expected.push_back(n);
+    }
+  }
+  std::stable_sort(expected.begin(), expected.end(),
+                   [](const TimedNoteOn& a, const TimedNoteOn& b) { return a.units < b.units; });
+  return expected;
+}
+
 TEST(NotesReader, NoteOnsOfEveryTrackComeInTimeOrderTiesInTrackOrder) {
   // Tracks that interleave note by note, share ticks (chords across tracks), hold long stretches
-  // alone, and change tempo; read whole and on request, with as many tracks as the merge without
-  // a heap takes and one more. The reference is every note-on stably sorted by its exact time.
-  for (const auto& [format, tracks] : {std::pair{1, 8}, std::pair{1, 9}, std::pair{2, 8}, std::pair{2, 9}}) {
+  // alone, and change tempo; read whole and on request, with two, an odd number and many tracks.
+  // The reference is every note-on stably sorted by its exact time.
+  for (const auto& [format, tracks] :
+       {std::pair{1, 2}, std::pair{1, 5}, std::pair{1, 9}, std::pair{2, 5}, std::pair{2, 9}}) {
     for (auto storage : {BinaryContentFile::EventStorage::AllTracks, BinaryContentFile::EventStorage::OnRequest}) {
       SCOPED_TRACE(std::to_string(format) + " with " + std::to_string(tracks) + " tracks" +
                    (storage == BinaryContentFile::EventStorage::AllTracks ? " all" : " on request"));
@@ -353,24 +377,7 @@ TEST(NotesReader, NoteOnsOfEveryTrackComeInTimeOrderTiesInTrackOrder) {
       }
       const BinaryContentFile f(w.Bytes(), storage);
       ASSERT_TRUE(f.IsValid()) << f.Error();
-      std::vector<TimedNoteOn> expected;
-      const BinaryContentFile whole(w.Bytes());
-      for (std::size_t t = 0; t < whole.Tracks.size(); ++t) {
-        const TempoMap map = TempoMap::ForTrack(whole, t);
-        for (const BinaryContentEvent& e : whole.Tracks[t].midiEvents) {
-          if (e.midiChannelEvent != MidiChannelEvent::Note_On) continue;
-          TimedNoteOn n;
-          n.units = map.UnitsAt(e.deltaTimeFromStart);
-          n.seconds = map.UnitsToSeconds(n.units);
-          n.track = static_cast<std::uint32_t>(t);
-          n.note = e.parameter1;
-          n.velocity = e.parameter2;
-          n.channel = e.channel;
-          expected.push_back(n);
-        }
-      }
-      std::stable_sort(expected.begin(), expected.end(),
-                       [](const TimedNoteOn& a, const TimedNoteOn& b) { return a.units < b.units; });
+      const std::vector<TimedNoteOn> expected = NoteOnsSortedPlainly(w.Bytes());
       const std::vector<TimedNoteOn> got = AllNoteOns(f);
       ASSERT_EQ(got.size(), expected.size());
       ASSERT_EQ(got.size(), static_cast<std::size_t>(tracks) * 60u);
@@ -381,6 +388,34 @@ TEST(NotesReader, NoteOnsOfEveryTrackComeInTimeOrderTiesInTrackOrder) {
         ASSERT_EQ(got[i].velocity, expected[i].velocity) << i;
         ASSERT_EQ(got[i].seconds, expected[i].seconds) << i;
       }
+    }
+  }
+}
+
+TEST(NotesReader, TinyTracksCrowdedOnFewTicksMergeInTimeOrder) {
+  // Tracks of zero to six notes on three ticks: nearly every note ties with another track's, and
+  // runs end at every place in the merge, odd and even totals alike.
+  std::uint32_t seed = 7;
+  auto next = [&seed](std::uint32_t n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) % n;
+  };
+  for (int round = 0; round < 300; ++round) {
+    MidiWriter w(1, 96);
+    const int tracks = 2 + static_cast<int>(next(4));
+    for (int t = 0; t < tracks; ++t) {
+      MidiTrackWriter& track = w.AddTrack();
+      const int notes = static_cast<int>(next(7));
+      for (int i = 0; i < notes; ++i) track.NoteOn(next(2), t, 60 + i, 1 + static_cast<int>(next(100)));
+      track.EndOfTrack();
+    }
+    const std::vector<TimedNoteOn> expected = NoteOnsSortedPlainly(w.Bytes());
+    const std::vector<TimedNoteOn> got = AllNoteOns(BinaryContentFile(w.Bytes()));
+    ASSERT_EQ(got.size(), expected.size()) << "round " << round;
+    for (std::size_t i = 0; i < got.size(); ++i) {
+      ASSERT_EQ(got[i].units, expected[i].units) << "round " << round << ", note " << i;
+      ASSERT_EQ(got[i].track, expected[i].track) << "round " << round << ", note " << i;
+      ASSERT_EQ(got[i].note, expected[i].note) << "round " << round << ", note " << i;
     }
   }
 }
