@@ -111,6 +111,17 @@ inline void PutChannelEvent(BinaryContentEvent* e, std::uint32_t sampleTime, std
 }
 static_assert(sizeof(BinaryContentEvent) == 5 * sizeof(std::uint64_t));
 
+// The two data bytes at p, the first in the low byte.
+inline std::uint32_t LoadDataBytes(const std::uint8_t* p) {
+  if constexpr (kWordWrites) {
+    std::uint16_t v;
+    std::memcpy(&v, p, 2);
+    return v;
+  } else {
+    return p[0] | std::uint32_t{p[1]} << 8;
+  }
+}
+
 // A note event as its two words: the tick, and the rest (`trackWord` is the track index << 32).
 inline std::uint64_t NoteWord(std::uint8_t note, std::uint8_t velocity, std::uint8_t status, bool on,
                               std::uint64_t trackWord) {
@@ -412,9 +423,11 @@ class MidiFileReader {
           const unsigned high = status >> 4;
           // Program changes and channel pressure (one data byte) are rare: the general code has them.
           if (high - 0xCu <= 1u) break;
-          const unsigned d1 = q[0];
-          const unsigned d2 = q[1];
-          if ((d1 | d2) & 0x80) break;
+          // Both data bytes at once, as the note event holds them (note, then velocity).
+          const std::uint32_t data2 = LoadDataBytes(q);
+          if (data2 & 0x8080) break;
+          const unsigned d1 = data2 & 0xFF;
+          const unsigned d2 = data2 >> 8;
           at = q + 2;
           running = status;
           tick += delta;
@@ -426,8 +439,7 @@ class MidiFileReader {
           // Written whatever the event, kept (counted) only for note-ons and note-offs, and as a
           // note-on only for a sounding one.
           const bool sounds = (high == 0x9) & (d2 != 0);
-          const std::uint64_t rest =
-              NoteWord(static_cast<std::uint8_t>(d1), static_cast<std::uint8_t>(d2), status, sounds, trackWord);
+          const std::uint64_t rest = data2 | std::uint64_t{status} << 16 | std::uint64_t{sounds} << 24 | trackWord;
           PutNoteEvent(note, tick, rest);
           PutNoteEvent(on, tick, rest);
           note += high <= 0x9;
