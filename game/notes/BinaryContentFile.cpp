@@ -360,16 +360,28 @@ class MidiFileReader {
     }
     TempoMap& live = *live_;
     TempoMap::SampleClock clock(live, BinaryContentEvent::kSampleRate);
-    // Sized for the most events the track can hold (each takes at least two bytes), left unset
-    // (the allocator's pages are touched only as far as the events go), written through a plain
-    // pointer and cut to what was read at the end.
+    // Sized for the events a track usually holds (most take three bytes or more), left unset (the
+    // allocator's pages are touched only as far as the events go), written through a plain pointer
+    // and cut to what was read at the end. Room is made before each stretch of the lean path for
+    // all it could take, and before each event of the general code.
     BinaryContentEvent* out = nullptr;
     if constexpr (kKeep) {
-      track.midiEvents.resize((end - begin) / 2 + 1);
+      track.midiEvents.resize((end - begin) / 3 + 4);
       out = track.midiEvents.data();
     }
+    auto room = [&](std::size_t events) {
+      if constexpr (kKeep) {
+        EventList& list = track.midiEvents;
+        const auto used = static_cast<std::size_t>(out - list.data());
+        if (list.size() - used < events) {
+          list.resize(std::max(2 * list.size(), used + events));
+          out = list.data() + used;
+        }
+      }
+    };
     auto keep = [&](BinaryContentEvent& e) {
       if constexpr (kKeep) {
+        room(1);
         e.sampleTime = clock.At(e.deltaTimeFromStart);
         *out++ = e;
       }
@@ -398,6 +410,7 @@ class MidiFileReader {
         // does reading a track again, which keeps no note events). Events and note events are
         // written through plain pointers, a few whole words each: stores are what this loop is
         // made of.
+        room((end - p) / 3 + 1);  // a lean event takes at least three bytes
         NoteEvent* note = notes_ + noteCount_;
         NoteEvent* on = ons_ + onCount_;
         const std::uint8_t* at = data + p;
@@ -520,6 +533,7 @@ class MidiFileReader {
           if (sounds) PutNoteEvent(ons_ + onCount_++, tick, rest);
         }
         if constexpr (kKeep) {
+          room(1);
           *out++ = {clock.At(tick), delta, tick, MidiMetaEvent::None, k, {}, d1, d2, ch, status};
         }
         if (k == MidiChannelEvent::Program_Change) NewProgram(track, ch, d1, programSeen, drumSeen);

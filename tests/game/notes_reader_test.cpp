@@ -69,6 +69,48 @@ TEST(NotesReader, RunningStatusCarriesAcrossMetaAndSysexEvents) {
   EXPECT_EQ(f.Tracks[0].lyricText, "la");
 }
 
+TEST(NotesReader, ATrackOfTwoByteEventsKeepsEveryOne) {
+  // Program changes and channel pressure under running status take two bytes an event, more
+  // events than a track of common ones holds for its size; notes follow them.
+  Bytes body = {0x00, 0xC3, 0x05};
+  for (int i = 0; i < 3000; ++i) body.insert(body.end(), {0x00, static_cast<std::uint8_t>(i % 128)});
+  body.insert(body.end(), {0x00, 0xD3, 0x10});
+  for (int i = 0; i < 2000; ++i) body.insert(body.end(), {0x01, static_cast<std::uint8_t>(i % 100)});
+  body.insert(body.end(), {0x00, 0x93, 0x40, 0x40});
+  for (int i = 0; i < 10; ++i) body.insert(body.end(), {0x10, static_cast<std::uint8_t>(0x40 + i), 0x00});
+  body.insert(body.end(), {0x00, 0xFF, 0x2F, 0x00});
+  Bytes bytes = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0, 96, 'M', 'T', 'r', 'k'};
+  for (int shift = 24; shift >= 0; shift -= 8) bytes.push_back(static_cast<std::uint8_t>(body.size() >> shift));
+  bytes.insert(bytes.end(), body.begin(), body.end());
+
+  const BinaryContentFile full(bytes);
+  const BinaryContentFile lazy(bytes, BinaryContentFile::EventStorage::OnRequest);
+  ASSERT_TRUE(full.IsValid()) << full.Error();
+  for (const EventList& ev : {full.Tracks.at(0).midiEvents, lazy.TrackEvents(0)}) {
+    ASSERT_EQ(ev.size(), 1u + 3000 + 1 + 2000 + 1 + 10 + 1);
+    for (std::size_t i = 0; i <= 3000; ++i) {
+      ASSERT_EQ(ev[i].midiChannelEvent, MidiChannelEvent::Program_Change) << i;
+      ASSERT_EQ(ev[i].parameter1, i == 0 ? 5 : (i - 1) % 128) << i;
+      ASSERT_EQ(ev[i].channel, 3) << i;
+    }
+    for (std::size_t i = 0; i <= 2000; ++i) {
+      ASSERT_EQ(ev[3001 + i].midiChannelEvent, MidiChannelEvent::Channel_Aftertouch) << i;
+      ASSERT_EQ(ev[3001 + i].deltaTimeFromStart, i) << i;
+    }
+    EXPECT_EQ(ev[5002].midiChannelEvent, MidiChannelEvent::Note_On);
+    EXPECT_EQ(ev[5012].midiChannelEvent, MidiChannelEvent::Note_Off);
+    EXPECT_EQ(ev[5012].deltaTimeFromStart, 2000u + 160u);
+    EXPECT_EQ(ev.back().midiMetaEvent, MidiMetaEvent::End_of_Track);
+  }
+  EXPECT_EQ(full.Tracks[0].notesPlayed, 1u);
+  // Every program once, in the order first chosen: 5, then 0 to 127 without it.
+  const std::vector<std::uint8_t>& programs = full.Tracks[0].programs;
+  ASSERT_EQ(programs.size(), 128u);
+  EXPECT_EQ(programs[0], 5);
+  EXPECT_EQ(programs[5], 4);
+  EXPECT_EQ(programs[6], 6);
+}
+
 TEST(NotesReader, SysexEscapesAndEveryMetaKindAreSkippedByTheirLength) {
   struct MetaCase {
     std::uint8_t type;
