@@ -196,7 +196,8 @@ std::vector<BarPlace> PlaceInBars(const BinaryContentFile& file, std::size_t tra
       bars.push_back({ts.tick, length});
     }
   }
-  std::vector<BarPlace> places(onsets.size());
+  std::vector<BarPlace> places;
+  places.reserve(onsets.size());
   std::size_t b = 0;
   // Bars repeat at their length from the time signature that starts them; count them as we go.
   std::size_t barsBefore = 0;
@@ -213,7 +214,7 @@ std::vector<BarPlace> PlaceInBars(const BinaryContentFile& file, std::size_t tra
     const std::uint64_t since = tick - bars[b].tick;
     const std::uint64_t length = bars[b].length;
     const std::uint64_t whole = bar.Quotient(since);
-    places[i] = {barsBefore + static_cast<std::size_t>(whole), since - whole * length, length, since};
+    places.push_back({barsBefore + static_cast<std::size_t>(whole), since - whole * length, length, since});
   }
   return places;
 }
@@ -264,19 +265,23 @@ std::vector<std::uint8_t> StrongestLevels(const std::vector<Onset>& onsets, cons
           level == 0 ? std::uint64_t{p.offset + step / 2 >= step} : grid.Quotient(p.offset + step / 2);
       return k * step >= p.length ? std::pair<std::size_t, std::uint64_t>{p.bar + 1, 0} : std::pair{p.bar, k};
     };
-    for (std::size_t first = 0; first < onsets.size();) {
-      std::size_t end = first + 1;
-      const auto at = line(first);
-      while (end < onsets.size() && line(end) == at) ++end;
-      bool taken = false;
-      std::size_t best = first;
-      for (std::size_t i = first; i < end; ++i) {
-        taken |= levels[i] < level;
-        if (onsets[i].strength > onsets[best].strength) best = i;
+    // One pass over the onsets, a group being the onsets nearest the same grid line.
+    if (onsets.empty()) continue;
+    auto at = line(0);
+    bool taken = levels[0] < level;
+    std::size_t best = 0;
+    for (std::size_t i = 1; i < onsets.size(); ++i) {
+      const auto here = line(i);
+      if (here != at) {
+        if (!taken) levels[best] = level;
+        at = here;
+        taken = false;
+        best = i;
       }
-      if (!taken) levels[best] = level;
-      first = end;
+      taken |= levels[i] < level;
+      if (onsets[i].strength > onsets[best].strength) best = i;
     }
+    if (!taken) levels[best] = level;
   }
   return levels;
 }
@@ -360,8 +365,12 @@ ContentNoteGenerator::Result ContentNoteGenerator::Generate(const BinaryContentF
   const int range = highPitch - lowPitch + 1;
   const std::uint64_t slashTicks = 2 * QuarterTicks(file);
 
+  // The lane is (pitch - lowPitch) * 4 / range, exactly, by a reciprocal: a division instruction
+  // per note cost more than the rest of its lane. Exact as the dividend stays below 2^32 / range.
+  const std::uint64_t perRange = range > 0 ? ((std::uint64_t{1} << 32) + range - 1) / range : 0;
   const TempoMap map = TempoMap::ForTrack(file, voice.track);
   TempoMap::Cursor cursor(map);
+  TempoMap::Cursor endCursor(map);  // releases come nearly in order too
   auto notes = std::make_shared<NoteList>();
   notes->reserve(count);
   std::uint64_t firstTick = 0;
@@ -370,12 +379,12 @@ ContentNoteGenerator::Result ContentNoteGenerator::Generate(const BinaryContentF
     const Onset& o = onsets[i];
     if (notes->empty()) firstTick = o.tick;
     const std::uint64_t start = cursor.UnitsAt(o.tick);
-    const std::uint64_t end = std::max(start, map.UnitsAt(o.endTick));
+    const std::uint64_t end = std::max(start, endCursor.UnitsAt(o.endTick));
     NoteData& n = notes->emplace_back();
     n.timeAppear = static_cast<float>(map.UnitsToSeconds(start));
     n.nodeID = o.pitch;
     n.duration = static_cast<float>(map.UnitsToSeconds(end - start));
-    n.stringIndex = range > 0 ? (o.pitch - lowPitch) * 4 / range : 0;
+    n.stringIndex = static_cast<std::int32_t>((std::uint64_t(o.pitch - lowPitch) * 4 * perRange) >> 32);
     n.noteOrder = static_cast<std::int32_t>(notes->size() - 1);
     n.numberNoteID = static_cast<std::int32_t>(o.count);
     if (o.count > 1) {
