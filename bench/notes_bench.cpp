@@ -19,10 +19,6 @@
 // chords, a pad with controller automation, arpeggios, drums, a lyrics track, tempo changes and
 // running status. scripts/midi-corpus.sh DIR gathers real MIDI files from Debian packages.
 // The last line is one JSON object with the figures.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
 #include <chrono>
@@ -37,6 +33,7 @@
 #include <utility>
 #include <vector>
 
+#include "bench/WholeFile.h"
 #include "engine/core/Log.h"
 #include "game/notes/AllNoteOns.h"
 #include "game/notes/BinaryContentFile.h"
@@ -232,24 +229,7 @@ std::vector<std::string> Gather(const std::vector<std::string>& args) {
 }
 
 // The whole file, as a reader of files on disk gets it.
-Bytes ReadFile(const std::string& path) {
-  Bytes bytes;
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return bytes;
-  struct stat st {};
-  if (::fstat(fd, &st) == 0 && st.st_size > 0) {
-    bytes.resize(static_cast<std::size_t>(st.st_size));
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-      const ssize_t got = ::read(fd, bytes.data() + done, bytes.size() - done);
-      if (got <= 0) break;
-      done += static_cast<std::size_t>(got);
-    }
-    bytes.resize(done);
-  }
-  ::close(fd);
-  return bytes;
-}
+Bytes ReadFile(const std::string& path) { return ReadWholeFile(path.c_str()); }
 
 struct Result {
   std::string name;

@@ -1,40 +1,19 @@
 // One reader's two jobs as notes_bench times them, built into a shared library of its own (with the
 // notes sources of one revision) so that two revisions can be timed pass by pass in one process.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
+// The benchmark's own file reading, from this tree whatever revision the reader comes from.
+#include "../WholeFile.h"
 #include "engine/core/Log.h"
 #include "game/notes/AllNoteOns.h"
 #include "game/notes/BinaryContentFile.h"
 #include "game/notes/NoteGeneration.h"
 
 namespace {
-
-std::vector<std::uint8_t> ReadFile(const char* path) {
-  std::vector<std::uint8_t> bytes;
-  const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return bytes;
-  struct stat st {};
-  if (::fstat(fd, &st) == 0 && st.st_size > 0) {
-    bytes.resize(static_cast<std::size_t>(st.st_size));
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-      const ssize_t got = ::read(fd, bytes.data() + done, bytes.size() - done);
-      if (got <= 0) break;
-      done += static_cast<std::size_t>(got);
-    }
-    bytes.resize(done);
-  }
-  ::close(fd);
-  return bytes;
-}
 
 double Since(std::chrono::steady_clock::time_point t0) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
@@ -48,7 +27,7 @@ extern "C" __attribute__((visibility("default"))) double AllEventsPass(const cha
   engine::Log::SetEcho(false);
   const auto t0 = std::chrono::steady_clock::now();
   for (int i = 0; i < n; ++i) {
-    const BinaryContentFile file(ReadFile(paths[i]));
+    const BinaryContentFile file(ReadWholeFile(paths[i]));
     *notes += AllNoteOns(file).size();
   }
   return Since(t0);
@@ -60,7 +39,7 @@ extern "C" __attribute__((visibility("default"))) double GamePass(const char* co
   const auto t0 = std::chrono::steady_clock::now();
   for (int i = 0; i < n; ++i) {
     NoteGeneration::GetNotes(
-        ReadFile(paths[i]), NoteTab::Easy, [&](std::shared_ptr<NoteList> list, float) { *notes += list->size(); },
+        ReadWholeFile(paths[i]), NoteTab::Easy, [&](std::shared_ptr<NoteList> list, float) { *notes += list->size(); },
         [](const std::string&) {});
   }
   return Since(t0);
