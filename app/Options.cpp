@@ -16,6 +16,8 @@
 #include "engine/host/SdlHost.h"
 #include "engine/io/FileUtil.h"
 #include "engine/io/Prefs.h"
+#include "engine/resources/Resources.h"
+#include "engine/routine/Routine.h"
 #include "game/songs/CatalogUrl.h"
 #include "game/ui/LangProxy.h"
 #include "game/ui/TimingOverlay.h"
@@ -181,6 +183,12 @@ bool BootGame(const Options& opt) {
   if (!engine::SceneManager::LoadSceneNow(0)) return false;
   if (opt.showTiming) TimingOverlay::Create();
   return true;
+}
+
+void ShutdownGame() {
+  engine::SceneManager::Reset();
+  engine::RoutineScheduler::Clear();
+  engine::Resources::ClearCache();
 }
 
 int RunFrames(const Options& opt, long defaultHeadlessFrames, const std::function<void()>& beforeFrame,

@@ -28,6 +28,18 @@ void PrintUsage();
 bool HaveDisplay();
 // Sets up the folders and loads the first scene.
 bool BootGame(const Options& opt);
+// Ends what BootGame began, as the end of a phone's game process does: the scenes and their
+// objects, the routines and the cached resources are dropped, so every song clip is let go and
+// its decoding thread joined before the process ends.
+void ShutdownGame();
+// Calls ShutdownGame when it goes: made right after BootGame succeeds, it covers every way out of a
+// command, after the command's own objects are gone.
+struct GameShutdown {
+  GameShutdown() = default;
+  GameShutdown(const GameShutdown&) = delete;
+  GameShutdown& operator=(const GameShutdown&) = delete;
+  ~GameShutdown() { ShutdownGame(); }
+};
 // Runs frames in a window or headless, as the options say; returns the exit code.
 // `beforeFrame` runs before every frame in either host.
 // Headless, frames run as fast as they can, except while `waiting` says the game waits for

@@ -195,6 +195,7 @@ int RunPlayCommand(int argc, char** argv) {
   bool headless = opt.headless || (!HaveDisplay() && opt.screenshot.empty());
   if (headless && !opt.autoplaySet) opt.autoplay = "pass";
   if (!BootGame(opt)) return 1;
+  const GameShutdown shutdown;
 
   BotMode mode = BotMode::pass;
   ParseBotMode(opt.autoplay == "pass" ? "" : opt.autoplay, mode);

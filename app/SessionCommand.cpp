@@ -440,6 +440,7 @@ int RunSessionCommand(Options& opt) {
   if (opt.revive == "decline") answer = ReviveAnswer::decline;
   else if (opt.revive == "mixed") answer = ReviveAnswer::mixed;
   if (!BootGame(opt)) return 1;
+  const GameShutdown shutdown;
   auto start = std::chrono::steady_clock::now();
   unsigned long long seed = opt.seeded ? opt.seed : 1;
   // Long enough for many four-minute songs; the bot stops itself when stuck.

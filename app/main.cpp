@@ -37,6 +37,7 @@ int main(int argc, char** argv) {
         "--autoplay=" + opt.autoplay +
         ": that bot plays runs started with `tiltrun play`; --autoplay=session plays from the song list");
   if (!BootGame(opt)) return 1;
+  const GameShutdown shutdown;
   int rc = RunFrames(opt, 600, nullptr, nullptr);
   engine::Prefs::Save();
   std::string open;
