@@ -656,8 +656,9 @@ class MidiFileReader {
 
   // The track's note statistics from its note-ons: how many, and per channel the ticks that start
   // a note and the sum of the highest note starting at each. A track on one channel (the usual) is
-  // counted in one pass, with masks rather than conditions for chords; a note of another channel
-  // sends the track to the count per channel.
+  // counted in one pass; a note of another channel sends the track to the count per channel.
+  // A fresh onset is a branch, not a mask: in most lines nearly every note-on starts one, so it is
+  // well predicted, and the highest note then does not wait on the one before.
   static void CountNotes(BinaryContentTrack& track, const NoteEvent* from, const NoteEvent* to) {
     track.channelOnsets.fill(0);
     track.channelTopPitchSum.fill(0);
@@ -666,17 +667,19 @@ class MidiFileReader {
     const std::uint8_t status = from->status;
     std::uint32_t other = 0;
     std::uint64_t last = std::numeric_limits<std::uint64_t>::max();  // tick of the latest onset
-    std::uint64_t top = 0;  // highest note of the latest onset; 0 before the first
+    std::uint32_t top = 0;  // highest note of the latest onset; 0 before the first
     std::uint64_t topPitchSum = 0;
     std::uint32_t onsets = 0;
     for (const NoteEvent* n = from; n != to; ++n) {
-      const std::uint64_t fresh = n->tick != last;
-      const std::uint64_t mask = std::uint64_t{0} - fresh;
-      last = n->tick;
-      onsets += static_cast<std::uint32_t>(fresh);
-      topPitchSum += top & mask;
-      top = std::max<std::uint64_t>(top & ~mask, n->note);  // a fresh onset starts from nothing
       other |= n->status ^ status;
+      if (n->tick != last) {
+        last = n->tick;
+        topPitchSum += top;
+        ++onsets;
+        top = n->note;
+      } else {
+        top = std::max<std::uint32_t>(top, n->note);
+      }
     }
     if ((other & 0x0F) == 0) {
       const std::size_t channel = status & 0x0F;

@@ -29,11 +29,9 @@ struct Voice {
   int channel = -1;  // -1: every channel (a chart)
 };
 
-std::string Lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
+// Letter case folded for the ASCII letters only, the way the words below are spelt: names are
+// matched without a copy, a locale or an allocation per track.
+char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c; }
 
 std::string_view Trim(std::string_view s) {
   while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
@@ -44,14 +42,32 @@ std::string_view Trim(std::string_view s) {
 bool NamesLead(std::string_view name) {
   static constexpr std::array<std::string_view, 8> kWords = {"melody", "melodie", "lead", "vocal",
                                                              "voice",  "solo",    "tune", "theme"};
-  const std::string lower = Lower(name);
+  if (name.size() < 4) return false;  // shorter than every word
+  char small[64];
+  std::string large;  // only for a name longer than `small`
+  char* lower = small;
+  if (name.size() > sizeof small) {
+    large.resize(name.size());
+    lower = large.data();
+  }
+  for (std::size_t i = 0; i < name.size(); ++i) lower[i] = LowerAscii(name[i]);
+  const std::string_view text(lower, name.size());
   for (std::string_view w : kWords) {
-    if (lower.find(w) != std::string::npos) return true;
+    if (text.find(w) != std::string_view::npos) return true;
   }
   return false;
 }
 
-bool IsChart(const BinaryContentTrack& t) { return Lower(Trim(t.trackName)) == "chart" && t.notesPlayed > 0; }
+bool IsChart(const BinaryContentTrack& t) {
+  if (t.notesPlayed == 0) return false;
+  constexpr std::string_view kChart = "chart";
+  const std::string_view name = Trim(t.trackName);
+  if (name.size() != kChart.size()) return false;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    if (LowerAscii(name[i]) != kChart[i]) return false;
+  }
+  return true;
+}
 
 // Picks the lead voice as documented in the header; false when the file has no note at all.
 bool ChooseVoice(const BinaryContentFile& file, Voice& chosen) {
@@ -226,12 +242,32 @@ std::vector<std::uint8_t> MetreLevels(const std::vector<BarPlace>& places, std::
   const Grid eighth(q / 2);
   const Grid sixteenth(q / 4);
   std::vector<std::uint8_t> levels(places.size());
+  auto onBar = [tolerance](const BarPlace& p) {
+    // On the bar grid: the offset into the bar is the remainder by the bar's length.
+    return p.length <= 1 || std::min(p.offset, p.length - p.offset) <= tolerance;
+  };
+  if (q % 4 == 0 && q >= 8) {
+    // The usual division: the eighth and sixteenth grids lie inside the beat's, so one remainder
+    // serves all three, and a position on a coarser grid is on every finer one (the tolerance is
+    // far below a sixteenth). The level is then a sum rather than a chain of guesses.
+    const std::uint64_t half = q / 2;
+    const std::uint64_t quarter = q / 4;
+    for (std::size_t i = 0; i < places.size(); ++i) {
+      const BarPlace& p = places[i];
+      const std::uint64_t r = p.since - beat.Quotient(p.since) * q;
+      const std::uint64_t r2 = r >= half ? r - half : r;
+      const std::uint64_t r4 = r2 >= quarter ? r2 - quarter : r2;
+      const unsigned grids = unsigned{beat.Near(r, tolerance)} + unsigned{eighth.Near(r2, tolerance)} +
+                             unsigned{sixteenth.Near(r4, tolerance)};
+      levels[i] = static_cast<std::uint8_t>(onBar(p) ? 0 : 4 - grids);
+    }
+    return levels;
+  }
   for (std::size_t i = 0; i < places.size(); ++i) {
     const BarPlace& p = places[i];
     const std::uint64_t offset = p.since;
     std::uint8_t level = 4;
-    // On the bar grid: the offset into the bar is the remainder by the bar's length.
-    if (p.length <= 1 || std::min(p.offset, p.length - p.offset) <= tolerance) {
+    if (onBar(p)) {
       level = 0;
     } else if (beat.On(offset, tolerance)) {
       level = 1;
@@ -373,10 +409,17 @@ ContentNoteGenerator::Result ContentNoteGenerator::Generate(const BinaryContentF
   TempoMap::Cursor endCursor(map);  // releases come nearly in order too
   auto notes = std::make_shared<NoteList>();
   notes->reserve(count);
-  std::uint64_t firstTick = 0;
+  // The onsets the tab keeps, picked out first without a branch: which ones it keeps is as good
+  // as random, and a guess missed per onset cost more than timing the kept ones.
+  std::vector<std::uint32_t> kept(onsets.size());
+  std::size_t keptCount = 0;
   for (std::size_t i = 0; i < onsets.size(); ++i) {
-    if (levels[i] > wanted) continue;
-    const Onset& o = onsets[i];
+    kept[keptCount] = static_cast<std::uint32_t>(i);
+    keptCount += levels[i] <= wanted;
+  }
+  std::uint64_t firstTick = 0;
+  for (std::size_t k = 0; k < keptCount; ++k) {
+    const Onset& o = onsets[kept[k]];
     if (notes->empty()) firstTick = o.tick;
     const std::uint64_t start = cursor.UnitsAt(o.tick);
     const std::uint64_t end = std::max(start, endCursor.UnitsAt(o.endTick));

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <memory>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -151,6 +152,62 @@ TEST(ContentNoteGenerator, TabsFollowTheMetreAndHarderTabsHoldTheEasierNotes) {
       std::sort(expected.begin(), expected.end());
     }
     EXPECT_EQ(got, expected) << NoteTabName(c.tab);
+  }
+}
+
+TEST(ContentNoteGenerator, MetreLevelsHoldAtTheToleranceEdgesForEveryDivision) {
+  // Onsets on and just off each grid line (within a 64th note counts as on), for divisions whose
+  // eighth and sixteenth grids sit inside the beat's and for ones whose do not, down to a division
+  // so small that every tick is a sixteenth. Each tab must hold exactly the onsets of its level or
+  // easier, as the rule computes it here. Most onsets sit on the sixteenth grid, so the line is a
+  // quantised one.
+  for (const std::uint32_t q : {96u, 100u, 480u, 90u, 98u, 7u, 6u, 4u}) {
+    const std::uint32_t tol = q / 16;
+    auto near = [tol](std::uint32_t tick, std::uint32_t step) {
+      if (step <= 1) return true;
+      const std::uint32_t r = tick % step;
+      return std::min(r, step - r) <= tol;
+    };
+    auto level = [&](std::uint32_t tick) {
+      if (near(tick, 4 * q)) return 0;
+      if (near(tick, q)) return 1;
+      if (near(tick, q / 2)) return 2;
+      if (near(tick, q / 4)) return 3;
+      return 4;
+    };
+    std::set<std::uint32_t> ticks;
+    for (std::uint32_t i = 0; i < 256 && q / 4 > 0; ++i) ticks.insert(i * (q / 4));
+    for (std::uint32_t beat = 1; beat < 8; ++beat) {
+      for (const std::uint32_t line : {beat * q, beat * q + q / 2}) {
+        for (const std::uint32_t off : {tol, tol + 1}) {
+          ticks.insert(line - off);
+          ticks.insert(line + off);
+        }
+      }
+    }
+    MidiWriter w(1, static_cast<std::uint16_t>(q));
+    MidiTrackWriter& t = w.AddTrack();
+    std::uint32_t now = 0;
+    for (const std::uint32_t tick : ticks) {
+      t.NoteOn(tick - now, 0, 72, 90).NoteOff(0, 0, 72);
+      now = tick;
+    }
+    t.EndOfTrack();
+    const Bytes bytes = w.Bytes();
+    std::size_t onGrid = 0;
+    for (const std::uint32_t tick : ticks) onGrid += level(tick) < 4;
+    ASSERT_GE(onGrid * 10, ticks.size() * 9) << "q " << q;
+    for (int tab = 0; tab < 5; ++tab) {
+      std::vector<float> expected;
+      for (const std::uint32_t tick : ticks) {
+        if (level(tick) <= tab) expected.push_back(static_cast<float>(0.5 * tick / q));
+      }
+      const auto r = Generate(bytes, static_cast<NoteTab>(tab));
+      ASSERT_TRUE(r.error.empty()) << r.error;
+      const std::vector<float> got = Times(*r.notes);
+      ASSERT_EQ(got.size(), expected.size()) << "q " << q << ", " << NoteTabName(static_cast<NoteTab>(tab));
+      for (std::size_t i = 0; i < got.size(); ++i) EXPECT_NEAR(got[i], expected[i], 1e-5) << "q " << q << ", " << i;
+    }
   }
 }
 
