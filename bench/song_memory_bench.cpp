@@ -3,7 +3,8 @@
 //     4-minute and of a 60-minute song, each in a process of its own (goal: within 10 MiB);
 //   - the time from AudioClip::Open to playable for each song with its Info frame and without
 //     one (goal: without within 120 % of with, at any length), and until the exact length is
-//     known (without an Info frame the clip's worker counts the frames after Open returns).
+//     known (without an Info frame the clip's worker counts the frames after Open returns); each
+//     opening starts from cold caches, alternately with and without.
 //
 //   build/song_memory_bench [--minutes M ...] [--open-only]     (default 4 and 60)
 //
@@ -142,11 +143,23 @@ struct OpenTimes {
   double length = 0;    // until the exact length is known as well (samples() returns)
 };
 
-// Median times from AudioClip::Open over `reps` openings.
+// Reads through more memory than the processor's caches hold, so that every opening starts from
+// the same cold caches. Without it each opening inherited what the one before left: after a clip
+// without an Info frame, whose worker had just read every frame header of the whole file (58 MB
+// for an hour), the next opening ran 15-25 % slower, whichever kind of file it was.
+void ColdCaches() {
+  static std::vector<unsigned char> junk(std::size_t{96} << 20, 1);
+  unsigned sum = 0;
+  for (std::size_t i = 0; i < junk.size(); i += 64) sum += junk[i]++;
+  if (sum == 0) std::fprintf(stderr, " ");  // keeps the reads
+}
+
+// Median times from AudioClip::Open over `reps` openings, each from cold caches.
 OpenTimes OpenMs(const fs::path& mp3, int reps) {
   std::vector<double> playable, length;
   for (int i = 0; i < reps; ++i) {
     std::string error;
+    ColdCaches();
     const auto t0 = Clock::now();
     auto clip = engine::AudioClip::Open(mp3.string(), &error);
     playable.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
