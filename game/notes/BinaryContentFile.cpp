@@ -415,6 +415,8 @@ class MidiFileReader {
         NoteEvent* on = ons_ + onCount_;
         const std::uint8_t* at = data + p;
         const std::uint8_t* const last = data + end - 8;
+        // The status byte and the track as the note event's word holds them, for running status.
+        std::uint64_t runningWord = std::uint64_t{running} << 16 | trackWord;
         while (at <= last) {
           const std::uint8_t* q = at;
           std::uint32_t delta = *q++;
@@ -427,9 +429,11 @@ class MidiFileReader {
             }
           }
           std::uint8_t status = running;
+          std::uint64_t statusWord = runningWord;
           if (*q & 0x80) {
             if (*q >= 0xF0) break;
             status = *q++;
+            statusWord = std::uint64_t{status} << 16 | trackWord;
           } else if (status == 0) {
             break;
           }
@@ -443,6 +447,7 @@ class MidiFileReader {
           const unsigned d2 = data2 >> 8;
           at = q + 2;
           running = status;
+          runningWord = statusWord;
           tick += delta;
           if constexpr (kKeep) {
             const MidiChannelEvent k = kChannelKinds[2 * (high & 0x07) + (d2 == 0)];
@@ -452,7 +457,7 @@ class MidiFileReader {
           // Written whatever the event, kept (counted) only for note-ons and note-offs, and as a
           // note-on only for a sounding one.
           const bool sounds = (high == 0x9) & (d2 != 0);
-          const std::uint64_t rest = data2 | std::uint64_t{status} << 16 | std::uint64_t{sounds} << 24 | trackWord;
+          const std::uint64_t rest = data2 | statusWord | std::uint64_t{sounds} << 24;
           PutNoteEvent(note, tick, rest);
           PutNoteEvent(on, tick, rest);
           note += high <= 0x9;
