@@ -7,9 +7,9 @@
 //               note-ons' seconds, smf_delete (a caller must free what it loaded, so it is timed)
 //   mido        read the file, MidiFile, iteration in time order collecting note-on times (python3,
 //               the interpreter's start-up left out)
-// Each reader makes passes over the whole list until --min-time seconds have gone (and at least
-// three passes); the median pass counts. Files are read from disk inside every pass (the page
-// cache serves them after the first).
+// The C++ readers make passes over the whole list in turn (each for a fifth of --min-time at a
+// time) until each has made three and spent --min-time seconds; the median pass counts. Files
+// are read from disk inside every pass (the page cache serves them after the first).
 //
 //   build/notes_bench [--min-time S] [--no-mido] [--no-libsmf] [DIR|FILE ...]
 //
@@ -239,23 +239,56 @@ struct Result {
   bool ran = false;
 };
 
-// Passes of `pass` (which returns the files that failed) until minTime has gone, at least three.
-Result TimePasses(const std::string& name, double minTime, const std::function<std::size_t(std::size_t&)>& pass) {
-  Result r;
-  r.name = name;
-  r.ran = true;
-  std::vector<double> times;
-  const auto start = Clock::now();
-  do {
-    std::size_t notes = 0;
-    const auto t0 = Clock::now();
-    r.failed = pass(notes);
-    times.push_back(std::chrono::duration<double>(Clock::now() - t0).count());
-    r.notes = notes;
-  } while (times.size() < 3 || std::chrono::duration<double>(Clock::now() - start).count() < minTime);
-  std::sort(times.begin(), times.end());
-  r.seconds = times[times.size() / 2];
-  return r;
+// One reader's job: a pass over the whole corpus, returning the files that failed and adding up
+// the note-ons (or game notes) it found.
+struct Job {
+  std::string name;
+  std::function<std::size_t(std::size_t&)> pass;
+};
+
+// The jobs' passes in turn, round after round, each round starting at the next job: this machine
+// has slow spells of a few seconds, and in turn they fall on every reader alike instead of on
+// whichever ran alone then. In a round a job makes passes for a fifth of minTime (at least one);
+// once it has made three passes and spent minTime it sits the further rounds out. The median pass
+// counts.
+std::vector<Result> TimeInTurn(const std::vector<Job>& jobs, double minTime) {
+  struct Timing {
+    std::vector<double> times;
+    double spent = 0;
+    Result r;
+  };
+  std::vector<Timing> timing(jobs.size());
+  auto enough = [minTime](const Timing& t) { return t.times.size() >= 3 && t.spent >= minTime; };
+  for (std::size_t round = 0;; ++round) {
+    bool ran = false;
+    for (std::size_t k = 0; k < jobs.size(); ++k) {
+      const std::size_t j = (k + round) % jobs.size();
+      Timing& t = timing[j];
+      double slice = 0;
+      while (!enough(t) && (slice == 0 || slice < minTime / 5)) {
+        std::size_t notes = 0;
+        const auto t0 = Clock::now();
+        t.r.failed = jobs[j].pass(notes);
+        const double seconds = std::chrono::duration<double>(Clock::now() - t0).count();
+        t.times.push_back(seconds);
+        t.spent += seconds;
+        slice += seconds;
+        t.r.notes = notes;
+        ran = true;
+      }
+    }
+    if (!ran) break;
+  }
+  std::vector<Result> results;
+  for (std::size_t j = 0; j < jobs.size(); ++j) {
+    Timing& t = timing[j];
+    std::sort(t.times.begin(), t.times.end());
+    t.r.name = jobs[j].name;
+    t.r.ran = true;
+    t.r.seconds = t.times[t.times.size() / 2];
+    results.push_back(t.r);
+  }
+  return results;
 }
 
 // Times mido over the corpus in one pass inside python (interpreter start-up excluded).
@@ -342,54 +375,57 @@ int main(int argc, char** argv) {
   std::printf("corpus: %zu files, %.2f MB (%zu to %zu bytes)%s\n", c.paths.size(), c.bytes / 1e6, c.smallest, c.largest,
               args.empty() ? ", the benchmark's own" : "");
 
-  std::vector<Result> rows;
-  rows.push_back(TimePasses("all events", minTime, [&](std::size_t& notes) {
-    std::size_t failed = 0;
-    for (const std::string& p : c.paths) {
-      const BinaryContentFile file(ReadFile(p));
-      if (!file.IsValid()) ++failed;
-      notes += AllNoteOns(file).size();
-    }
-    return failed;
-  }));
-  rows.push_back(TimePasses("game path", minTime, [&](std::size_t& notes) {
-    std::size_t failed = 0;
-    for (const std::string& p : c.paths) {
-      NoteGeneration::GetNotes(
-          ReadFile(p), NoteTab::Easy, [&](std::shared_ptr<NoteList> list, float) { notes += list->size(); },
-          [&](const std::string&) { ++failed; });
-    }
-    return failed;
-  }));
+  std::vector<Job> jobs;
+  jobs.push_back({"all events", [&](std::size_t& notes) {
+                    std::size_t failed = 0;
+                    for (const std::string& p : c.paths) {
+                      const BinaryContentFile file(ReadFile(p));
+                      if (!file.IsValid()) ++failed;
+                      notes += AllNoteOns(file).size();
+                    }
+                    return failed;
+                  }});
+  jobs.push_back({"game path", [&](std::size_t& notes) {
+                    std::size_t failed = 0;
+                    for (const std::string& p : c.paths) {
+                      NoteGeneration::GetNotes(
+                          ReadFile(p), NoteTab::Easy,
+                          [&](std::shared_ptr<NoteList> list, float) { notes += list->size(); },
+                          [&](const std::string&) { ++failed; });
+                    }
+                    return failed;
+                  }});
 #ifdef TILTRUN_HAVE_LIBSMF
   if (libsmf) {
-    rows.push_back(TimePasses("libsmf", minTime, [&](std::size_t& notes) {
-      std::size_t failed = 0;
-      double sum = 0;
-      for (const std::string& p : c.paths) {
-        const Bytes bytes = ReadFile(p);
-        smf_t* smf = smf_load_from_memory(bytes.data(), static_cast<int>(bytes.size()));
-        if (smf == nullptr) {
-          ++failed;
-          continue;
-        }
-        smf_event_t* ev;
-        while ((ev = smf_get_next_event(smf)) != nullptr) {
-          if (ev->midi_buffer_length == 3 && (ev->midi_buffer[0] & 0xF0) == 0x90 && ev->midi_buffer[2] > 0) {
-            sum += ev->time_seconds;
-            ++notes;
-          }
-        }
-        smf_delete(smf);
-      }
-      if (sum < 0) std::printf("?");  // keeps the sum alive
-      return failed;
-    }));
+    jobs.push_back({"libsmf", [&](std::size_t& notes) {
+                      std::size_t failed = 0;
+                      double sum = 0;
+                      for (const std::string& p : c.paths) {
+                        const Bytes bytes = ReadFile(p);
+                        smf_t* smf = smf_load_from_memory(bytes.data(), static_cast<int>(bytes.size()));
+                        if (smf == nullptr) {
+                          ++failed;
+                          continue;
+                        }
+                        smf_event_t* ev;
+                        while ((ev = smf_get_next_event(smf)) != nullptr) {
+                          if (ev->midi_buffer_length == 3 && (ev->midi_buffer[0] & 0xF0) == 0x90 &&
+                              ev->midi_buffer[2] > 0) {
+                            sum += ev->time_seconds;
+                            ++notes;
+                          }
+                        }
+                        smf_delete(smf);
+                      }
+                      if (sum < 0) std::printf("?");  // keeps the sum alive
+                      return failed;
+                    }});
   }
 #else
   (void)libsmf;
   std::printf("libsmf: not built in (Debian libsmf-dev)\n");
 #endif
+  std::vector<Result> rows = TimeInTurn(jobs, minTime);
   if (mido) {
     Result m = RunMido(c);
     if (m.ran) {
