@@ -148,10 +148,8 @@ struct OpenTimes {
 // without an Info frame, whose worker had just read every frame header of the whole file (58 MB
 // for an hour), the next opening ran 15-25 % slower, whichever kind of file it was.
 void ColdCaches() {
-  static std::vector<unsigned char> junk(std::size_t{96} << 20, 1);
-  unsigned sum = 0;
-  for (std::size_t i = 0; i < junk.size(); i += 64) sum += junk[i]++;
-  if (sum == 0) std::fprintf(stderr, " ");  // keeps the reads
+  static std::vector<unsigned char> junk(std::size_t{96} << 20);
+  for (std::size_t i = 0; i < junk.size(); i += 64) ++junk[i];  // a read and a write per cache line
 }
 
 // Median times from AudioClip::Open over `reps` openings, each from cold caches.
