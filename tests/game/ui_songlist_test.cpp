@@ -25,6 +25,7 @@
 #include "game/ui/UILoading.h"
 #include "game/ui/UIMain.h"
 #include "game/ui/UIPopup.h"
+#include "game/ui/UISetting.h"
 #include "game/ui/UiTapper.h"
 #include "game/ui/WindowMgr.h"
 #include "sdk/ads/AdMediation.h"
@@ -219,6 +220,17 @@ TEST_F(SongListTest, OtherScreenShapesKeepEveryControlOnScreen) {
     ASSERT_TRUE(tapper->Tap(ui->settingBtn->gameObject()));
     ASSERT_TRUE(Until([] { return Open("UISetting"); }, 5));
   }
+  // A window's button clicks as it is tapped: the click plays on the sound output.
+  MusicCtrl* music = MusicCtrl::Instance();
+  music->soundSoure->Stop();
+  UISetting* settings = UISetting::Instance();
+  ASSERT_TRUE(settings && settings->closeBtn);
+  host->RunFrames(30);  // the window has opened
+  ASSERT_TRUE(tapper->Tap(settings->closeBtn->gameObject()));
+  ASSERT_TRUE(Until([&] { return music->soundSoure->isPlaying() || !tapper->busy(); }, 2));
+  host->RunFrames(1);
+  EXPECT_EQ(music->soundSoure->clip(), music->btnClick.ptr);
+  EXPECT_TRUE(music->soundSoure->isPlaying());
 }
 
 TEST_F(SongListTest, SongOneThroughLoadingIntoTheRunAndTheFirstTapStartsIt) {
