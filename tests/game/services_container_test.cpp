@@ -233,9 +233,10 @@ TEST_F(ContainerTest, TasksQueuedBeforeTheServiceExistsRunAtItsFirstFrame) {
   DoOnMainThread::QueueOnMainThread([&] { ++ran; });
   host.RunFrames(2);
   EXPECT_EQ(ran, 0);
-  Boot();
-  host.RunFrames(1);
+  Boot();  // the service's first frame
   EXPECT_EQ(ran, 1);
+  host.RunFrames(1);
+  EXPECT_EQ(ran, 1) << "a task runs once";
 }
 
 }  // namespace

@@ -2,7 +2,6 @@
 // raised only when beaten, two recommended songs, and its buttons tapped on screen.
 #include <gtest/gtest.h>
 
-
 #include <cstring>
 #include <set>
 
