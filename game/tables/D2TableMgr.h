@@ -12,7 +12,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/resources/Resources.h"
-#include "game/core/TypeName.h"
+#include "game/base/TypeName.h"
 #include "game/tables/OrderedMap.h"
 #include "game/tables/RefBase.h"
 

@@ -7,7 +7,7 @@
 #include <functional>
 #include <string>
 
-#include "game/core/SingletonMonoBehavior.h"
+#include "game/base/SingletonMonoBehavior.h"
 
 class AdCtrl : public SingletonMonoBehavior<AdCtrl> {
  public:

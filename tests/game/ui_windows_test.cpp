@@ -10,7 +10,7 @@
 #include "engine/core/Random.h"
 #include "engine/host/HeadlessHost.h"
 #include "engine/io/Prefs.h"
-#include "game/core/GameStateCtrl.h"
+#include "game/flow/GameStateCtrl.h"
 #include "game/songs/MusicCtrl.h"
 #include "game/tables/RefLanguage.h"
 #include "game/ui/LangProxy.h"
