@@ -49,7 +49,7 @@ void UIWin::InitCtrl() {
   }
   if (homeBtn) homeBtn->onClick.AddListener([this] { OnHome(); });
   if (replayBtn) replayBtn->onClick.AddListener([this] { OnReplay(); });
-  AdCtrl::Instance()->LoadInterstitial();
+  AdCtrl::Instance()->LoadInterstitial("UIWin");
   if (UIRootTwoD::Instance()) UIRootTwoD::Instance()->SetCharacter(character);
 }
 
