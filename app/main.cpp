@@ -18,7 +18,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Platform.h"
 #include "engine/io/Prefs.h"
-#include "game/core/GameStateCtrl.h"
+#include "game/flow/GameStateCtrl.h"
 #include "game/notes/NotesCommand.h"
 #include "game/ui/WindowMgr.h"
 
