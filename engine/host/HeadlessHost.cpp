@@ -4,8 +4,8 @@
 #include "engine/core/Time.h"
 #include "engine/host/EngineSystems.h"
 #include "engine/host/FrameClock.h"
-#include "engine/host/FrameLoop.h"
 #include "engine/input/Input.h"
+#include "engine/loop/FrameLoop.h"
 
 namespace engine {
 

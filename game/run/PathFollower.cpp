@@ -12,9 +12,9 @@
 #include "engine/physics/Rigidbody.h"
 #include "engine/render/Camera.h"
 #include "engine/tween/Tweens.h"
-#include "game/core/GameStateCtrl.h"
-#include "game/core/ObjectPool.h"
-#include "game/core/TimeCtrl.h"
+#include "game/base/ObjectPool.h"
+#include "game/flow/GameStateCtrl.h"
+#include "game/flow/TimeCtrl.h"
 #include "game/run/GameConfig.h"
 #include "game/run/GameManager.h"
 #include "game/run/ResourceManager.h"
@@ -253,7 +253,7 @@ void PathFollower::Control() {
 }
 
 void PathFollower::CarFall() {
-  auto fall = [this](Transform* pivot, TweenPtr* slot) {
+  auto fall = [](Transform* pivot, TweenPtr* slot) {
     if (!pivot) return;
     TweenPtr tw = Tweens::LocalRotate(pivot, {0, 0, 0}, 1000.0f)->SetSpeedBased()->SetEase(Ease::Linear);
     std::weak_ptr<Tween> weak = tw;

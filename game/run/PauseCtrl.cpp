@@ -4,8 +4,8 @@
 #include "engine/core/ComponentRegistry.h"
 #include "engine/core/Time.h"
 #include "engine/input/Input.h"
-#include "game/core/GameStateCtrl.h"
-#include "game/core/TimeCtrl.h"
+#include "game/flow/GameStateCtrl.h"
+#include "game/flow/TimeCtrl.h"
 #include "game/songs/MusicCtrl.h"
 #include "game/ui/WindowMgr.h"
 
