@@ -193,7 +193,7 @@ def ui_ingame():
                                                       "effectDistance": [4, -4]}], [
                      # The streak's multiplier, right of the score; hidden at x1.
                      node("streak", rect((290, 0), (180, 90)),
-                          text("x2", 64, GOLD, LEFT, lang=False) + [
+                          text("", 64, GOLD, LEFT, lang=False) + [
                               {"type": "Outline", "effectColor": [0.17, 0.13, 0.25, 0.8], "effectDistance": [3, -3]}],
                           active=False)]),
             node("tut", stretch(), [], [
