@@ -11,8 +11,8 @@
 #include "engine/tween/Tweens.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/RectTransform.h"
-#include "game/core/TimeCtrl.h"
 #include "game/data/DataMgr.h"
+#include "game/flow/TimeCtrl.h"
 #include "game/run/GameManager.h"
 #include "game/run/PathFollower.h"
 #include "game/run/RunMath.h"
@@ -61,7 +61,7 @@ void UIWin::InitCtrl() {
   langRegistered_ = true;
   if (homeBtn) homeBtn->onClick.AddListener([this] { OnHome(); });
   if (replayBtn) replayBtn->onClick.AddListener([this] { OnReplay(); });
-  AdCtrl::Instance()->LoadInterstitial();
+  AdCtrl::Instance()->LoadInterstitial("UIWin");
   if (UIRootTwoD::Instance()) UIRootTwoD::Instance()->SetCharacter(character);
 }
 

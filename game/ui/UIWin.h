@@ -10,7 +10,7 @@
 #include "engine/tween/Tween.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Text.h"
-#include "game/core/Send.h"
+#include "game/base/Send.h"
 #include "game/ui/BaseWindow.h"
 
 class UICharacterProxy;

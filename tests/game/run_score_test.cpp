@@ -6,7 +6,7 @@
 #include <climits>
 #include <string>
 
-#include "game/core/TimeCtrl.h"
+#include "game/flow/TimeCtrl.h"
 #include "game/run/RunScore.h"
 #include "game/songs/MusicCtrl.h"
 #include "game/ui/UIIngame.h"
