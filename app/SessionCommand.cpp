@@ -1,6 +1,6 @@
 #include "app/SessionCommand.h"
 
-#include <SDL.h>
+#include <SDL2/SDL.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -131,9 +131,9 @@ bool AdvertOnScreen() {
 
 // What the player sees, boiled down: every drawn graphic with its place, colour, fill and text,
 // the open windows, and how far the run has gone.
-size_t ScreenSignature() {
-  size_t h = 1469598103934665603ull;
-  auto mix = [&h](size_t v) { h = (h ^ v) * 1099511628211ull; };
+uint64_t ScreenSignature() {
+  uint64_t h = 1469598103934665603ull;
+  auto mix = [&h](uint64_t v) { h = (h ^ v) * 1099511628211ull; };
   auto mixf = [&mix](float f) { mix(std::hash<float>()(f)); };
   for (const engine::UIElement& e : engine::EventSystem::Collect()) {
     engine::Graphic* g = e.graphic;
@@ -209,7 +209,7 @@ class SessionBot {
 
  private:
   void WatchScreen() {
-    size_t sig = ScreenSignature();
+    uint64_t sig = ScreenSignature();
     int64_t now = engine::Time::frameTicks();
     if (sig != lastSig_ || frame_ == 1) {
       lastSig_ = sig;
@@ -388,7 +388,7 @@ class SessionBot {
   std::mt19937_64 rng_;
   long frame_ = 0;
   int64_t sameSince_ = 0;
-  size_t lastSig_ = 0;
+  uint64_t lastSig_ = 0;
   std::string error_, song_, view_;
   int64_t lookUntil_ = 0;
   std::chrono::steady_clock::time_point lastLookFrame_{};
@@ -476,6 +476,22 @@ int RunSessionCommand(Options& opt) {
   // no display, drawn and fed SDL events all the same, with frames of fixed length.
   std::unique_ptr<SessionBot> bot;
   bool ended = false;
+  // What follows the runs: the summary and the exit status.
+  auto wrapUp = [&](int hostResult) {
+    if (hostResult != 0) return 1;
+    engine::Prefs::Save();
+    double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    bot->PrintSummary(wall);
+    if (!bot->error().empty()) {
+      std::fprintf(stderr, "tiltrun: session: %s\n", bot->error().c_str());
+      return 1;
+    }
+    if (!ended) {
+      std::fprintf(stderr, "tiltrun: session: out of frames before %d runs\n", opt.runs);
+      return 1;
+    }
+    return 0;
+  };
   if (window) {
     engine::ScriptedPointer finger;
     SdlFingerMirror mirror;
@@ -493,23 +509,15 @@ int RunSessionCommand(Options& opt) {
         engine::SdlHost::RequestQuit();
       }
     };
-    if (engine::SdlHost::Run(o) != 0) return 1;
-  } else {
-    engine::HeadlessHost host;
-    bot = std::make_unique<SessionBot>(host.pointer(), opt.runs, answer, seed);
-    host.EveryFrame([&] { bot->Step(); });
-    ended = host.RunUntil([&] { return bot->done(); }, frames);
+    // A page never gets back here (the browser runs the frames): the summary is printed at the end.
+    int rc = 1;
+    o.onEnd = [&](int result) { rc = wrapUp(result); };
+    engine::SdlHost::Run(o);
+    return rc;
   }
-  engine::Prefs::Save();
-  double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  bot->PrintSummary(wall);
-  if (!bot->error().empty()) {
-    std::fprintf(stderr, "tiltrun: session: %s\n", bot->error().c_str());
-    return 1;
-  }
-  if (!ended) {
-    std::fprintf(stderr, "tiltrun: session: out of frames before %d runs\n", opt.runs);
-    return 1;
-  }
-  return 0;
+  engine::HeadlessHost host;
+  bot = std::make_unique<SessionBot>(host.pointer(), opt.runs, answer, seed);
+  host.EveryFrame([&] { bot->Step(); });
+  ended = host.RunUntil([&] { return bot->done(); }, frames);
+  return wrapUp(0);
 }

@@ -269,7 +269,7 @@ void PathFollower::Control() {
 }
 
 void PathFollower::CarFall() {
-  auto fall = [this](Transform* pivot, TweenPtr* slot) {
+  auto fall = [](Transform* pivot, TweenPtr* slot) {
     if (!pivot) return;
     TweenPtr tw = Tweens::LocalRotate(pivot, {0, 0, 0}, 1000.0f)->SetSpeedBased()->SetEase(Ease::Linear);
     std::weak_ptr<Tween> weak = tw;
