@@ -3,8 +3,8 @@
 #include "engine/core/ComponentRegistry.h"
 #include "engine/core/Log.h"
 #include "engine/render/RenderSettings.h"
-#include "game/core/GameStateCtrl.h"
-#include "game/core/TimeCtrl.h"
+#include "game/flow/GameStateCtrl.h"
+#include "game/flow/TimeCtrl.h"
 #include "game/run/GameConfig.h"
 #include "game/run/PathFollower.h"
 #include "game/run/ResourceManager.h"
@@ -35,6 +35,7 @@ void GameManager::ResetGame() {
   if (_player) {
     if (_player->_effWin) _player->_effWin->SetActive(false);
     _player->countLose = 0;
+    _player->runScore.Reset();
     _player->RemoveObs();
   }
   TimeCtrl::Instance()->curTimeMusic = 0;
@@ -86,7 +87,16 @@ void GameManager::Continue() {
   if (_player) {
     _player->CarFall();
     _player->CheckSpeed();
+    _player->runScore.Break();
+    OnScore(0, _player->runScore.multiplier());
   }
+}
+
+void GameManager::OnScore(int points, int multiplier) {
+  UIIngame* ui = UIIngame::Instance();
+  if (!ui) return;
+  if (points > 0) ui->ShowScore(points);
+  ui->ShowMultiplier(multiplier);
 }
 
 void GameManager::GameOver() {

@@ -2,7 +2,7 @@
 // Drives one run of one song: reset, placement, first tap, revive offer, continue, game over.
 // Keeps no state of its own beyond the vehicle it drives.
 #include "engine/core/FieldVisitor.h"
-#include "game/core/SingletonMonoBehavior.h"
+#include "game/base/SingletonMonoBehavior.h"
 
 class PathFollower;
 
@@ -20,4 +20,7 @@ class GameManager : public SingletonMonoBehavior<GameManager> {
   void Continue();
   void GameOver();
   void OnIngame() {}
+  // The run scored `points` (0: only the streak changed); the display shows the new total and
+  // the streak's multiplier.
+  void OnScore(int points, int multiplier);
 };

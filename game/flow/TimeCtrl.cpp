@@ -1,0 +1,48 @@
+#include "game/flow/TimeCtrl.h"
+
+#include "engine/core/ComponentRegistry.h"
+#include "engine/core/Time.h"
+#include "game/flow/GameStateCtrl.h"
+#include "game/songs/MusicCtrl.h"
+#include "game/ui/UIIngame.h"
+
+TILTRUN_COMPONENT(TimeCtrl);
+
+void TimeCtrl::Awake() {
+  if (!CheckInstance()) return;
+  engine::Object::DontDestroyOnLoad(gameObject());
+  Send::RegisterMsg(SendType::InitScene, {this, &TimeCtrl::Init});
+  registered_ = true;
+}
+
+void TimeCtrl::OnDestroy() {
+  if (registered_) Send::UnregisterMsg(SendType::InitScene, {this, &TimeCtrl::Init});
+}
+
+void TimeCtrl::Init(const ObjArray&) {
+  noteDatas = MusicCtrl::Instance()->noteDatas;
+  isStartUpdate = true;
+  curTimeMusic = 0.0f;
+  indexSong = 0;
+}
+
+void TimeCtrl::OnUpdate() {
+  if (GameStateCtrl::Instance()->IsNotInGame() || !isStartUpdate) return;
+  if (curTimeMusic != lastWritten_) ticks_ = engine::Time::SecondsToTicks(curTimeMusic);
+  ticks_ += engine::Time::fixedDeltaTicks();
+  curTimeMusic = static_cast<float>(engine::Time::TicksToSeconds(ticks_));
+  lastWritten_ = curTimeMusic;
+
+  const NoteList& notes = *noteDatas;
+  int last = static_cast<int>(notes.size()) - 1;
+  if (indexSong >= 0 && indexSong < last && curTimeMusic >= notes[static_cast<size_t>(indexSong)].timeAppear)
+    ++indexSong;
+
+  float p = GetPercent();
+  if (p <= 1.0f)
+    if (UIIngame* ui = UIIngame::Instance()) ui->MoveBar(p);
+}
+
+float TimeCtrl::GetPercent() const { return GetPercent(curTimeMusic); }
+
+float TimeCtrl::GetPercent(float value) const { return value / MusicCtrl::Instance()->GetLength(); }

@@ -1,0 +1,22 @@
+#include "game/flow/TimingMeter.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/audio/AudioClock.h"
+#include "engine/core/Time.h"
+#include "game/flow/GameStateCtrl.h"
+#include "game/flow/TimeCtrl.h"
+
+void TimingMeter::Sample() {
+  const engine::AudioClockFrame& f = engine::AudioClock::frame();
+  const bool inGame = GameStateCtrl::HasInstance() && !GameStateCtrl::Instance()->IsNotInGame();
+  if (TimeCtrl::HasInstance()) curTimeMusic_ = TimeCtrl::Instance()->curTimeMusic;
+  // A reading of another frame (none yet, or a host that records none) says nothing.
+  playing_ = f.playing && inGame && f.frameTicks == engine::Time::frameTicks();
+  if (!playing_) return;
+  const double sinceStep = engine::Time::TicksToSeconds(engine::Time::frameTicks() - engine::Time::fixedTicks());
+  audioTime_ = f.heard;
+  error_ = curTimeMusic_ - (f.heard - engine::AudioClock::offset() - sinceStep);
+  maxSyncError_ = std::max(maxSyncError_, std::abs(error_));
+}
