@@ -5,8 +5,8 @@
 
 #include "engine/core/ComponentRegistry.h"
 #include "engine/render/RenderSettings.h"
-#include "game/core/LocalAssetMgr.h"
-#include "game/core/TimeCtrl.h"
+#include "game/base/LocalAssetMgr.h"
+#include "game/flow/TimeCtrl.h"
 #include "game/run/Scenery.h"
 #include "game/songs/MusicCtrl.h"
 

@@ -9,7 +9,7 @@
 #include "engine/core/Transform.h"
 #include "engine/render/Camera.h"
 #include "engine/render/MeshRenderer.h"
-#include "game/core/LocalAssetMgr.h"
+#include "game/base/LocalAssetMgr.h"
 #include "game/run/PathFollower.h"
 #include "game/songs/MusicCtrl.h"
 #include "game/tables/SongLook.h"
