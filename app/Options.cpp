@@ -27,7 +27,7 @@ void PrintUsage() {
       stderr,
       "usage: tiltrun [--headless] [--data-dir DIR] [--resources DIR] [--frames N] [--seed N]\n"
       "               [--platform android|ios|windows|mac] [--screenshot FILE] [--autoplay[=MODE]]\n"
-      "               [--catalog-url URL] [--show-timing] [--lang en|zh] [--window WxH]\n"
+      "               [--catalog-url URL] [--show-timing] [--lang en|zh] [--window WxH] [--verbose]\n"
       "       tiltrun --autoplay=session [--runs N] [--revive accept|decline|mixed] [--offscreen] [options above]\n"
       "       tiltrun play (--mp3 FILE --mid FILE | --song N) [options above]\n"
       "       tiltrun notes FILE.mid [--tab NAME] [--all-notes] [--json]\n"
@@ -66,6 +66,8 @@ bool ParseOptions(int argc, char** argv, int first, Options* opt, bool allowSong
     std::string v;
     if (a == "--headless") {
       opt->headless = true;
+    } else if (a == "--verbose") {
+      opt->verbose = true;
     } else if (a == "--show-timing") {
       opt->showTiming = true;
     } else if (a == "--data-dir") {
@@ -159,6 +161,8 @@ bool ParseOptions(int argc, char** argv, int first, Options* opt, bool allowSong
       return false;
     }
   }
+  // The console shows what needs a person's attention; every line still reaches the log's sinks.
+  engine::Log::SetEchoLevel(opt->verbose ? engine::LogLevel::Info : engine::LogLevel::Warning);
   return true;
 }
 

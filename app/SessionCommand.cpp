@@ -26,8 +26,8 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
-#include "game/core/GameStateCtrl.h"
-#include "game/core/TimeCtrl.h"
+#include "game/flow/GameStateCtrl.h"
+#include "game/flow/TimeCtrl.h"
 #include "game/run/GameManager.h"
 #include "game/run/PathFollower.h"
 #include "game/run/RunBot.h"
@@ -439,6 +439,20 @@ int RunSessionCommand(Options& opt) {
   ReviveAnswer answer = ReviveAnswer::accept;
   if (opt.revive == "decline") answer = ReviveAnswer::decline;
   else if (opt.revive == "mixed") answer = ReviveAnswer::mixed;
+  // The first line says what the bot does on purpose and why runs end sooner than their songs.
+  bool window = !opt.headless && (HaveDisplay() || opt.offscreen);
+  const char* plan = answer == ReviveAnswer::accept
+                         ? "crashes once a run on purpose, to meet the revive offer, watches the video and goes on"
+                     : answer == ReviveAnswer::decline
+                         ? "crashes once a run on purpose and declines the revive offer, so each run ends there"
+                         : "passes, crashes once or crashes twice by a seeded choice each run, and answers the "
+                           "revive offer by a seeded choice";
+  const char* clock = window && !opt.offscreen
+                          ? "frames in real time: each run lasts as long as its song"
+                          : "frames of a fixed 1/60 s run as fast as the machine can: a 3-minute run takes seconds";
+  std::printf("{\"session\":true,\"runs\":%d,\"revive\":\"%s\",\"bot\":\"%s\",\"frames\":\"%s\"}\n", opt.runs,
+              opt.revive.c_str(), plan, clock);
+  std::fflush(stdout);
   if (!BootGame(opt)) return 1;
   const GameShutdown shutdown;
   auto start = std::chrono::steady_clock::now();
@@ -447,7 +461,6 @@ int RunSessionCommand(Options& opt) {
   long frames = opt.frames >= 0 ? opt.frames : 60L * 60 * 10 * std::max(1, opt.runs);
   // A window on the display; with --offscreen one through SDL's offscreen driver when there is
   // no display, drawn and fed SDL events all the same, with frames of fixed length.
-  bool window = !opt.headless && (HaveDisplay() || opt.offscreen);
   std::unique_ptr<SessionBot> bot;
   bool ended = false;
   if (window) {

@@ -17,7 +17,7 @@
 #include "engine/core/Application.h"
 #include "engine/core/Log.h"
 #include "engine/io/Prefs.h"
-#include "game/core/GameStateCtrl.h"
+#include "game/flow/GameStateCtrl.h"
 #include "game/notes/NotesCommand.h"
 #include "game/ui/WindowMgr.h"
 

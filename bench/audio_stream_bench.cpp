@@ -41,9 +41,9 @@
 #include "engine/core/Random.h"
 #include "engine/core/Scene.h"
 #include "engine/host/SdlHost.h"
-#include "game/core/GameStateCtrl.h"
-#include "game/core/Launch.h"
-#include "game/core/Send.h"
+#include "game/base/Send.h"
+#include "game/flow/GameStateCtrl.h"
+#include "game/flow/Launch.h"
 #include "game/run/RunBot.h"
 #include "game/songs/MusicCtrl.h"
 

@@ -18,7 +18,7 @@
 #include "engine/core/Scene.h"
 #include "engine/host/HeadlessHost.h"
 #include "engine/host/OffscreenView.h"
-#include "game/core/Launch.h"
+#include "game/flow/Launch.h"
 #include "game/run/GameManager.h"
 #include "game/run/PathFollower.h"
 #include "game/run/RunBot.h"

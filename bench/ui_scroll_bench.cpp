@@ -17,7 +17,7 @@
 #include "engine/host/HeadlessHost.h"
 #include "engine/host/OffscreenView.h"
 #include "engine/ui/RectTransform.h"
-#include "game/core/Launch.h"
+#include "game/flow/Launch.h"
 #include "game/ui/UIMain.h"
 #include "game/ui/WindowMgr.h"
 

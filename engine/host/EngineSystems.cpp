@@ -3,7 +3,7 @@
 #include "engine/audio/AudioClock.h"
 #include "engine/audio/NullAudioDevice.h"
 #include "engine/core/Time.h"
-#include "engine/host/FrameLoop.h"
+#include "engine/loop/FrameLoop.h"
 #include "engine/net/WebRequest.h"
 #include "engine/physics/Physics.h"
 #include "engine/tween/Tween.h"

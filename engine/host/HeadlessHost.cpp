@@ -3,8 +3,8 @@
 #include "engine/core/Application.h"
 #include "engine/core/Time.h"
 #include "engine/host/EngineSystems.h"
-#include "engine/host/FrameLoop.h"
 #include "engine/input/Input.h"
+#include "engine/loop/FrameLoop.h"
 
 namespace engine {
 

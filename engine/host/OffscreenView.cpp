@@ -1,6 +1,6 @@
 #include "engine/host/OffscreenView.h"
 
-#include "engine/host/FrameLoop.h"
+#include "engine/loop/FrameLoop.h"
 
 namespace engine {
 

@@ -12,9 +12,9 @@
 #include "engine/core/World.h"
 #include "engine/host/EngineSystems.h"
 #include "engine/host/FrameClock.h"
-#include "engine/host/FrameLoop.h"
 #include "engine/host/GlWindow.h"
 #include "engine/input/Input.h"
+#include "engine/loop/FrameLoop.h"
 
 namespace engine {
 

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "engine/core/Time.h"
-#include "engine/host/FrameLoop.h"
+#include "engine/loop/FrameLoop.h"
 
 namespace engine {
 namespace {

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "engine/host/FrameLoop.h"
 #include "engine/input/Input.h"
+#include "engine/loop/FrameLoop.h"
 #include "engine/render/Screen.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/CanvasGroup.h"

@@ -3,7 +3,7 @@
 #include <memory>
 #include <optional>
 
-#include "game/core/Singleton.h"
+#include "game/base/Singleton.h"
 #include "game/data/SongDB.h"
 #include "game/data/SongData.h"
 

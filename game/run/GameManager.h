@@ -2,7 +2,7 @@
 // Drives one run of one song: reset, placement, first tap, revive offer, continue, game over.
 // Keeps no state of its own beyond the vehicle it drives.
 #include "engine/core/FieldVisitor.h"
-#include "game/core/SingletonMonoBehavior.h"
+#include "game/base/SingletonMonoBehavior.h"
 
 class PathFollower;
 

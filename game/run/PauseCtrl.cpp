@@ -4,7 +4,7 @@
 #include "engine/core/ComponentRegistry.h"
 #include "engine/core/Time.h"
 #include "engine/input/Input.h"
-#include "game/core/GameStateCtrl.h"
+#include "game/flow/GameStateCtrl.h"
 #include "game/songs/MusicCtrl.h"
 #include "game/ui/WindowMgr.h"
 

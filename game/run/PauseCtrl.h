@@ -4,7 +4,7 @@
 // waits stop together on the same frame) and the song's audio pauses, with the pause window on
 // top. Esc, P or the window's button resumes: clock and audio go on from where both stood.
 #include "engine/core/Component.h"
-#include "game/core/SingletonMonoBehavior.h"
+#include "game/base/SingletonMonoBehavior.h"
 
 class PauseCtrl : public SingletonMonoBehavior<PauseCtrl> {
  public:

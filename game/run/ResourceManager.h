@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "engine/core/FieldVisitor.h"
-#include "game/core/SingletonMonoBehavior.h"
+#include "game/base/SingletonMonoBehavior.h"
 
 class ResourceManager : public SingletonMonoBehavior<ResourceManager> {
  public:

@@ -7,8 +7,8 @@
 
 #include "engine/core/Log.h"
 #include "engine/routine/Routine.h"
-#include "game/core/LocalAssetMgr.h"
-#include "game/core/Singleton.h"
+#include "game/base/LocalAssetMgr.h"
+#include "game/base/Singleton.h"
 #include "game/tables/D2TableMgr.h"
 
 template <class T>

@@ -5,7 +5,7 @@
 #include <typeinfo>
 
 #include "engine/core/Log.h"
-#include "game/core/TypeName.h"
+#include "game/base/TypeName.h"
 
 const CellMap* RefBase::lineValue = nullptr;
 

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "engine/core/Log.h"
-#include "game/core/CoDelegator.h"
+#include "game/base/CoDelegator.h"
 #include "game/tables/RefLanguage.h"
 #include "game/tables/RefRoom.h"
 #include "game/tables/RefSong.h"

@@ -1,6 +1,6 @@
 #include "game/tables/RefLanguage.h"
 
-#include "game/core/Send.h"
+#include "game/base/Send.h"
 
 void RefLanguage::LoadByLine(const CellMap& _value, int _line) {
   RefBase::LoadByLine(_value, _line);

@@ -6,6 +6,8 @@
 #include "game/services/ads/IInterstitialAds.h"
 #include "game/services/ads/IVideoAds.h"
 #include "game/services/core/Bootstrap.h"
+#include "game/songs/MusicCtrl.h"
+#include "game/tables/RefSong.h"
 
 TILTRUN_COMPONENT(AdCtrl);
 
@@ -71,6 +73,18 @@ void AdCtrl::ShowVideoAds(Action success, Action fail) {
 void AdCtrl::ShowVideoAds() {
   IVideoAds* video = Bootstrap::GetService<IVideoAds>();
   if (video && video->RewardedVideoAvailability()) video->ShowRewardedVideo();
+}
+
+void AdCtrl::LoadInterstitial(const std::string& forScreen) {
+  AdsContext* context = Bootstrap::GetService<AdsContext>();
+  if (context && !context->SongId && MusicCtrl::Instance()) {
+    int song = MusicCtrl::Instance()->LastSong();
+    const std::shared_ptr<RefSong>* row = RefSong::cacheMap.Find(song);
+    context->Screen = forScreen;
+    context->SongId = std::to_string(song);
+    context->SongName = row && *row ? (*row)->Name : std::string();
+  }
+  LoadInterstitial();
 }
 
 void AdCtrl::LoadInterstitial() {

@@ -7,7 +7,7 @@
 #include <functional>
 #include <string>
 
-#include "game/core/SingletonMonoBehavior.h"
+#include "game/base/SingletonMonoBehavior.h"
 
 class AdCtrl : public SingletonMonoBehavior<AdCtrl> {
  public:
@@ -23,6 +23,10 @@ class AdCtrl : public SingletonMonoBehavior<AdCtrl> {
   static void SetAdsContext(const std::string& type, const std::string& screen, int songId,
                             const std::string& songName);
   void ShowVideoAds();
+  // Preloads an interstitial for the screen that will show it. Before any song is chosen the
+  // advert context is empty; the preload then says the screen and the song the list starts on,
+  // so its events carry no empty parameters.
+  void LoadInterstitial(const std::string& forScreen);
   void LoadInterstitial();
   void ShowInterstitial();
   void LoadBannerAds();

@@ -3,7 +3,7 @@
 #include "engine/core/Instantiate.h"
 #include "engine/core/Log.h"
 #include "engine/tween/Tweens.h"
-#include "game/core/LocalAssetMgr.h"
+#include "game/base/LocalAssetMgr.h"
 #include "game/songs/MusicCtrl.h"
 
 namespace {

@@ -19,7 +19,7 @@
 #include "engine/tween/Tween.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/CanvasGroup.h"
-#include "game/core/TypeName.h"
+#include "game/base/TypeName.h"
 #include "game/ui/WindowInfo.h"
 
 class BaseWindow : public engine::Behaviour {

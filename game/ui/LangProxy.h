@@ -10,7 +10,7 @@
 
 #include "engine/core/Component.h"
 #include "engine/ui/Text.h"
-#include "game/core/Send.h"
+#include "game/base/Send.h"
 #include "game/tables/RefLanguage.h"
 
 class LangProxy : public engine::Behaviour {

@@ -5,7 +5,7 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/Object.h"
-#include "game/core/TimingMeter.h"
+#include "game/flow/TimingMeter.h"
 
 namespace engine {
 class Text;

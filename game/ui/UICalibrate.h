@@ -12,7 +12,7 @@
 #include "engine/audio/AudioSource.h"
 #include "engine/ui/EventTrigger.h"
 #include "engine/ui/Text.h"
-#include "game/core/AudioOffset.h"
+#include "game/base/AudioOffset.h"
 #include "game/ui/BaseWindow.h"
 
 class UICalibrate : public BaseWindowWrapper<UICalibrate> {

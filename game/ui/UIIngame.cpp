@@ -5,7 +5,7 @@
 
 #include "engine/core/ComponentRegistry.h"
 #include "engine/tween/Tweens.h"
-#include "game/core/Send.h"
+#include "game/base/Send.h"
 #include "game/data/LocalSave.h"
 #include "game/run/GameConfig.h"
 #include "game/run/GameManager.h"

@@ -5,7 +5,7 @@
 #include "engine/core/Transform.h"
 #include "engine/tween/Ease.h"
 #include "engine/tween/Tweens.h"
-#include "game/core/GameStateCtrl.h"
+#include "game/flow/GameStateCtrl.h"
 #include "game/run/GameManager.h"
 #include "game/services/ads/AdsContext.h"
 #include "game/songs/MusicCtrl.h"

@@ -2,7 +2,7 @@
 
 #include "engine/core/ComponentRegistry.h"
 #include "engine/core/Log.h"
-#include "game/core/ObjectPool.h"
+#include "game/base/ObjectPool.h"
 #include "game/ui/LangProxy.h"
 
 TILTRUN_COMPONENT(UIRootTwoD);

@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "engine/core/ComponentRegistry.h"
-#include "game/core/AudioOffset.h"
+#include "game/base/AudioOffset.h"
 #include "game/data/LocalSave.h"
 #include "game/songs/MusicCtrl.h"
 #include "game/ui/LangProxy.h"

@@ -7,8 +7,8 @@
 #include "engine/core/Transform.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/RectTransform.h"
-#include "game/core/TimeCtrl.h"
 #include "game/data/DataMgr.h"
+#include "game/flow/TimeCtrl.h"
 #include "game/run/GameManager.h"
 #include "game/run/RunMath.h"
 #include "game/songs/MusicCtrl.h"
@@ -49,7 +49,7 @@ void UIWin::InitCtrl() {
   }
   if (homeBtn) homeBtn->onClick.AddListener([this] { OnHome(); });
   if (replayBtn) replayBtn->onClick.AddListener([this] { OnReplay(); });
-  AdCtrl::Instance()->LoadInterstitial();
+  AdCtrl::Instance()->LoadInterstitial("UIWin");
   if (UIRootTwoD::Instance()) UIRootTwoD::Instance()->SetCharacter(character);
 }
 

@@ -5,7 +5,7 @@
 #include "engine/core/ComponentRegistry.h"
 #include "engine/core/Instantiate.h"
 #include "engine/core/Log.h"
-#include "game/core/LocalAssetMgr.h"
+#include "game/base/LocalAssetMgr.h"
 #include "game/tables/RefLanguage.h"
 #include "game/ui/UIRootTwoD.h"
 

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "engine/core/Object.h"
-#include "game/core/Singleton.h"
-#include "game/core/TypeName.h"
+#include "game/base/Singleton.h"
+#include "game/base/TypeName.h"
 #include "game/ui/BaseWindow.h"
 #include "game/ui/UIType.h"
 

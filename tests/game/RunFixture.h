@@ -5,8 +5,8 @@
 
 #include "engine/host/HeadlessHost.h"
 #include "engine/tween/Tween.h"
-#include "game/core/GameStateCtrl.h"
-#include "game/core/Launch.h"
+#include "game/flow/GameStateCtrl.h"
+#include "game/flow/Launch.h"
 #include "game/notes/NoteData.h"
 #include "game/run/GameManager.h"
 #include "game/run/PathFollower.h"

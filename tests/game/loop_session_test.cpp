@@ -191,9 +191,9 @@ TEST(SessionWindow, ARunPlayedThroughSdlEventsInAWindow) {
   ASSERT_TRUE(server.running()) << server.error();
   looptest::MakeResources(dir + "/res", server.BaseUrl(), songs);
   setenv("LP_NUM_THREADS", "2", 1);  // the software renderer, on a shared machine
-  Session s =
-      ParseSession(looptest::RunTiltrun({"--autoplay=session", "--offscreen", "--runs", "1", "--revive", "decline",
-                                         "--seed", "2", "--data-dir", dir + "/data", "--resources", dir + "/res"}));
+  Session s = ParseSession(
+      looptest::RunTiltrun({"--autoplay=session", "--offscreen", "--verbose", "--runs", "1", "--revive", "decline",
+                            "--seed", "2", "--data-dir", dir + "/data", "--resources", dir + "/res"}));
   unsetenv("LP_NUM_THREADS");
   ASSERT_EQ(s.run.exitCode, 0) << s.Tail();
   EXPECT_NE(s.run.err.find("on SDL video driver"), std::string::npos);

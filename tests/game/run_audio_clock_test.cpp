@@ -11,8 +11,8 @@
 #include "engine/core/Time.h"
 #include "engine/host/FrameClock.h"
 #include "engine/io/Prefs.h"
-#include "game/core/AudioOffset.h"
-#include "game/core/TimeCtrl.h"
+#include "game/base/AudioOffset.h"
+#include "game/flow/TimeCtrl.h"
 #include "game/songs/MusicCtrl.h"
 #include "tests/game/RunFixture.h"
 

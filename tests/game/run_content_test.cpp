@@ -13,7 +13,7 @@
 #include "engine/physics/Collider.h"
 #include "engine/physics/Obb.h"
 #include "engine/render/Camera.h"
-#include "game/core/ObjectPool.h"
+#include "game/base/ObjectPool.h"
 #include "game/run/ResourceManager.h"
 #include "game/run/behaviours/Hammer.h"
 #include "game/run/behaviours/ObsTilt.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "game/core/TimeCtrl.h"
+#include "game/flow/TimeCtrl.h"
 #include "game/run/GameConfig.h"
 #include "game/run/RunMath.h"
 #include "tests/game/RunFixture.h"

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <nlohmann/json.hpp>
 
 #include "engine/core/Log.h"
@@ -400,6 +401,76 @@ TEST_F(CloudTest, TheAnalyticsSinkCleansNamesAndConvertsValues) {
   a->LogEvent("x", AnalyticsParams{{"a", std::monostate{}}});
   EXPECT_TRUE(sdks.analytics->events.empty());
   EXPECT_EQ(logs.Count("is null"), 1);
+}
+
+// Every engagement event, with every field of the context set to a value of its own: each event
+// carries its keys, in its order, with the value of the field each key stands for.
+TEST_F(CloudTest, EachEngagementEventCarriesItsKeysInItsOrder) {
+  Boot();
+  auto* e = Bootstrap::GetService<EngagmentAnalytics>();
+  EngagementContext& c = e->Context();
+  c.SongId = "7";
+  c.SongName = "Neon";
+  c.SongType = "pop";
+  c.Level = "Hard";
+  c.ItemSource = "list";
+  c.Unlock = "video";
+  c.Progress = 41;
+  c.Score = 1234;
+  c.PlayTime = 95;
+  c.NoteMidi = 88;
+  c.PlayTimeMidi = 96;
+  c.Currency = 5;
+  c.CurrencyType = "coin";
+  c.Challenge = "daily";
+  c.Obstacle = "saw";
+  c.AbleToContinue = "yes";
+  c.NumAccumulate = 3;
+  c.ResponseTime = 250;
+  const std::map<std::string, std::string> value = {
+      {"song_id", "7"},          {"song_name", "Neon"},   {"type_song", "pop"},    {"level", "Hard"},
+      {"item_source", "list"},   {"unlock", "video"},     {"progress", "41"},      {"score", "1234"},
+      {"playtime", "95"},        {"note_midi", "88"},     {"playtime_midi", "96"}, {"currency", "5"},
+      {"type_currency", "coin"}, {"challenge", "daily"},  {"obstacle", "saw"},     {"AbleToContinue", "yes"},
+      {"num_accumulate", "3"},   {"response_time", "250"}};
+  using Keys = std::vector<std::string>;
+  const Keys base5 = {"song_id", "song_name", "type_song", "level", "unlock"};
+  const Keys start = {"song_id", "song_name", "type_song", "level", "item_source", "unlock"};
+  auto plus = [](Keys a, const Keys& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+  };
+  const Keys result =
+      plus(base5, {"progress", "score", "playtime", "note_midi", "playtime_midi", "currency", "type_currency"});
+  struct Row {
+    void (EngagmentAnalytics::*log)();
+    std::string event;
+    Keys keys;
+  };
+  const Row rows[] = {
+      {&EngagmentAnalytics::LogEventSongStart, "song_start", start},
+      {&EngagmentAnalytics::LogEventSongEnd, "song_end", base5},
+      {&EngagmentAnalytics::LogEventSongResult, "song_result", result},
+      {&EngagmentAnalytics::LogEventSongFailed, "song_fail", plus(result, {"challenge", "obstacle", "AbleToContinue"})},
+      {&EngagmentAnalytics::LogEventSongRevive, "song_revive", base5},
+      {&EngagmentAnalytics::LogEventSongSuggestShow, "song_suggest_show", start},
+      {&EngagmentAnalytics::LogEventSongSuggestClick, "song_suggest_click", start},
+      {&EngagmentAnalytics::LogEventSongPreview, "song_preview", start},
+      {&EngagmentAnalytics::LogEventSongPreviewClick, "song_preview_click", start},
+      {&EngagmentAnalytics::LogEventSongImpression, "song_impression", base5},
+      {&EngagmentAnalytics::LogEventSongClick, "song_click", start},
+      {&EngagmentAnalytics::LogEventSongAp, "song_ap", plus(start, {"response_time"})},
+      {&EngagmentAnalytics::LogEventContinueImpression, "continue_impression", start},
+      {&EngagmentAnalytics::LogEventUnlockSong, "song_unlock", plus(base5, {"item_source", "num_accumulate"})},
+  };
+  for (const Row& row : rows) {
+    sdks.analytics->events.clear();
+    (e->*row.log)();
+    std::string expected = row.event;
+    for (const std::string& k : row.keys) expected += " " + k + "=s:" + value.at(k);
+    ASSERT_EQ(sdks.analytics->events.size(), 1u) << row.event;
+    EXPECT_EQ(sdks.analytics->events[0], expected);
+  }
 }
 
 TEST_F(CloudTest, EngagementAndPurchaseEventsKeepTheirKeyOrder) {

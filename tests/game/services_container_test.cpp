@@ -160,6 +160,17 @@ TEST_F(ContainerTest, AMissingConfigurationAssetIsLoggedAndTheOtherServicesStill
   EXPECT_EQ(b->startedServices.back(), "AttributionAndroidService");
 }
 
+// A service whose start fails ends the start-up pass: it is logged, and the services after it in
+// start-up order are not started.
+TEST_F(ContainerTest, AFailedStartUpEndsTheStartUpPass) {
+  sdks.ads->initThrows = true;
+  LogCapture logs;
+  Bootstrap* b = Boot();
+  EXPECT_TRUE(logs.Contains(LogLevel::Error, "AdMediationService.Startup failed: the adapters did not load"));
+  EXPECT_TRUE(b->startedServices.empty());
+  EXPECT_EQ(sdks.attribution->calls.size(), 0u) << "attribution starts after the advert network";
+}
+
 TEST_F(ContainerTest, TheDevelopmentLogCanBeSilencedOnlyInAReleaseBuild) {
   LogCapture logs;
   Development::SetActiveLog(false);
@@ -225,9 +236,10 @@ TEST_F(ContainerTest, TasksQueuedBeforeTheServiceExistsRunAtItsFirstFrame) {
   DoOnMainThread::QueueOnMainThread([&] { ++ran; });
   host.RunFrames(2);
   EXPECT_EQ(ran, 0);
-  Boot();
-  host.RunFrames(1);
+  Boot();  // the service's first frame
   EXPECT_EQ(ran, 1);
+  host.RunFrames(1);
+  EXPECT_EQ(ran, 1) << "a task runs once";
 }
 
 }  // namespace

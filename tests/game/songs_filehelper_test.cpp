@@ -11,7 +11,7 @@
 #include "engine/core/Log.h"
 #include "engine/host/HeadlessHost.h"
 #include "engine/net/WebRequest.h"
-#include "game/core/CoDelegator.h"
+#include "game/base/CoDelegator.h"
 #include "game/songs/FileHelper.h"
 #include "tests/game/songs_fixtures.h"
 #include "tests/support/EngineFixture.h"

@@ -11,8 +11,8 @@
 
 #include "engine/core/Log.h"
 #include "engine/host/HeadlessHost.h"
-#include "game/core/CoDelegator.h"
-#include "game/core/Send.h"
+#include "game/base/CoDelegator.h"
+#include "game/base/Send.h"
 #include "game/tables/BaseRefDataMgr.h"
 #include "game/tables/D2TableMgr.h"
 #include "game/tables/RefDataMgr.h"

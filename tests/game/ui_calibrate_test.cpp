@@ -6,7 +6,7 @@
 #include "engine/audio/AudioClock.h"
 #include "engine/host/OffscreenView.h"
 #include "engine/io/Prefs.h"
-#include "game/core/AudioOffset.h"
+#include "game/base/AudioOffset.h"
 #include "game/songs/MusicCtrl.h"
 #include "game/tables/RefLanguage.h"
 #include "game/ui/UICalibrate.h"

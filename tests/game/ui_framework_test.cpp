@@ -13,7 +13,7 @@
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
-#include "game/core/ObjectPool.h"
+#include "game/base/ObjectPool.h"
 #include "game/ui/UICharacterProxy.h"
 #include "game/ui/UIRootTwoD.h"
 #include "game/ui/WindowMgr.h"

@@ -7,7 +7,7 @@
 #include "engine/core/Time.h"
 #include "engine/host/OffscreenView.h"
 #include "engine/tween/Tween.h"
-#include "game/core/TimeCtrl.h"
+#include "game/flow/TimeCtrl.h"
 #include "game/run/RunMath.h"
 #include "game/ui/LangProxy.h"
 #include "game/ui/UIRevive.h"

@@ -3,12 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <set>
 
 #include "engine/core/Scene.h"
 #include "engine/core/Time.h"
 #include "engine/host/OffscreenView.h"
-#include "game/core/TimeCtrl.h"
 #include "game/data/DataMgr.h"
+#include "game/flow/TimeCtrl.h"
 #include "game/songs/MusicCtrl.h"
 #include "game/tables/RefSong.h"
 #include "game/ui/LangProxy.h"
@@ -103,6 +104,24 @@ TEST_F(WinTest, EveryOpeningShowsExactlyTwoPlayableRecommendations) {
     }
     WindowMgr::Instance().CloseWindow("UIWin");
     host.RunFrames(1);
+  }
+}
+
+// Any song can be recommended, the last of the table too: over many openings after runs of song 1,
+// every other song of the table comes up.
+TEST_F(WinTest, EverySongOfTheTableCanBeRecommended) {
+  engine::Random::InitState(11);
+  std::set<int> seen;
+  for (int opening = 0; opening < 60; ++opening) {
+    EndRunAt(1, 0, 50.0f);
+    for (auto& info : win->songInfos) seen.insert(info->index);
+    WindowMgr::Instance().CloseWindow("UIWin");
+    host.RunFrames(1);
+  }
+  for (const auto& [key, row] : RefSong::cacheMap) {
+    if (row && row->Index != 1) {
+      EXPECT_TRUE(seen.count(row->Index)) << "song " << row->Index << " never recommended";
+    }
   }
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // A clean engine with the game's own resources and the first scene loaded.
 #include "engine/core/Scene.h"
-#include "game/core/Send.h"
+#include "game/base/Send.h"
 #include "game/services/core/DoOnMainThread.h"
 #include "game/songs/CatalogUrl.h"
 #include "game/ui/WindowMgr.h"

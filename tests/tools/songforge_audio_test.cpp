@@ -3,7 +3,9 @@
 
 #include <cmath>
 
+#include "tests/tools/songforge_fixtures.h"
 #include "tools/songforge/Loudness.h"
+#include "tools/songforge/Mp3Encoder.h"
 #include "tools/songforge/Renderer.h"
 
 namespace {
@@ -78,6 +80,34 @@ TEST(SongforgeAudio, ALongRingIsCappedAndTheStartIsNeverTrimmed) {
   EXPECT_NEAR(pcm.Seconds(), 1.0 + o.maxRelease + o.fade, 0.002);
   for (size_t f = 0; f < 300; ++f) ASSERT_EQ(pcm.samples[2 * f], 0) << f;
   EXPECT_NE(pcm.samples[2 * 305], 0) << "the tone starts where it started";
+}
+
+// A song is measured as it is heard, to its last frame: the decoder keeps only a window of a few
+// seconds, and a song whose loud part comes late must not be judged by its quiet opening.
+TEST(SongforgeAudio, AnMp3IsMeasuredDecodedToItsLastFrame) {
+  constexpr int kCd = 44100;
+  songforge::Pcm pcm;
+  pcm.samples.resize(static_cast<size_t>(24 * kCd) * 2);
+  for (size_t f = 0; f < pcm.Frames(); ++f) {
+    const double t = static_cast<double>(f) / kCd;
+    const double level = t < 16.0 ? 0.01 : 0.85;  // quiet for 16 s, then close to full scale
+    const auto v = static_cast<int16_t>(32767 * level * std::sin(2 * M_PI * 440 * t));
+    pcm.samples[2 * f] = pcm.samples[2 * f + 1] = v;
+  }
+  songforge_test::ScratchDir work;
+  std::string err;
+  ASSERT_TRUE(songforge::EncodeMp3(pcm, work / "Late.mp3", {}, err)) << err;
+
+  songforge::LoudnessFigures source, heard;
+  ASSERT_TRUE(songforge::MeasureLoudness(Floats(pcm), 2, kCd, source, err)) << err;
+  ASSERT_TRUE(songforge::MeasureMp3(work / "Late.mp3", heard, err)) << err;
+  EXPECT_NEAR(heard.integratedLufs, source.integratedLufs, 0.2);
+  EXPECT_NEAR(heard.truePeakDbtp, source.truePeakDbtp, 0.3);
+  EXPECT_GT(heard.truePeakDbtp, -2.0) << "the loud end is heard";
+
+  songforge_test::Spit(work / "Text.mp3", {'n', 'o', 't', ' ', 'a', 'u', 'd', 'i', 'o'});
+  EXPECT_FALSE(songforge::MeasureMp3(work / "Text.mp3", heard, err));
+  EXPECT_NE(err.find("Text.mp3"), std::string::npos) << err;
 }
 
 }  // namespace

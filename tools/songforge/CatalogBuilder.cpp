@@ -9,10 +9,9 @@
 #include <set>
 #include <thread>
 
-#include "engine/audio/AudioClip.h"
 #include "engine/core/Log.h"
 #include "tools/songforge/FileUtil.h"
-#include "tools/songforge/MidiReader.h"
+#include "tools/songforge/MidiSummary.h"
 #include "tools/songforge/SongName.h"
 
 namespace songforge {
@@ -34,20 +33,6 @@ std::string Lower(std::string s) {
 }
 
 double Round(double v, double unit) { return std::round(v / unit) * unit; }
-
-// The loudness of an MP3 as the game will hear it: decoded, then measured.
-bool MeasureMp3(const std::filesystem::path& mp3, LoudnessFigures& out, std::string& error) {
-  std::string err;
-  auto clip = engine::AudioClip::Open(mp3.string(), &err);
-  if (!clip) {
-    error = "cannot decode " + mp3.string() + " to measure it: " + err;
-    return false;
-  }
-  clip->WaitUntilDecoded();
-  std::vector<float> pcm(static_cast<size_t>(clip->samples()) * static_cast<size_t>(clip->channels()));
-  clip->ReadFrames(0, clip->samples(), pcm.data());
-  return MeasureLoudness(pcm, clip->channels(), clip->frequency(), out, error);
-}
 
 bool BuildOne(Job& job, const BuildOptions& options) {
   std::vector<float> raw;
@@ -75,6 +60,12 @@ bool BuildOne(Job& job, const BuildOptions& options) {
     }
     render.sampleCeilingDbfs -= heard.truePeakDbtp - target.truePeakDbtp + 0.2;
   }
+  if (std::fabs(heard.integratedLufs - target.integratedLufs) > 0.5) {
+    char why[160];
+    std::snprintf(why, sizeof why, "%s: %.1f LUFS integrated, more than 0.5 LU from the %.1f LUFS of every song",
+                  job.entry.name.c_str(), heard.integratedLufs, target.integratedLufs);
+    engine::Log::Warning(why);
+  }
   if (!WriteFileAtomic(options.outDir / (job.entry.name + ".bin"), job.midi, job.error)) return false;
   job.entry.frames = pcm.Frames();
   job.entry.sampleRate = pcm.sampleRate;
@@ -83,7 +74,7 @@ bool BuildOne(Job& job, const BuildOptions& options) {
   job.entry.truePeak = heard.truePeakDbtp;
   char line[320];
   std::snprintf(line, sizeof line,
-                "%s: %.3f s, %.1f bpm, notes end at %.3f s, %.1f LUFS integrated, true peak %.1f dBTP -> %s.mp3",
+                "%s: %.3f s, %.1f bpm, notes end at %.3f s, %.1f LUFS integrated, true peak %.2f dBTP -> %s.mp3",
                 job.entry.name.c_str(), job.entry.seconds, job.entry.bpm, job.entry.notesEnd, job.entry.lufs,
                 job.entry.truePeak, job.entry.name.c_str());
   engine::Log::Info(line);

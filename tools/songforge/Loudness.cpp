@@ -6,37 +6,98 @@
 #include <cmath>
 #include <deque>
 
+#include "engine/audio/AudioClip.h"
+
 namespace songforge {
+
+namespace {
+
+// libebur128 fed a block at a time, so a long song need not be held whole to be measured.
+class Meter {
+ public:
+  Meter(int channels, int rate) : channels_(channels) {
+    if (channels > 0 && rate > 0) {
+      st_ = ebur128_init(static_cast<unsigned>(channels), static_cast<unsigned long>(rate),
+                         EBUR128_MODE_I | EBUR128_MODE_TRUE_PEAK);
+    }
+  }
+  ~Meter() {
+    if (st_) ebur128_destroy(&st_);
+  }
+  Meter(const Meter&) = delete;
+  Meter& operator=(const Meter&) = delete;
+
+  bool Started(std::string& error) const {
+    if (!st_) error = channels_ > 0 ? "libebur128 could not start" : "no audio to measure";
+    return st_ != nullptr;
+  }
+  void Add(const float* interleaved, size_t frames) {
+    if (rc_ == EBUR128_SUCCESS && frames > 0) rc_ = ebur128_add_frames_float(st_, interleaved, frames);
+    frames_ += frames;
+  }
+  bool Finish(LoudnessFigures& out, std::string& error) {
+    if (frames_ == 0) {
+      error = "no audio to measure";
+      return false;
+    }
+    double lufs = 0, peak = 0;
+    if (rc_ == EBUR128_SUCCESS) rc_ = ebur128_loudness_global(st_, &lufs);
+    for (int c = 0; rc_ == EBUR128_SUCCESS && c < channels_; ++c) {
+      double p = 0;
+      rc_ = ebur128_true_peak(st_, static_cast<unsigned>(c), &p);
+      peak = std::max(peak, p);
+    }
+    if (rc_ != EBUR128_SUCCESS) {
+      error = "libebur128 failed to measure (code " + std::to_string(rc_) + ")";
+      return false;
+    }
+    out.integratedLufs = lufs;
+    out.truePeakDbtp = peak > 0 ? 20.0 * std::log10(peak) : -HUGE_VAL;
+    return true;
+  }
+
+ private:
+  ebur128_state* st_ = nullptr;
+  int channels_;
+  int rc_ = EBUR128_SUCCESS;
+  size_t frames_ = 0;
+};
+
+}  // namespace
 
 bool MeasureLoudness(std::span<const float> interleaved, int channels, int rate, LoudnessFigures& out,
                      std::string& error) {
-  if (channels <= 0 || rate <= 0 || interleaved.size() < static_cast<size_t>(channels)) {
-    error = "no audio to measure";
+  Meter meter(channels, rate);
+  if (!meter.Started(error)) return false;
+  meter.Add(interleaved.data(), interleaved.size() / static_cast<size_t>(channels));
+  return meter.Finish(out, error);
+}
+
+bool MeasureMp3(const std::filesystem::path& mp3, LoudnessFigures& out, std::string& error) {
+  std::string err;
+  const auto clip = engine::AudioClip::Open(mp3.string(), &err);
+  if (!clip) {
+    error = "cannot decode " + mp3.string() + " to measure it: " + err;
     return false;
   }
-  ebur128_state* st = ebur128_init(static_cast<unsigned>(channels), static_cast<unsigned long>(rate),
-                                   EBUR128_MODE_I | EBUR128_MODE_TRUE_PEAK);
-  if (!st) {
-    error = "libebur128 could not start";
+  Meter meter(clip->channels(), clip->frequency());
+  if (!meter.Started(error)) return false;
+  // The clip keeps only a window of decoded frames: read it block by block, waiting for the
+  // decoder, to the last frame.
+  const int64_t frames = clip->samples();
+  const int64_t block = clip->frequency();
+  std::vector<float> pcm(static_cast<size_t>(block) * static_cast<size_t>(clip->channels()));
+  for (int64_t at = 0; at < frames;) {
+    const int64_t got = clip->ReadFramesWaiting(at, std::min(block, frames - at), pcm.data());
+    if (got <= 0) break;
+    meter.Add(pcm.data(), static_cast<size_t>(got));
+    at += got;
+  }
+  if (!clip->decodeProblem().empty()) {
+    error = "cannot decode all of " + mp3.string() + " to measure it: " + clip->decodeProblem();
     return false;
   }
-  size_t frames = interleaved.size() / static_cast<size_t>(channels);
-  int rc = ebur128_add_frames_float(st, interleaved.data(), frames);
-  double lufs = 0, peak = 0;
-  if (rc == EBUR128_SUCCESS) rc = ebur128_loudness_global(st, &lufs);
-  for (int c = 0; rc == EBUR128_SUCCESS && c < channels; ++c) {
-    double p = 0;
-    rc = ebur128_true_peak(st, static_cast<unsigned>(c), &p);
-    peak = std::max(peak, p);
-  }
-  ebur128_destroy(&st);
-  if (rc != EBUR128_SUCCESS) {
-    error = "libebur128 failed to measure (code " + std::to_string(rc) + ")";
-    return false;
-  }
-  out.integratedLufs = lufs;
-  out.truePeakDbtp = peak > 0 ? 20.0 * std::log10(peak) : -HUGE_VAL;
-  return true;
+  return meter.Finish(out, error);
 }
 
 void LimitPeaks(std::vector<float>& stereo, int rate, float ceiling) {

@@ -2,6 +2,7 @@
 // Loudness of the catalog's songs: measured with libebur128 (integrated loudness in LUFS, true
 // peak in dBTP), and brought to one target with a gentle look-ahead limiter where a song's peaks
 // would pass the ceiling, so the player never reaches for the volume between songs.
+#include <filesystem>
 #include <span>
 #include <string>
 #include <vector>
@@ -21,6 +22,10 @@ struct LoudnessFigures {
 // Measures interleaved float audio. False (with `error`) when libebur128 refuses the audio.
 bool MeasureLoudness(std::span<const float> interleaved, int channels, int sampleRate, LoudnessFigures& out,
                      std::string& error);
+
+// Measures an MP3 as a player hears it: every frame decoded by the game's own decoder, then
+// measured. False (with `error`) when the file does not decode to its end.
+bool MeasureMp3(const std::filesystem::path& mp3, LoudnessFigures& out, std::string& error);
 
 // Scales stereo audio to the target's integrated loudness. Where that would put the peaks above
 // `sampleCeilingDbfs` a look-ahead limiter (2 ms attack ahead of the peak, 80 ms release) turns

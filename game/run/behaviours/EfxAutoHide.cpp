@@ -2,7 +2,7 @@
 
 #include "engine/core/ComponentRegistry.h"
 #include "engine/core/GameObject.h"
-#include "game/core/ObjectPool.h"
+#include "game/base/ObjectPool.h"
 
 TILTRUN_COMPONENT(EfxAutoHide);
 

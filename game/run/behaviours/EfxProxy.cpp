@@ -1,6 +1,6 @@
 #include "game/run/behaviours/EfxProxy.h"
 
-#include "game/core/ObjectPool.h"
+#include "game/base/ObjectPool.h"
 #include "game/run/behaviours/EfxEvent.h"
 
 EfxProxy::EfxProxy(engine::GameObject* obj) : go(obj) {

@@ -13,7 +13,7 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/GameObject.h"
-#include "game/core/TypeName.h"
+#include "game/base/TypeName.h"
 #include "game/services/core/PlainService.h"
 #include "game/services/core/ServiceConfigurations.h"
 

@@ -1,4 +1,4 @@
-#include "engine/host/FrameLoop.h"
+#include "engine/loop/FrameLoop.h"
 
 #include <algorithm>
 #include <vector>

@@ -1,9 +1,9 @@
-#include "game/core/ObjectPool.h"
+#include "game/base/ObjectPool.h"
 
 #include "engine/core/ComponentRegistry.h"
 #include "engine/core/World.h"
 #include "engine/physics/Rigidbody.h"
-#include "game/core/LocalAssetMgr.h"
+#include "game/base/LocalAssetMgr.h"
 
 TILTRUN_COMPONENT(ObjectPool);
 

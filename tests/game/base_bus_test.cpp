@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "game/core/Send.h"
+#include "game/base/Send.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "game/core/LocalAssetMgr.h"
+#include "game/base/LocalAssetMgr.h"
 
 #include "engine/core/Application.h"
 #include "engine/core/Log.h"

@@ -1,4 +1,4 @@
-#include "game/core/CoDelegator.h"
+#include "game/base/CoDelegator.h"
 
 #include "engine/core/ComponentRegistry.h"
 

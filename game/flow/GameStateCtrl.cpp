@@ -1,7 +1,7 @@
-#include "game/core/GameStateCtrl.h"
+#include "game/flow/GameStateCtrl.h"
 
 #include "engine/core/ComponentRegistry.h"
-#include "game/core/CoDelegator.h"
+#include "game/base/CoDelegator.h"
 #include "game/songs/MusicCtrl.h"
 #include "game/ui/UIIngame.h"
 #include "game/ui/UIMain.h"

@@ -14,7 +14,7 @@
 #include "engine/core/Instantiate.h"
 #include "engine/render/Material.h"
 #include "engine/render/Sprite.h"
-#include "game/core/SingletonMonoBehavior.h"
+#include "game/base/SingletonMonoBehavior.h"
 
 class ObjectPool;
 

@@ -1,12 +1,12 @@
-#include "game/core/TimingMeter.h"
+#include "game/flow/TimingMeter.h"
 
 #include <algorithm>
 #include <cmath>
 
 #include "engine/audio/AudioClock.h"
 #include "engine/core/Time.h"
-#include "game/core/GameStateCtrl.h"
-#include "game/core/TimeCtrl.h"
+#include "game/flow/GameStateCtrl.h"
+#include "game/flow/TimeCtrl.h"
 
 void TimingMeter::Sample() {
   const engine::AudioClockFrame& f = engine::AudioClock::frame();

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "engine/routine/Routine.h"
-#include "game/core/SingletonMonoBehavior.h"
+#include "game/base/SingletonMonoBehavior.h"
 
 class CoDelegator : public SingletonMonoBehavior<CoDelegator> {
  public:

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "game/core/Send.h"
-#include "game/core/SingletonMonoBehavior.h"
+#include "game/base/Send.h"
+#include "game/base/SingletonMonoBehavior.h"
 #include "game/notes/NoteData.h"
 
 class TimeCtrl : public SingletonMonoBehavior<TimeCtrl> {

@@ -8,7 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "game/core/Singleton.h"
+#include "game/base/Singleton.h"
 
 enum class SendType : int {
   LoadingProgress = 1,

@@ -5,8 +5,8 @@
 #include <cstdint>
 
 #include "engine/routine/Routine.h"
-#include "game/core/Send.h"
-#include "game/core/SingletonMonoBehavior.h"
+#include "game/base/Send.h"
+#include "game/base/SingletonMonoBehavior.h"
 
 class Launch : public SingletonMonoBehavior<Launch> {
  public:

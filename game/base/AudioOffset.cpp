@@ -1,4 +1,4 @@
-#include "game/core/AudioOffset.h"
+#include "game/base/AudioOffset.h"
 
 #include <algorithm>
 #include <cmath>

@@ -7,7 +7,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
-#include "game/core/TypeName.h"
+#include "game/base/TypeName.h"
 
 template <class T>
 class SingletonMonoBehavior : public engine::Behaviour {

@@ -1,8 +1,8 @@
 #pragma once
 // Samples the first touch once per fixed step while in game.
 #include "engine/core/Math.h"
-#include "game/core/Send.h"
-#include "game/core/SingletonMonoBehavior.h"
+#include "game/base/Send.h"
+#include "game/base/SingletonMonoBehavior.h"
 
 class ControlCtrl : public SingletonMonoBehavior<ControlCtrl> {
  public:

@@ -1,8 +1,8 @@
-#include "game/core/TimeCtrl.h"
+#include "game/flow/TimeCtrl.h"
 
 #include "engine/core/ComponentRegistry.h"
 #include "engine/core/Time.h"
-#include "game/core/GameStateCtrl.h"
+#include "game/flow/GameStateCtrl.h"
 #include "game/songs/MusicCtrl.h"
 #include "game/ui/UIIngame.h"
 

@@ -1,8 +1,8 @@
-#include "game/core/ControlCtrl.h"
+#include "game/flow/ControlCtrl.h"
 
 #include "engine/core/ComponentRegistry.h"
 #include "engine/input/Input.h"
-#include "game/core/GameStateCtrl.h"
+#include "game/flow/GameStateCtrl.h"
 
 TILTRUN_COMPONENT(ControlCtrl);
 

@@ -1,9 +1,9 @@
 #pragma once
 // Holds the game phase; reacts to InitScene, Phase1, Lose and Win.
 #include "engine/routine/Routine.h"
-#include "game/core/GamePhase.h"
-#include "game/core/Send.h"
-#include "game/core/SingletonMonoBehavior.h"
+#include "game/base/GamePhase.h"
+#include "game/base/Send.h"
+#include "game/base/SingletonMonoBehavior.h"
 
 class GameStateCtrl : public SingletonMonoBehavior<GameStateCtrl> {
  public:

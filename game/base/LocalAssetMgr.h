@@ -10,7 +10,7 @@
 #include "engine/render/Material.h"
 #include "engine/render/Sprite.h"
 #include "engine/resources/Resources.h"
-#include "game/core/Singleton.h"
+#include "game/base/Singleton.h"
 
 class LocalAssetMgr : public Singleton<LocalAssetMgr> {
  public:
