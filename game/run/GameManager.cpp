@@ -35,6 +35,7 @@ void GameManager::ResetGame() {
   if (_player) {
     if (_player->_effWin) _player->_effWin->SetActive(false);
     _player->countLose = 0;
+    _player->runScore.Reset();
     _player->RemoveObs();
   }
   TimeCtrl::Instance()->curTimeMusic = 0;
@@ -86,7 +87,16 @@ void GameManager::Continue() {
   if (_player) {
     _player->CarFall();
     _player->CheckSpeed();
+    _player->runScore.Break();
+    OnScore(0, _player->runScore.multiplier());
   }
+}
+
+void GameManager::OnScore(int points, int multiplier) {
+  UIIngame* ui = UIIngame::Instance();
+  if (!ui) return;
+  if (points > 0) ui->ShowScore(points);
+  ui->ShowMultiplier(multiplier);
 }
 
 void GameManager::GameOver() {

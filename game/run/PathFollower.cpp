@@ -131,6 +131,7 @@ void PathFollower::InitObs() {
                std::to_string(kMinObstacleTemplates) + ": no obstacles placed");
     return;
   }
+  scoreCursor_ = 0;
   if (notes.size() < 3 || !pathCreator) return;
   for (size_t i = 1; i + 1 < notes.size(); ++i) {
     float t = notes[i].timeAppear;
@@ -175,6 +176,20 @@ void PathFollower::RemoveObs() {
       if (o._objObs) Object::Destroy(o._objObs.get());
   }
   _listObs.clear();
+  scoreCursor_ = 0;
+}
+
+void PathFollower::ScorePasses() {
+  while (scoreCursor_ < _listObs.size() && _listObs[scoreCursor_]._dst + kPassClearance <= distanceTravelled) {
+    ++scoreCursor_;
+    GameManager::Instance()->OnScore(runScore.PassObstacle(), runScore.multiplier());
+  }
+}
+
+void PathFollower::SkipPassed() {
+  scoreCursor_ = 0;
+  while (scoreCursor_ < _listObs.size() && _listObs[scoreCursor_]._dst + kPassClearance <= distanceTravelled)
+    ++scoreCursor_;
 }
 
 // --- motion and tilt ---------------------------------------------------------------------------
@@ -190,7 +205,10 @@ void PathFollower::Update() {
     distanceTravelled = distanceLast_ = static_cast<float>(distanceExact_);
     SnapToRoad();
   }
-  if (GameStateCtrl::Instance()->gamePhase == GamePhase::Phase1) Control();
+  if (GameStateCtrl::Instance()->gamePhase == GamePhase::Phase1) {
+    Control();
+    ScorePasses();
+  }
   Win();
   countTime += dt;
   if (countTime > 5.0f) {
@@ -251,7 +269,7 @@ void PathFollower::Control() {
 }
 
 void PathFollower::CarFall() {
-  auto fall = [this](Transform* pivot, TweenPtr* slot) {
+  auto fall = [](Transform* pivot, TweenPtr* slot) {
     if (!pivot) return;
     TweenPtr tw = Tweens::LocalRotate(pivot, {0, 0, 0}, 1000.0f)->SetSpeedBased()->SetEase(Ease::Linear);
     std::weak_ptr<Tween> weak = tw;
@@ -286,6 +304,7 @@ void PathFollower::OnTriggerEnter(Collider* other) {
       StartCoroutine(HideEff(eff), "HideEff");
     }
     go->SetActive(false);
+    GameManager::Instance()->OnScore(runScore.Coin(), runScore.multiplier());
   } else if (go->CompareTag("AI")) {
     Vibration::Light();
     Rigidbody* rb = other->attachedRigidbody();
@@ -325,6 +344,8 @@ void PathFollower::Dead() {
   speed = 0;
   CarFall();
   MusicCtrl::Instance()->Stop();
+  runScore.Break();
+  GameManager::Instance()->OnScore(0, runScore.multiplier());
   int before = countLose++;
   if (before >= 1) {
     GameManager::Instance()->GameOver();
@@ -342,6 +363,7 @@ void PathFollower::Dead() {
     }
   }
   _listObs.swap(kept);
+  SkipPassed();
   GameManager::Instance()->Revive();
 }
 

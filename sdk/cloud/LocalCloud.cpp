@@ -1,6 +1,12 @@
 #include "sdk/cloud/LocalCloud.h"
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+
+#include "engine/net/WebRequest.h"
+#else
 #include <curl/curl.h>
+#endif
 
 #include <algorithm>
 #include <chrono>
@@ -106,8 +112,30 @@ LocalCloudDependencies::~LocalCloudDependencies() {
     if (t.joinable()) t.join();
 }
 
+#ifdef __EMSCRIPTEN__
+namespace {
+// A page has no threads: what a worker would do after a wait runs from the browser's timer.
+void RunLater(double seconds, std::function<void()> job) {
+  auto* held = new std::function<void()>(std::move(job));
+  emscripten_async_call(
+      [](void* arg) {
+        std::unique_ptr<std::function<void()>> j(static_cast<std::function<void()>*>(arg));
+        (*j)();
+      },
+      held, static_cast<int>(seconds * 1000.0));
+}
+}  // namespace
+#endif
+
 void LocalCloudDependencies::CheckAndFixDependenciesAsync(std::function<void(DependencyStatus)> done) {
   LocalCloudSettings s = settings_;
+#ifdef __EMSCRIPTEN__
+  // The game keeps its clients for the whole page's life, so the timer's answer finds it there.
+  RunLater(std::clamp(s.dependencySeconds, 0.0, kLongestDependencyDelay), [s, done = std::move(done)] {
+    if (done) done(s.dependencyStatus);
+  });
+  return;
+#endif
   // A delay beyond any launch (1e20 s) must still be a delay: converted to the clock's ticks
   // unbounded it would wrap round to none at all.
   const auto delay = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
@@ -128,12 +156,14 @@ std::function<std::string()>& UrlProvider() {
   return p;
 }
 
+#ifndef __EMSCRIPTEN__
 size_t Collect(char* data, size_t size, size_t count, void* user) {
   auto* body = static_cast<std::string*>(user);
   if (body->size() + size * count > (1u << 20)) return 0;  // a configuration is small; refuse more
   body->append(data, size * count);
   return size * count;
 }
+#endif
 
 std::string UtcNowText() {
   std::time_t now = std::time(nullptr);
@@ -155,10 +185,12 @@ LocalRemoteConfig::LocalRemoteConfig(LocalCloudSettings s) : url_(s.remoteConfig
 
 LocalRemoteConfig::~LocalRemoteConfig() {
   stopping_ = true;
+#ifndef __EMSCRIPTEN__
   {
     std::lock_guard<std::mutex> hold(lock_);
     for (CURLM* m : inFlight_) curl_multi_wakeup(m);
   }
+#endif
   for (auto& t : workers_)
     if (t.joinable()) t.join();
 }
@@ -176,35 +208,66 @@ void LocalRemoteConfig::FetchAsync(double cacheExpirationHours, std::function<vo
                  WallSeconds() - lastFetchSeconds_ < cacheExpirationHours * 3600.0;
     if (fresh) {
       // Young enough: the held values answer, no request.
+#ifdef __EMSCRIPTEN__
+      RunLater(0, [done] {
+        if (done) done(FetchTaskStatus::Completed);
+      });
+#else
       workers_.emplace_back([done] {
         if (done) done(FetchTaskStatus::Completed);
       });
+#endif
       return;
     }
     info_.lastFetchStatus = LastFetchStatus::Pending;
   }
   std::string url = url_.empty() && UrlProvider() ? UrlProvider()() : url_;
+#ifdef __EMSCRIPTEN__
+  // The engine's web request (the browser's fetch), answered on the main thread by a later frame.
+  if (!url.empty() && (url.rfind("http://", 0) == 0 || url.rfind("https://", 0) == 0)) {
+    engine::WebLimits limits;
+    limits.connectTimeoutMs = 2000;
+    limits.stallTimeoutMs = 5000;
+    limits.maxBodyBytes = 1u << 20;  // a configuration is small; refuse more
+    engine::WebRequestOptions options;
+    options.limits = limits;
+    engine::WebRequest::Get(url, std::move(options))->Then([this, url, done](engine::WebRequest& r) {
+      if (r.result() != engine::WebResult::Success) {
+        Failed(url + " could not be fetched: " + r.error(), FetchTaskStatus::Faulted, done);
+        return;
+      }
+      Accept(url, std::string(r.text()), done);
+    });
+    return;
+  }
+  Fetch(url, std::move(done));
+#else
   static std::once_flag curlReady;
   std::call_once(curlReady, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
   workers_.emplace_back([this, url, done = std::move(done)]() mutable { Fetch(url, std::move(done)); });
+#endif
+}
+
+// Offline is ordinary on a phone: an unreachable server is a warning; a document that is not what
+// it should be (`unexpected`) is an error.
+void LocalRemoteConfig::Failed(const std::string& why, FetchTaskStatus task,
+                               const std::function<void(FetchTaskStatus)>& done, bool unexpected) {
+  if (unexpected) engine::Log::Error("RemoteConfig: " + why + "; the values held stand");
+  else engine::Log::Warning("RemoteConfig: " + why + "; the values held stand");
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    info_.lastFetchStatus = LastFetchStatus::Failure;
+    info_.lastFetchFailureReason = FetchFailureReason::Error;
+  }
+  if (done) done(task);
 }
 
 void LocalRemoteConfig::Fetch(const std::string& url, std::function<void(FetchTaskStatus)> done) {
-  // Offline is ordinary on a phone: an unreachable server is a warning; a document that is not
-  // what it should be is an error.
-  auto fail = [&](const std::string& why, FetchTaskStatus task, bool unexpected = false) {
-    if (unexpected) engine::Log::Error("RemoteConfig: " + why + "; the values held stand");
-    else engine::Log::Warning("RemoteConfig: " + why + "; the values held stand");
-    {
-      std::lock_guard<std::mutex> hold(lock_);
-      info_.lastFetchStatus = LastFetchStatus::Failure;
-      info_.lastFetchFailureReason = FetchFailureReason::Error;
-    }
-    if (done) done(task);
-  };
+  auto fail = [&](const std::string& why, FetchTaskStatus task) { Failed(why, task, done); };
   if (url.empty()) return fail("no address to fetch the remote configuration from", FetchTaskStatus::Faulted);
   if (url.rfind("http://", 0) != 0 && url.rfind("https://", 0) != 0)
     return fail("only http(s) addresses are fetched, not " + url, FetchTaskStatus::Faulted);
+#ifndef __EMSCRIPTEN__
 
   std::string body;
   long status = 0;
@@ -258,11 +321,16 @@ void LocalRemoteConfig::Fetch(const std::string& url, std::function<void(FetchTa
     return fail(url + " could not be fetched: " + curl_easy_strerror(rc) +
                     (status ? " (HTTP " + std::to_string(status) + ")" : std::string()),
                 FetchTaskStatus::Faulted);
+  Accept(url, body, done);
+#endif
+}
 
+void LocalRemoteConfig::Accept(const std::string& url, const std::string& body,
+                               const std::function<void(FetchTaskStatus)>& done) {
   std::string error;
   std::map<std::string, std::string> values;
   // A document that is not a configuration is a failed fetch, not a completed one with no values.
-  if (!ParseValues(body, url, &values, &error)) return fail(error, FetchTaskStatus::Faulted, true);
+  if (!ParseValues(body, url, &values, &error)) return Failed(error, FetchTaskStatus::Faulted, done, true);
   {
     std::lock_guard<std::mutex> hold(lock_);
     fetched_ = std::move(values);

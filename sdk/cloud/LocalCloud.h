@@ -1,7 +1,9 @@
 #pragma once
 // The cloud SDK on this machine.
-//   Dependency check: answers on a worker thread after `dependencySeconds` with `dependencyStatus`.
-//   Remote configuration: fetches a JSON object from a URL over HTTP on a worker thread; each
+//   Dependency check: answers on a worker thread after `dependencySeconds` with `dependencyStatus`
+//     (from the browser's timer in the web build).
+//   Remote configuration: fetches a JSON object from a URL over HTTP on a worker thread (with
+//     the engine's web request, on the main thread, in the web build); each
 //     member (a number, a text or true/false) is one value. Unreachable, failing or not JSON:
 //     the fetch fails with a reason in the log and the values held stand.
 //   Push messaging: a registration token made once and kept in <data>/push_token; messages are
@@ -73,6 +75,10 @@ class LocalRemoteConfig : public IRemoteConfigClient {
 
  private:
   void Fetch(const std::string& url, std::function<void(FetchTaskStatus)> done);
+  // Takes a fetched document's values, or says why it is refused.
+  void Accept(const std::string& url, const std::string& body, const std::function<void(FetchTaskStatus)>& done);
+  void Failed(const std::string& why, FetchTaskStatus task, const std::function<void(FetchTaskStatus)>& done,
+              bool unexpected = false);
   std::mutex lock_;
   std::map<std::string, std::string> defaults_, active_, fetched_;
   bool haveFetched_ = false;
