@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <random>
@@ -73,6 +74,13 @@ std::string LabelText(GameObject* root, const char* path) {
   GameObject* go = FindActive(root, path);
   auto* t = go ? go->GetComponent<engine::Text>() : nullptr;
   return t ? t->text : std::string();
+}
+
+// The whole number a label ends with ("Best: 1240", "1240"); 0 when it ends with none.
+int TrailingNumber(const std::string& text) {
+  size_t end = text.size(), begin = end;
+  while (begin > 0 && text[begin - 1] >= '0' && text[begin - 1] <= '9') --begin;
+  return begin == end ? 0 : std::atoi(text.c_str() + begin);
 }
 
 int ActiveChildren(GameObject* go) {
@@ -265,8 +273,10 @@ class SessionBot {
       if (!item->activeInHierarchy()) continue;
       bool locked = FindActive(item, "unlockToPlay") != nullptr;
       int stars = locked ? 0 : ActiveChildren(FindActive(item, "star"));
+      int best = locked ? 0 : TrailingNumber(LabelText(item, "score/value"));
       line += std::string(first ? "" : ",") + "{\"song\":\"" + LabelText(item, "songTxt") +
-              "\",\"stars\":" + std::to_string(stars) + ",\"locked\":" + (locked ? "true" : "false") + "}";
+              "\",\"stars\":" + std::to_string(stars) + ",\"bestScore\":" + std::to_string(best) +
+              ",\"locked\":" + (locked ? "true" : "false") + "}";
       first = false;
     }
     std::printf("%s]}\n", line.c_str());
@@ -327,6 +337,9 @@ class SessionBot {
       bool finished = player && player->isFinish;
       double seconds = TimeCtrl::Instance()->curTimeMusic;
       std::string shown = LabelText(win, "win/songTxt");
+      // The score and the best as the window shows them ("New best!" in place of the best).
+      int score = TrailingNumber(LabelText(win, "win/score/value"));
+      int best = FindActive(win, "win/score/newBest") ? score : TrailingNumber(LabelText(win, "win/score/best"));
       ++runsDone_;
       totalStars_ += stars;
       totalCrashes_ += crashes;
@@ -334,9 +347,9 @@ class SessionBot {
       totalDeclined_ += declined_;
       finishedRuns_ += finished ? 1 : 0;
       std::printf(
-          "{\"run\":%d,\"song\":\"%s\",\"stars\":%d,\"crashes\":%d,\"revives\":%d,\"declined\":%d,"
-          "\"finished\":%s,\"seconds\":%.3f,\"length\":%.3f,\"rssKiB\":%ld}\n",
-          runsDone_, (shown.empty() ? song_ : shown).c_str(), stars, crashes, revives, declined_,
+          "{\"run\":%d,\"song\":\"%s\",\"stars\":%d,\"score\":%d,\"bestScore\":%d,\"crashes\":%d,\"revives\":%d,"
+          "\"declined\":%d,\"finished\":%s,\"seconds\":%.3f,\"length\":%.3f,\"rssKiB\":%ld}\n",
+          runsDone_, (shown.empty() ? song_ : shown).c_str(), stars, score, best, crashes, revives, declined_,
           finished ? "true" : "false", seconds, MusicCtrl::Instance()->GetLength(), ResidentKiB());
       std::fflush(stdout);
       declined_ = 0;

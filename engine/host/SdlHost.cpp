@@ -256,12 +256,12 @@ struct SdlHost::Session {
       if (paced && elapsed < want) SDL_Delay(static_cast<Uint32>((want - elapsed) * 1000.0));
       now = SDL_GetPerformanceCounter();
       double dt = static_cast<double>(now - last) / static_cast<double>(freq);
-      // The wall clock leads, or the song while one plays; a stall is never one huge step.
+      // The wall clock leads, or the song while one plays.
       step = clock.Next(dt, sound.get());
     }
     last = now;
     const Uint64 work = SDL_GetPerformanceCounter();
-    FrameLoop::Step(step);
+    FrameLoop::Advance(step, FrameClock::kMaxStepTicks);
     ++frame;
     gStats = win.renderer().stats();
     if (screenshot && frame >= o.screenshotFrame) {
