@@ -9,6 +9,7 @@
 #include "app/ServiceHooks.h"
 #include "engine/core/Application.h"
 #include "engine/core/Log.h"
+#include "engine/core/Platform.h"
 #include "engine/core/Random.h"
 #include "engine/core/Scene.h"
 #include "engine/host/HeadlessHost.h"
@@ -167,6 +168,7 @@ bool ParseOptions(int argc, char** argv, int first, Options* opt, bool allowSong
 }
 
 bool HaveDisplay() {
+  if constexpr (engine::platform::kWeb) return true;  // the page's canvas
   const char* x = std::getenv("DISPLAY");
   const char* w = std::getenv("WAYLAND_DISPLAY");
   return (x && *x) || (w && *w);

@@ -20,4 +20,7 @@ class GameManager : public SingletonMonoBehavior<GameManager> {
   void Continue();
   void GameOver();
   void OnIngame() {}
+  // The run scored `points` (0: only the streak changed); the display shows the new total and
+  // the streak's multiplier.
+  void OnScore(int points, int multiplier);
 };

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "engine/audio/AudioClock.h"
 #include "engine/core/ComponentRegistry.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
@@ -131,6 +132,7 @@ void PathFollower::InitObs() {
                std::to_string(kMinObstacleTemplates) + ": no obstacles placed");
     return;
   }
+  scoreCursor_ = 0;
   if (notes.size() < 3 || !pathCreator) return;
   for (size_t i = 1; i + 1 < notes.size(); ++i) {
     float t = notes[i].timeAppear;
@@ -175,6 +177,20 @@ void PathFollower::RemoveObs() {
       if (o._objObs) Object::Destroy(o._objObs.get());
   }
   _listObs.clear();
+  scoreCursor_ = 0;
+}
+
+void PathFollower::ScorePasses() {
+  while (scoreCursor_ < _listObs.size() && _listObs[scoreCursor_]._dst + kPassClearance <= distanceTravelled) {
+    ++scoreCursor_;
+    GameManager::Instance()->OnScore(runScore.PassObstacle(), runScore.multiplier());
+  }
+}
+
+void PathFollower::SkipPassed() {
+  scoreCursor_ = 0;
+  while (scoreCursor_ < _listObs.size() && _listObs[scoreCursor_]._dst + kPassClearance <= distanceTravelled)
+    ++scoreCursor_;
 }
 
 // --- motion and tilt ---------------------------------------------------------------------------
@@ -182,7 +198,8 @@ void PathFollower::RemoveObs() {
 void PathFollower::Update() {
   if (GameStateCtrl::Instance()->IsNotInGame() || !pathCreator) return;
   float dt = Time::deltaTime();
-  if (!isFinish) {
+  // While the song is on its way to the speaker the vehicle waits for its first sound.
+  if (!isFinish && !engine::AudioClock::SongWaiting()) {
     // Summed in double: thousands of float additions at road distances drift by whole units,
     // which is a fraction of a second at the finish. A distance set from outside is taken up.
     if (distanceTravelled != distanceLast_) distanceExact_ = distanceTravelled;
@@ -190,7 +207,10 @@ void PathFollower::Update() {
     distanceTravelled = distanceLast_ = static_cast<float>(distanceExact_);
     SnapToRoad();
   }
-  if (GameStateCtrl::Instance()->gamePhase == GamePhase::Phase1) Control();
+  if (GameStateCtrl::Instance()->gamePhase == GamePhase::Phase1) {
+    Control();
+    ScorePasses();
+  }
   Win();
   countTime += dt;
   if (countTime > 5.0f) {
@@ -251,7 +271,7 @@ void PathFollower::Control() {
 }
 
 void PathFollower::CarFall() {
-  auto fall = [this](Transform* pivot, TweenPtr* slot) {
+  auto fall = [](Transform* pivot, TweenPtr* slot) {
     if (!pivot) return;
     TweenPtr tw = Tweens::LocalRotate(pivot, {0, 0, 0}, 1000.0f)->SetSpeedBased()->SetEase(Ease::Linear);
     std::weak_ptr<Tween> weak = tw;
@@ -286,6 +306,7 @@ void PathFollower::OnTriggerEnter(Collider* other) {
       StartCoroutine(HideEff(eff), "HideEff");
     }
     go->SetActive(false);
+    GameManager::Instance()->OnScore(runScore.Coin(), runScore.multiplier());
   } else if (go->CompareTag("AI")) {
     Vibration::Light();
     Rigidbody* rb = other->attachedRigidbody();
@@ -325,6 +346,8 @@ void PathFollower::Dead() {
   speed = 0;
   CarFall();
   MusicCtrl::Instance()->Stop();
+  runScore.Break();
+  GameManager::Instance()->OnScore(0, runScore.multiplier());
   int before = countLose++;
   if (before >= 1) {
     GameManager::Instance()->GameOver();
@@ -342,6 +365,7 @@ void PathFollower::Dead() {
     }
   }
   _listObs.swap(kept);
+  SkipPassed();
   GameManager::Instance()->Revive();
 }
 

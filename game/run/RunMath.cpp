@@ -130,10 +130,10 @@ TiltStep SteerStep(float rotateZ, float deltaX, float dt, float smooth, float li
   return s;
 }
 
-int StarsFor(float time, float length) {
-  float f = length > 0 ? time / length : 0.0f;
-  if (f < 0.3f) return 0;
-  if (f < 0.6f) return 1;
-  if (f < 0.9f) return 2;
-  return 3;
+int StarsFor(float time, float length) { return StarsForShare(length > 0 ? time / length : 0.0f); }
+
+int StarsForShare(float f) {
+  int stars = 0;
+  for (float share : kStarShares) stars += f >= share ? 1 : 0;
+  return stars;
 }

@@ -5,6 +5,7 @@
 #include "game/services/ads/IBannerAds.h"
 #include "game/services/ads/IInterstitialAds.h"
 #include "game/services/ads/IVideoAds.h"
+#include "game/services/analytics/EngagmentAnalytics.h"
 #include "game/services/core/Bootstrap.h"
 #include "game/songs/MusicCtrl.h"
 #include "game/tables/RefSong.h"
@@ -55,6 +56,25 @@ void AdCtrl::SetAdsContext(const std::string& type, const std::string& screen, i
   context->Screen = screen;
   context->SongId = std::to_string(songId);
   context->SongName = songName;
+}
+
+void AdCtrl::LogSongResult(const SongResult& r) {
+  IEngagementAnalytics* analytics = Bootstrap::GetService<IEngagementAnalytics>();
+  if (!analytics) return;
+  EngagementContext& c = analytics->Context();
+  c.SongId = std::to_string(r.songId);
+  c.SongName = r.songName;
+  c.SongType = "normal";
+  c.Level = "Easy";  // the note tab every run plays
+  c.Unlock = "unlocked";
+  c.Progress = r.progress;
+  c.Score = r.score;
+  c.PlayTime = r.playSeconds;
+  c.NoteMidi = r.notes;
+  c.PlayTimeMidi = r.lengthSeconds;
+  c.Currency = 0;
+  c.CurrencyType = "none";
+  analytics->LogEventSongResult();
 }
 
 void AdCtrl::ShowVideoAds(Action success, Action fail) {
