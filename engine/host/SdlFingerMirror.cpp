@@ -1,6 +1,6 @@
 #include "engine/host/SdlFingerMirror.h"
 
-#include <SDL.h>
+#include <SDL2/SDL.h>
 
 namespace engine {
 
