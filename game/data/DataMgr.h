@@ -2,6 +2,7 @@
 // The game's way to the song-progress database: a song is unlocked exactly when it has a row.
 #include <memory>
 #include <optional>
+#include <unordered_map>
 
 #include "game/base/Singleton.h"
 #include "game/data/SongDB.h"
@@ -16,6 +17,8 @@ class DataMgr : public Singleton<DataMgr> {
   // The song's progress, or none when it has no row (or the read failed, which is logged).
   std::optional<SongData> GetSong(int id);
   bool IsExist(int id);
+  // Every song's progress by id, in one read (none when the read failed, which is logged).
+  std::unordered_map<int, SongData> GetAllSongs();
   // Inserts (id, 0, 0, unlocked, not passed). False on failure, which is logged.
   bool AddSong(int id);
   // Writes score and star; the first-pass flag stays as stored.

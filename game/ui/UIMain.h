@@ -15,6 +15,7 @@
 #include "engine/render/Sprite.h"
 #include "engine/routine/Routine.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/ListView.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/ScrollRect.h"
 #include "engine/ui/Text.h"
@@ -45,6 +46,8 @@ class UIMain : public BaseWindowWrapper<UIMain> {
   std::vector<int> songRecommend;
   // Items in list order (top first), as sorted at creation.
   std::vector<std::shared_ptr<SongInfo>> listOrder;
+  // Shows listOrder through the few item objects in view.
+  engine::ObjRef<engine::ListView> listView;
 
   // Layout of the list, reference units: item height and gap.
   float itemHeight = 250;
@@ -70,7 +73,6 @@ class UIMain : public BaseWindowWrapper<UIMain> {
 
  private:
   void InitLst();
-  void LayoutItems();
   void PlaceCharacter();
   void SongSuccess();
   void BinSuccess();
@@ -81,4 +83,5 @@ class UIMain : public BaseWindowWrapper<UIMain> {
   engine::Routine ErrorRoutine();
   // Counts Play calls, so the callbacks of an abandoned start do nothing.
   int startId_ = 0;
+  bool listStands_ = false;  // the first items are made (the window's creation clicks those)
 };

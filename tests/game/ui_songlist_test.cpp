@@ -131,17 +131,20 @@ class SongListTest : public testsupport::EngineTest {
     return it == infos.end() ? nullptr : it->second;
   }
   // Drags the list, as a finger does, until the item's play button can be tapped; then taps it.
+  // An item out of view has no object: the list is flicked towards its row.
   bool TapPlay(int index) {
     auto item = Item(index);
-    if (!item || !item->playBtn) return false;
-    GameObject* button = item->playBtn->gameObject();
+    engine::ListView* view = UIMain::Instance()->listView.get();
+    if (!item || !view) return false;
     auto* list = UIMain::Instance()->transform()->Find("song/lst")->gameObject()->GetComponent<engine::RectTransform>();
     engine::Vec2 c[4];
     list->GetWorldCorners(c);
     float mid = (c[0].y + c[2].y) * 0.5f;
-    for (int drag = 0; drag < 12 && !TapPoint(button); ++drag) {
+    auto button = [&]() -> GameObject* { return item->playBtn ? item->playBtn->gameObject() : nullptr; };
+    for (int drag = 0; drag < 40 && !(button() && TapPoint(button())); ++drag) {
       // 300 px in a quarter of a second, inside the list: a quick flick of a finger.
-      float dir = button->transform()->position().y < mid ? 1.0f : -1.0f;
+      float dir = button() ? (button()->transform()->position().y < mid ? 1.0f : -1.0f)
+                           : (item->indexSlib > view->lastRow() ? 1.0f : -1.0f);
       host->pointer().Press({270, mid - dir * 150});
       for (int f = 1; f <= 15; ++f) {
         host->pointer().MoveTo({270, mid - dir * 150 + dir * 20.0f * f});
@@ -150,7 +153,7 @@ class SongListTest : public testsupport::EngineTest {
       host->pointer().Release();
       host->RunFrames(40);  // let it settle
     }
-    if (!tapper->Tap(button)) return false;
+    if (!button() || !tapper->Tap(button())) return false;
     host->RunFrames(5);
     return true;
   }
