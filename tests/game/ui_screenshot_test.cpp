@@ -18,6 +18,7 @@
 #include "game/ui/UiTapper.h"
 #include "game/ui/WindowMgr.h"
 #include "tests/game/RunFixture.h"
+#include "tests/support/GameFixture.h"
 
 using namespace engine;
 
@@ -193,6 +194,39 @@ TEST_F(UiShotTest, ThePopupDimsTheListAndTheCharacterStepsAway) {
   const uint8_t* dim = img.At(int(probe.x), int(probe.y));
   EXPECT_LT(dim[0] + dim[1] + dim[2], (lit[0] + lit[1] + lit[2]) / 2);
   EXPECT_EQ(Count(img, {180, 500, 360, 900}, [](const uint8_t* q) { return Near(q, {250, 92, 56}, 60); }), 0);
+}
+
+// The very first frame the game draws has the list fading in, whole: every card's name stands out
+// from its card (drawn at the card's own opacity, it vanished into it), as at the end of the fade.
+class FirstFrameTest : public testsupport::GameTest {};
+
+TEST_F(FirstFrameTest, TheSongListsFirstFrameShowsTheSongNames) {
+  OffscreenView view;
+  std::string err;
+  ASSERT_TRUE(view.Open(540, 960, &err)) << err;
+  engine::HeadlessHost host;
+  host.RunFrames(1);
+  ASSERT_TRUE(WindowMgr::Instance().IsOpen("UIMain"));
+  ASSERT_TRUE(view.SaveScreenshot(std::string(TILTRUN_BINARY_DIR) + "/ui_songlist_frame1.png", &err)) << err;
+  Pixels first = view.Capture();
+  UIMain* m = UIMain::Instance();
+  int names = 0;
+  for (const auto& info : m->listOrder) {
+    if (!info->go) continue;
+    Vec2 c[4];
+    info->songTxt->rectTransform()->GetWorldCorners(c);
+    Vec2 b[4];
+    info->go->transform()->Find("bg")->gameObject()->GetComponent<RectTransform>()->GetWorldCorners(b);
+    if (c[0].y < 20 || b[0].y < 20) continue;  // below the list's bottom edge
+    // The card's colour beside the name, and the name's darkest pixels.
+    int card = first.At(int(b[2].x) - 12, int(b[2].y) - 12)[0];
+    int ink = 0;
+    for (int y = int(c[0].y); y < int(c[2].y); ++y)
+      for (int x = int(c[0].x); x < int(c[2].x); ++x) ink += first.At(x, y)[0] + 8 < card;
+    EXPECT_GT(ink, 40) << info->GetSong() << ": the name does not stand out from its card (" << card << ")";
+    ++names;
+  }
+  EXPECT_GE(names, 3);
 }
 
 }  // namespace
