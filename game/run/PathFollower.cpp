@@ -255,7 +255,7 @@ void PathFollower::Control() {
   if (delta == Vec3(0) || !_rotateLeft || !_rotateRight) return;
   float Lz = _rotateLeft->localEulerAngles().z;
   float Rz = _rotateRight->localEulerAngles().z;
-  TiltStep s = SteerStep(rotate.z, delta.x, Time::deltaTime(), smoothControl, limitAngle, Lz, Rz);
+  TiltStep s = SteerStep(rotate.z, delta.x, kSteerFrame, smoothControl, limitAngle, Lz, Rz);
   rotate.z = s.rotateZ;
   if (s.pivot == TypeDrag::left) {
     typeDrag = TypeDrag::left;

@@ -45,7 +45,11 @@ bool ObsInWindow(float dst, float distanceTravelled);
 // Obstacle list positions up to this one are cleared at the first crash.
 inline int CrashClearLast(int indexSong) { return indexSong + 3; }
 
-// One frame of tilt control for a horizontal pointer move.
+// A drag tilts by its length (reference pixels) x smoothControl x this many seconds, whatever the
+// frame rate: the frame of a 60 fps screen, so steering at 60 frames a second is what it always
+// was, and a slow or a fast screen tilts the same for the same drag.
+inline constexpr float kSteerFrame = 1.0f / 60.0f;
+// One frame of tilt control for a horizontal pointer move (`dt`: kSteerFrame in the game).
 struct TiltStep {
   TypeDrag pivot = TypeDrag::none;  // none: no pivot is touched this frame
   float rotateZ = 0.0f;             // the tilt state after the frame

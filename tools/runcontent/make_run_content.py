@@ -257,8 +257,8 @@ def car_body(paint, length=4.0, width=1.7):
     ]
 
 # Steering: a drag of a quarter of the screen's width (270 pixels of the 1080-wide reference the
-# input layer measures in) reaches the full tilt. The tilt step is degrees per pixel per second of
-# frame time, so at 60 frames a second the full tilt takes LIMIT_ANGLE * 60 / 270 of it.
+# input layer measures in) reaches the full tilt. A pixel of drag tilts SMOOTH_CONTROL / 60 degrees
+# at any frame rate, so the full tilt takes LIMIT_ANGLE * 60 / 270 of it.
 LIMIT_ANGLE = 60.0
 FULL_TILT_DRAG = 1080 / 4
 SMOOTH_CONTROL = round(LIMIT_ANGLE * 60 / FULL_TILT_DRAG, 4)
