@@ -14,6 +14,7 @@
 #include "game/base/ObjectPool.h"
 #include "game/flow/GameStateCtrl.h"
 #include "game/flow/TimeCtrl.h"
+#include "game/notes/NoteFilter.h"
 #include "game/run/GameConfig.h"
 #include "game/run/GameManager.h"
 #include "game/run/ResourceManager.h"
@@ -132,8 +133,10 @@ void PathFollower::InitObs() {
     return;
   }
   scoreCursor_ = 0;
-  if (notes.size() < 3 || !pathCreator) return;
-  for (size_t i = 1; i + 1 < notes.size(); ++i) {
+  const ObstacleSpan span = ObstacleNotes(notes);
+  firstObsNote_ = static_cast<int>(span.first);
+  if (span.first >= span.end || !pathCreator) return;
+  for (size_t i = span.first; i < span.end; ++i) {
     float t = notes[i].timeAppear;
     int k = SectionAt(_times, t);
     int c = 0;  // past the end of the road: the distance stays the previous note's
@@ -351,7 +354,7 @@ void PathFollower::Dead() {
     GameManager::Instance()->GameOver();
     return;
   }
-  int k = CrashClearLast(TimeCtrl::Instance()->indexSong);
+  int k = CrashClearLast(TimeCtrl::Instance()->indexSong, firstObsNote_);
   std::vector<Obs> kept;
   for (size_t j = 0; j < _listObs.size(); ++j) {
     Obs& o = _listObs[j];
