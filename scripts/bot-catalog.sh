@@ -18,13 +18,14 @@ if [ -z "$CAT" ]; then
 fi
 CAT=$(cd "$CAT" && pwd)
 ninja -C "$BUILD_DIR" tiltrun >/dev/null
-GAME=("$BUILD_DIR/tiltrun" --headless --data-dir "$TMP/data" --catalog-url "file://$CAT")
+GAME=$BUILD_DIR/tiltrun
+OPTS=(--headless --data-dir "$TMP/data" --catalog-url "file://$CAT")
 printf '%-16s %8s %9s %6s %7s %8s %5s %6s %6s\n' song length obstacles first crashes finished stars score best
 bad=0
 : > "$TMP/runs.jsonl"
 # The song table's rows (from line 3): index and name.
 while IFS=$'\t' read -r index name _; do
-  line=$("${GAME[@]}" play --song "$index" --autoplay 2>/dev/null | tail -1)
+  line=$("$GAME" play --song "$index" --autoplay "${OPTS[@]}" 2>/dev/null | tail -1)
   echo "$line" >> "$TMP/runs.jsonl"
   read -r length obstacles first crashes finished stars score best ok < <(python3 -c '
 import json, sys
@@ -38,7 +39,7 @@ print("%.1f" % r["length"], r["obstacles"], "%.2f" % r["firstObstacle"], r["cras
   [ "$ok" = 1 ] || bad=1
 done < <(tail -n +3 "$ROOT/assets/Resources/refdata/song.txt")
 # A new game on the same data folder: its song list (the session's first list line) shows them.
-"${GAME[@]}" --autoplay=session --runs 1 --seed 1 2>/dev/null > "$TMP/session.txt" || true
+"$GAME" --autoplay=session --runs 1 --seed 1 "${OPTS[@]}" 2>/dev/null > "$TMP/session.txt" || true
 if ! python3 - "$TMP/runs.jsonl" "$TMP/session.txt" <<'EOF'; then bad=1; fi
 import json, sys
 runs = {}
