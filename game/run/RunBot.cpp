@@ -14,6 +14,7 @@
 #include "game/run/GameManager.h"
 #include "game/run/PathFollower.h"
 #include "game/run/RunMath.h"
+#include "game/run/RunSight.h"
 #include "game/run/behaviours/ObsTilt.h"
 #include "game/songs/MusicCtrl.h"
 #include "game/ui/UIRevive.h"
@@ -79,11 +80,15 @@ TypeDrag RunBot::PlanFor(GameObject* obstacle) {
 
 void RunBot::Look(PathFollower* player, double now) {
   float sight = SightDistance();
+  // Where an obstacle stands against the car is read with the car in view: off screen, nothing is.
+  if (!RunSight::Readable(player->transform()->position() + player->transform()->up() * 0.6f)) return;
   for (const Obs& o : player->_listObs) {
     GameObject* go = o._objObs.get();
     if (!go || !go->activeInHierarchy() || o._dst < player->distanceTravelled - kPassedBehind ||
         o._dst > player->distanceTravelled + sight)
       continue;
+    // Only what is on screen and out of the fog: the middle of the obstacle, a unit above the road.
+    if (!RunSight::Readable(go->transform()->position() + go->transform()->up())) continue;
     auto [it, fresh] = seen_.try_emplace(go);
     if (fresh) {
       it->second.at = now;

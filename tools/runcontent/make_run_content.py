@@ -310,7 +310,13 @@ objects = [
              # layer 8 is the menu character, drawn only by the menu camera over the windows
              "cullingMask": -257}]},
         {"name": "EffWin", "active": False}]},
-    anchor("CamSpot", 2808 + 60, [14, 7, 0], children=[{"name": "View", "euler": [15, -60, 0]}]),
+    # The camera's cut at the "Xoan" trigger: for 2 s it stops following and holds a view from
+    # above the spot, looking down the road, while the car drives on below and ahead of it: the car
+    # and the obstacles ahead of it stay on screen and out of the fog the whole time (the camera-cut
+    # test holds it to that, below the in-game display). The cut turns the camera to View's own angles
+    # as world angles: 20 degrees down, and the road's heading there as seen from 5 units right of
+    # it (2 degrees).
+    anchor("CamSpot", 2808 - 2, [5, 11, 0], children=[{"name": "View", "euler": [20, 2.0, 0]}]),
     boundary("ObjUp", 1950), boundary("ObjDown", 2063), boundary("ObjUp", 3128), boundary("ObjDown", 3215),
     anchor("Xoan", 2808, [0, 2, 2.1], tag="Xoan",
            components=[{"type": "BoxCollider", "size": [12, 8, 0.2], "isTrigger": True}]),
