@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/Options.h"
+#include "engine/audio/AudioDevice.h"
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Time.h"
@@ -222,8 +223,16 @@ int RunPlayCommand(int argc, char** argv) {
   // The most obstacles the road held at once: all of them, right after placement.
   size_t obstacles = 0;
   TimingMeter timing;  // audioTime and maxSyncError of the play line
+  // Gaps in the sound from the first tap on: the device's own and the song's decoding's.
+  int64_t underrunsAtTap = -1, underruns = 0;
   auto beforeFrame = [&] {
     timing.Sample();
+    if (engine::AudioDevice* device = engine::AudioDevice::Current()) {
+      const int64_t count = device->heardGaps();
+      if (underrunsAtTap < 0 && GameStateCtrl::HasInstance() && !GameStateCtrl::Instance()->IsNotInGame())
+        underrunsAtTap = count;
+      if (underrunsAtTap >= 0) underruns = count - underrunsAtTap;
+    }
     if (!begun && Launch::HasInstance() && Launch::Instance()->init) {
       begun = true;
       if (!fromFiles) {
@@ -322,9 +331,9 @@ int RunPlayCommand(int argc, char** argv) {
   std::printf(
       "{\"song\":\"%s\",\"length\":%.6f,\"notes\":%zu,\"obstacles\":%zu,\"crashes\":%d,\"revives\":%d,"
       "\"finished\":%s,\"curTimeMusic\":%.6f,\"stars\":%d,\"score\":%d,\"bestScore\":%d,\"firstObstacle\":%.6f,"
-      "\"audioTime\":%.6f,\"maxSyncError\":%.6f}\n",
+      "\"audioTime\":%.6f,\"maxSyncError\":%.6f,\"underruns\":%lld}\n",
       name.c_str(), length, MusicCtrl::Instance()->noteDatas->size(), obstacles, player ? player->countLose : 0,
       bot ? bot->revives : 0, player && player->isFinish ? "true" : "false", t, StarsFor(t, length), score, bestScore,
-      firstObstacle, timing.audioTime(), timing.maxSyncError());
+      firstObstacle, timing.audioTime(), timing.maxSyncError(), static_cast<long long>(underruns));
   return rc;
 }

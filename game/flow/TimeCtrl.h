@@ -1,6 +1,8 @@
 #pragma once
 // The song timeline: a clock of its own, advanced once per fixed step while in game, that walks
-// the note list one note per step.
+// the note list one note per step. In a window it starts with the song's first heard sound (it
+// stands still while the song is on its way to the speaker, engine/audio/AudioClock.h), and the
+// frame clock keeps the game clock on the music from there.
 #include <cstdint>
 #include <memory>
 

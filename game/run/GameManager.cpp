@@ -69,9 +69,12 @@ void GameManager::GameReady() {
 
 void GameManager::PlayGame() {
   RunSounds::Play(RunSfx::tap);
+  // The song starts once, from its beginning: hiding the tutorial starts it (a second start in
+  // the same step would restart it, and a block mixed between the two would play twice).
+  engine::AudioSource* music = MusicCtrl::Instance()->musicSoure.get();
+  if (music) music->SetTime(0);
   if (UIIngame* ui = UIIngame::Instance()) ui->HideTut();
-  if (engine::AudioSource* music = MusicCtrl::Instance()->musicSoure.get()) music->SetTime(0);
-  MusicCtrl::Instance()->PlaySong();
+  if (music && !music->isPlaying()) MusicCtrl::Instance()->PlaySong();
   if (_player) _player->speed = GameConfig::SPEED;
 }
 

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "engine/audio/AudioClock.h"
 #include "engine/core/ComponentRegistry.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
@@ -200,7 +201,8 @@ void PathFollower::SkipPassed() {
 void PathFollower::Update() {
   if (GameStateCtrl::Instance()->IsNotInGame() || !pathCreator) return;
   float dt = Time::deltaTime();
-  if (!isFinish) {
+  // While the song is on its way to the speaker the vehicle waits for its first sound.
+  if (!isFinish && !engine::AudioClock::SongWaiting()) {
     // Summed in double: thousands of float additions at road distances drift by whole units,
     // which is a fraction of a second at the finish. A distance set from outside is taken up.
     if (distanceTravelled != distanceLast_) distanceExact_ = distanceTravelled;

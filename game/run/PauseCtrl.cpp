@@ -5,6 +5,7 @@
 #include "engine/core/Time.h"
 #include "engine/input/Input.h"
 #include "game/flow/GameStateCtrl.h"
+#include "game/flow/TimeCtrl.h"
 #include "game/songs/MusicCtrl.h"
 #include "game/ui/WindowMgr.h"
 
@@ -38,7 +39,9 @@ void PauseCtrl::Resume() {
   if (!isPaused) return;
   isPaused = false;
   engine::Time::SetPaused(false);
-  if (engine::AudioSource* music = MusicCtrl::Instance()->musicSoure.get()) music->UnPause();
+  // The song goes on from where the run stands; the sound the device still held at the pause
+  // was heard after the run had stopped.
+  MusicCtrl::Instance()->PlayContinueSong(TimeCtrl::Instance()->curTimeMusic);
   WindowMgr::Instance().CloseWindow("UIPause");
 }
 

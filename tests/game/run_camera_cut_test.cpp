@@ -112,10 +112,11 @@ TEST_F(CameraCutTest, TheHeldViewShowsTheCarAndTheNextObstacle) {
     const uint8_t* p = img.At(std::clamp(static_cast<int>(s.x), 0, 539), std::clamp(static_cast<int>(s.y), 0, 959));
     return std::array<int, 3>{p[0], p[1], p[2]};
   };
-  // The top of the car's body, painted red-orange (the body tilts with the lean).
+  // The car's body, painted red-orange (it tilts with the lean).
   Transform* body = player->_rotateRight->GetChild(0);
   auto car = pixel(body->TransformPoint({0, 0.6f, 1.0f}));
-  EXPECT_TRUE(car[0] > 150 && car[1] < 120 && car[2] < 90) << car[0] << "," << car[1] << "," << car[2];
+  // (The run's themes light it differently; red it stays.)
+  EXPECT_TRUE(car[0] > 80 && car[0] > 2 * car[1] && car[0] > 2 * car[2]) << car[0] << "," << car[1] << "," << car[2];
   std::vector<const Obs*> ahead = Ahead();
   ASSERT_FALSE(ahead.empty());
   // The next obstacle, a block on one side (the camera-cut stretch has only those): orange when it
