@@ -13,6 +13,9 @@ bool HttpTransfer::FailForAbort() {
       Fail(WebResult::ConnectionError, std::string("No data received for ") + seconds + " s (stalled transfer)");
       return true;
     }
+    case Abort::TooSlow:
+      Fail(WebResult::ConnectionError, paceError_);
+      return true;
     case Abort::TooLarge:
       Fail(WebResult::ConnectionError,
            "Response body exceeds the limit of " + std::to_string(limits_.maxBodyBytes) + " bytes");
