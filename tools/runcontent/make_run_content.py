@@ -50,6 +50,7 @@ MATERIALS = {
     "obs_chevron": {"color": [1.0, 1.0, 1.0], "unlit": True},
     "obs_steel": {"color": [0.55, 0.58, 0.66]},
     "obs_blade": {"color": [0.85, 0.88, 0.95], "emission": [0.15, 0.15, 0.2]},
+    "obs_dark": {"color": [0.24, 0.24, 0.30]},
     "spark": {"color": [1.0, 0.9, 0.5], "unlit": True},
     "road_edge": {"color": [0.95, 0.9, 0.85]},
 }
@@ -68,14 +69,78 @@ def look(name, mat, pos=(0, 0, 0), scale=(1, 1, 1), mesh_name="Cube", euler=None
     n.update(extra)
     return n
 
-def box(name, pos, size, tag="Obs", trigger=False, mat=None, **extra):
+def box(name, pos, size, tag="Obs", trigger=False, mat=None, model=None, **extra):
     n = {"name": name, "tag": tag, "position": pos,
          "components": [{"type": "BoxCollider", "size": size, "isTrigger": trigger}]}
-    if mat:
-        # The visible box is exactly the collider, so what the player sees is what hits.
-        n["children"] = [look("Look", mat, scale=size)]
+    if model:
+        # A model of its own, made to fill the collider (see OBSTACLE_MESHES).
+        n["children"] = [model]
+    elif mat:
+        # The visible box is exactly the collider, so what the player sees is what hits; its edges
+        # are bevelled (a unit mesh scaled to the box).
+        n["children"] = [look("Look", mat, scale=size, mesh_name="Meshes/obs_panel")]
     n.update(extra)
     return n
+
+
+# The obstacles' own models, each inside the collider of the part it shows.
+import meshes as M  # noqa: E402
+
+
+def saw_blade():
+    # A toothed disc, 0.8 across and 0.1 thick, spinning about its own axis (y).
+    teeth = []
+    for i in range(14):
+        a = 2 * 3.14159265 * i / 14
+        tooth = M.Part([(0.3, -0.04, -0.07), (0.3, 0.04, -0.07), (0.3, -0.04, 0.07), (0.3, 0.04, 0.07),
+                        (0.4, -0.04, 0.05), (0.4, 0.04, 0.05)],
+                       [(0, 1, 3), (0, 3, 2), (0, 4, 5), (0, 5, 1), (2, 3, 5), (2, 5, 4), (0, 2, 4), (1, 5, 3)]).outward()
+        teeth.append(tooth.turned_y(-a * 180 / 3.14159265))
+    return teeth
+
+
+def saw_disc():
+    return [M.prism(14, 0.33, 0.08, y0=-0.04), M.prism(8, 0.09, 0.12, y0=-0.06)]
+
+
+def rotor_blades():
+    # A hub and two blades pitched against each other, 2.6 tip to tip.
+    blade = M.bevel_box(1.1, 0.14, 0.36, 0.04)
+    return [blade.turned_x(14).moved(0.75, 0, 0), blade.turned_x(-14).moved(-0.75, 0, 0)]
+
+
+def hammer_head():
+    # A mallet's head along y, 0.5 across, 0.8 deep and 1 long, with a ring at each end.
+    body = M.prism(10, 0.22, 0.84, y0=-0.42).scaled(1, 1, 1.6)
+    rings = [M.prism(10, 0.25, 0.08, y0=y).scaled(1, 1, 1.6) for y in (-0.5, 0.42)]
+    return [body] + rings
+
+
+def wrecking_ball():
+    return [M.ball(0.55, 7, rough=0.0, subdivide=True), M.prism(8, 0.14, 0.2, y0=0.48)]
+
+
+def chain():
+    # Links along y, turned in turn, 2.8 long.
+    links = []
+    for i in range(10):
+        link = M.bevel_box(0.05, 0.3, 0.16, 0.02, cy=-1.4 + 0.14 + i * 0.28)
+        links.append(link.turned_y(90) if i % 2 else link)
+    return links
+
+
+OBSTACLE_MESHES = {
+    "obs_panel": lambda: [M.bevel_box(1, 1, 1, 0.06)],
+    "saw_teeth": saw_blade,
+    "saw_disc": saw_disc,
+    "rotor_blades": rotor_blades,
+    "rotor_hub": lambda: [M.prism(10, 0.2, 0.25, y0=-0.125)],
+    "hammer_head": hammer_head,
+    "wrecking_ball": wrecking_ball,
+    "chain": chain,
+}
+for _name, _make in OBSTACLE_MESHES.items():
+    write(f"Meshes/{_name}.json", M.mesh_json(*_make()))
 
 def obstacle(name, passes, children, comps=()):
     write(f"Prefab/Obstacle/{name}.json", {
@@ -113,7 +178,7 @@ def chevrons(s, y, xs=(1.55, 2.55), size=0.6, name="Chevron"):
     return out
 
 def post(name, x, h, mat="obs_steel"):
-    return look(name, mat, [x, h / 2, 0.2], [0.3, h, 0.3])
+    return look(name, mat, [x, h / 2, 0.2], [0.3, h, 0.3], "Cylinder")
 
 # Role order: 0-1 basic, 2-7 the first mixed set, 8-11 the second, 12 the fast-section one.
 def block(name, s):
@@ -125,8 +190,8 @@ def hammer(name, s):
     isLeft = s > 0
     obstacle(name, PASS[s], [
         {"name": "Arm", "position": [s * 2.9, 2.5, 0], "euler": [0, 0 if isLeft else 180, 90], "children": [
-            box("Head", [0, 1.5, 0], [0.5, 1.0, 0.8], mat="obs_steel"),
-            look("Shaft", "obs_steel", [0, 0.5, 0], [0.18, 1.0, 0.18])]},
+            box("Head", [0, 1.5, 0], [0.5, 1.0, 0.8], model=look("Look", "obs_steel", mesh_name="Meshes/hammer_head")),
+            look("Shaft", "obs_steel", [0, 0.5, 0], [0.18, 1.0, 0.18], "Cylinder")]},
         wall(s, 0.9, "Base"), post("Gantry", s * 3.5, 2.8)] + chevrons(s, 0.45, size=0.5),
         [{"type": "Hammer", "isLeft": isLeft}])
 
@@ -137,9 +202,13 @@ def saw(name, s):
         {"name": "P0", "position": [xs[0], 1.3, -0.3]},
         {"name": "P1", "position": [xs[1], 1.3, 0.0]},
         {"name": "P2", "position": [xs[2], 1.3, 0.3]},
+        # The disc faces the car and spins in its own plane; the collider around it stays still.
         {"name": "Move", "position": [xs[0], 1.3, -0.3],
-         "children": [box("Blade", [0, 0, 0], [0.8, 0.8, 0.2], mat="obs_blade")]}] + chevrons(s, 0.45, size=0.5),
-        [{"type": "ObsSaw", "_objMove": "Move", "_objRotate": "Move/Blade", "_trPath": ["P0", "P1", "P2"]}])
+         "children": [box("Blade", [0, 0, 0], [0.8, 0.8, 0.2], model={
+             "name": "Spin", "euler": [90, 0, 0],
+             "children": [look("Disc", "obs_steel", mesh_name="Meshes/saw_disc"),
+                          look("Teeth", "obs_blade", mesh_name="Meshes/saw_teeth")]})]}] + chevrons(s, 0.45, size=0.5),
+        [{"type": "ObsSaw", "_objMove": "Move", "_objRotate": "Move/Blade/Spin", "_trPath": ["P0", "P1", "P2"]}])
 
 def wrecking(name, s):
     # The ball swings along the road above the blocked side (the Swing node turns the pivot's
@@ -148,8 +217,8 @@ def wrecking(name, s):
         wall(s, 1.0),
         {"name": "Swing", "position": [s * 2.3, 5.2, 0], "euler": [0, 90, 0], "children": [
             {"name": "Pivot", "children": [
-                box("Ball", [0, -3.4, 0], [1.1, 1.1, 1.1], mat="obs_steel"),
-                look("Chain", "obs_steel", [0, -1.4, 0], [0.1, 2.8, 0.1])]}]},
+                box("Ball", [0, -3.4, 0], [1.1, 1.1, 1.1], model=look("Look", "obs_steel", mesh_name="Meshes/wrecking_ball")),
+                look("Chain", "obs_steel", [0, -1.4, 0], mesh_name="Meshes/chain")]}]},
         post("Gantry", s * 3.55, 5.4), look("Beam", "obs_steel", [s * 2.95, 5.3, 0.2], [1.5, 0.25, 0.25])]
         + chevrons(s, 0.5, size=0.5),
         [{"type": "Wrecking", "_objRotate": "Swing/Pivot"}])
@@ -166,7 +235,10 @@ def rotor(name, s):
         wall(s, 0.9),
         look("Hub", "obs_steel", [s * 2.3, 1.2, 0], [0.3, 0.6, 0.3], "Cylinder"),
         {"name": "Rotor", "position": [s * 2.3, 1.55, 0], "children": [
-            box("Blade", [0, 0, 0], [2.6, 0.25, 0.4], mat="obs_blade")]}] + chevrons(s, 0.45, size=0.5),
+            box("Blade", [0, 0, 0], [2.6, 0.25, 0.4], model={"name": "Look", "children": [
+                look("Blades", "obs_steel", mesh_name="Meshes/rotor_blades"),
+                look("Hub", "obs_dark", mesh_name="Meshes/rotor_hub")]})]}]
+        + chevrons(s, 0.45, size=0.5),
         [{"type": "ObsRotate", "objRotate": "Rotor"}])
 
 def wheel_gate(name, s):
