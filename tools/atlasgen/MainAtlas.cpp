@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "tools/atlasgen/CoverArt.h"
+
 namespace atlasgen {
 
 namespace {
@@ -362,7 +364,12 @@ const std::vector<std::string>& MainAtlasSprites() {
                                                  "icon_vibrate_off",
                                                  "icon_lang",
                                                  "bg_dusk"};
-  return names;
+  static const std::vector<std::string> all = [] {
+    std::vector<std::string> n = names;
+    n.insert(n.end(), CoverArtSprites().begin(), CoverArtSprites().end());
+    return n;
+  }();
+  return all;
 }
 
 void DrawMainAtlas(AtlasBuilder& atlas) {
@@ -397,6 +404,7 @@ void DrawMainAtlas(AtlasBuilder& atlas) {
   atlas.Add(Vibrate(false));
   atlas.Add(Globe());
   atlas.Add(Dusk());
+  DrawCoverArt(atlas);
 }
 
 }  // namespace atlasgen
