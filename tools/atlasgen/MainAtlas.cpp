@@ -65,6 +65,15 @@ SpriteImage StarEmpty() {
   return s;
 }
 
+SpriteImage StarSlot() {
+  // An empty star for dark panels: a light rim round a faint face, so no stars still reads.
+  SpriteImage s = Make("star_slot", 112, 112);
+  s.canvas.Fill(Grow(StarShape({56, 58}, 42), 5), Hex(0xFFFFFF, 0.85f));
+  s.canvas.Fill(Grow(StarShape({56, 58}, 42), -1), Hex(0x6E62A8));
+  s.canvas.Fill(Grow(StarShape({56, 58}, 42), -1), Hex(0xFFFFFF, 0.12f));
+  return s;
+}
+
 SpriteImage Disc() {
   SpriteImage s = Make("disc", 256, 256);
   P c{128, 128};
@@ -363,7 +372,8 @@ const std::vector<std::string>& MainAtlasSprites() {
                                                  "icon_vibrate_on",
                                                  "icon_vibrate_off",
                                                  "icon_lang",
-                                                 "bg_dusk"};
+                                                 "bg_dusk",
+                                                 "star_slot"};
   static const std::vector<std::string> all = [] {
     std::vector<std::string> n = names;
     n.insert(n.end(), CoverArtSprites().begin(), CoverArtSprites().end());
@@ -404,6 +414,7 @@ void DrawMainAtlas(AtlasBuilder& atlas) {
   atlas.Add(Vibrate(false));
   atlas.Add(Globe());
   atlas.Add(Dusk());
+  atlas.Add(StarSlot());
   DrawCoverArt(atlas);
 }
 

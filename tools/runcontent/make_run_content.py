@@ -31,7 +31,7 @@ MATERIALS = {
     "road": {"color": [0.20, 0.20, 0.26]},
     "lane_mark": {"color": [0.95, 0.92, 0.80], "emission": [0.15, 0.14, 0.10]},
     "ground": {"color": [0.34, 0.42, 0.28]},  # dusky grass: lighter than the asphalt, warmer than the sky
-    "car_paint": {"color": [0.95, 0.30, 0.12]},
+    "car_paint": {"color": [0.86, 0.12, 0.22]},  # the first skin's paint (cherry)
     "car_glass": {"color": [0.16, 0.20, 0.32], "emission": [0.05, 0.07, 0.12]},
     "tyre": {"color": [0.08, 0.08, 0.10]},
     "tail_light": {"color": [1.0, 0.1, 0.1], "emission": [0.9, 0.05, 0.05], "unlit": True},
@@ -350,6 +350,62 @@ def car_body(paint, length=4.0, width=1.7):
         look("HeadR", "head_light", [0.6, 0.62, half - 0.02], [0.4, 0.14, 0.06]),
     ]
 
+def coupe_body(paint):
+    # Lower and sleeker: a sloped glasshouse set back, a wing at the back.
+    return [
+        look("Chassis", paint, [0, 0.45, 0], [1.72, 0.42, 3.95]),
+        look("Cabin", "car_glass", [0, 0.83, -0.35], [1.36, 0.34, 1.7], mesh_name="Meshes/coupe_cabin"),
+        look("Hood", paint, [0, 0.68, 1.0], [1.6, 0.08, 1.6]),
+        look("WingL", paint, [-0.55, 0.8, -1.8], [0.08, 0.3, 0.14]),
+        look("WingR", paint, [0.55, 0.8, -1.8], [0.08, 0.3, 0.14]),
+        look("Wing", paint, [0, 0.97, -1.82], [1.6, 0.06, 0.32]),
+        look("TailL", "tail_light", [-0.6, 0.56, -1.98], [0.45, 0.12, 0.06]),
+        look("TailR", "tail_light", [0.6, 0.56, -1.98], [0.45, 0.12, 0.06]),
+        look("HeadL", "head_light", [-0.6, 0.55, 1.98], [0.42, 0.1, 0.06]),
+        look("HeadR", "head_light", [0.6, 0.55, 1.98], [0.42, 0.1, 0.06]),
+    ]
+
+
+def van_body(paint):
+    # Boxy and upright, as tall as the others may be: the hit box is the same for every car.
+    return [
+        look("Chassis", paint, [0, 0.5, 0.05], [1.76, 0.5, 3.9]),
+        look("Box", paint, [0, 0.92, -0.3], [1.7, 0.4, 3.1]),
+        look("Cabin", "car_glass", [0, 0.96, -0.1], [1.74, 0.2, 2.7]),
+        look("Roof", paint, [0, 1.16, -0.3], [1.66, 0.08, 3.0]),
+        look("TailL", "tail_light", [-0.62, 0.7, -1.98], [0.3, 0.3, 0.06]),
+        look("TailR", "tail_light", [0.62, 0.7, -1.98], [0.3, 0.3, 0.06]),
+        look("HeadL", "head_light", [-0.6, 0.62, 1.98], [0.36, 0.14, 0.06]),
+        look("HeadR", "head_light", [0.6, 0.62, 1.98], [0.36, 0.14, 0.06]),
+    ]
+
+
+write("Meshes/coupe_cabin.json", M.mesh_json(M.hull([
+    (-0.5, -0.5, -0.5), (0.5, -0.5, -0.5), (-0.5, -0.5, 0.5), (0.5, -0.5, 0.5),
+    (-0.4, 0.5, -0.28), (0.4, 0.5, -0.28), (-0.4, 0.5, 0.18), (0.4, 0.5, 0.18)])))
+
+# The skins: a car model and its paint each, some free, the others for the stars a player has
+# earned over all songs. The first is the car of a new player. Paints keep clear of the
+# obstacles' orange and blue.
+SKINS = [
+    ("cherry", "Cherry", "sedan", [0.86, 0.12, 0.22], 0),
+    ("pearl", "Pearl", "sedan", [0.92, 0.92, 0.95], 0),
+    ("lime", "Lime", "coupe", [0.45, 0.85, 0.25], 3),
+    ("violet", "Violet", "coupe", [0.58, 0.32, 0.86], 6),
+    ("graphite", "Graphite", "van", [0.24, 0.24, 0.28], 10),
+    ("mint", "Mint", "van", [0.42, 0.88, 0.72], 15),
+]
+# The first skin wears the car's own paint; each other its own material.
+def skin_paint(i):
+    return "car_paint" if i == SKINS[0][0] else f"skin_{i}"
+
+
+for _id, _name, _model, _paint, _stars in SKINS[1:]:
+    write(f"Materials/skin_{_id}.json", {"color": _paint})
+write("Skins/skins.json", {"skins": [{"id": i, "name": n, "model": m, "paint": skin_paint(i), "stars": st}
+                                     for i, n, m, _, st in SKINS]})
+MODELS = {"sedan": car_body, "coupe": coupe_body, "van": van_body}
+
 # Steering: a drag of a quarter of the screen's width (270 pixels of the 1080-wide reference the
 # input layer measures in) reaches the full tilt. The tilt step is degrees per pixel per second of
 # frame time, so at 60 frames a second the full tilt takes LIMIT_ANGLE * 60 / 270 of it.
@@ -397,7 +453,8 @@ objects = [
          "parentObstacle": "Obstacles", "smoothControl": SMOOTH_CONTROL, "limitAngle": LIMIT_ANGLE,
          "_rotateLeft": "Player/Car/RotateLeft",
          "_rotateRight": "Player/Car/RotateLeft/RotateRight", "posCamRotate": "CamSpot/View",
-         "_effWin": "Player/EffWin"}],
+         "_effWin": "Player/EffWin"},
+        {"type": "CarSkin", "body": "Player/Car/RotateLeft/RotateRight/Body"}],
      "children": [
         {"name": "Car", "children": [
             {"name": "RotateLeft", "position": [-1, 0, 0], "children": [
@@ -406,7 +463,9 @@ objects = [
                         {"type": "BoxCollider", "center": [0, 0.6, 0], "size": [2, 1.2, 4], "isTrigger": True}],
                      "children": [wheel("WheelFL", [-0.8, 0.3, 1.3]), wheel("WheelFR", [0.8, 0.3, 1.3]),
                                   wheel("WheelRL", [-0.8, 0.3, -1.3]), wheel("WheelRR", [0.8, 0.3, -1.3])]
-                     + car_body("car_paint")}]}]}]},
+                     # One model per kind of car, the skin's shown (CarSkin), painted in car_paint.
+                     + [{"name": m.title(), "active": m == "sedan", "children": make("car_paint")}
+                        for m, make in MODELS.items()]}]}]}]},
         {"name": "Main Camera", "tag": "MainCamera", "position": [0, 6, -10], "euler": [20, 0, 0], "components": [
             {"type": "Camera", "fieldOfView": 60, "nearClipPlane": 0.3, "farClipPlane": 400, "backgroundColor": FOG,
              # layer 8 is the menu character, drawn only by the menu camera over the windows

@@ -17,6 +17,7 @@ MUTED = [0.36, 0.31, 0.48, 1]  # 6:1 on CREAM: small texts stay readable
 GOLD = [1.0, 0.83, 0.25, 1]
 SHADE = [0.06, 0.04, 0.16, 0.55]
 BACKING = [0.06, 0.04, 0.16, 0.62]  # behind texts over the run
+GREEN_INK = [0.08, 0.45, 0.22, 1]  # 6:1 on CREAM
 CLEAR = [0, 0, 0, 0]
 
 SIMPLE, SLICED, FILLED = 0, 1, 3
@@ -169,6 +170,8 @@ def fix_main(t):
         if c["type"] == "UIMain":
             c["playBtnSprite0"] = sprite("play")
             c["playBtnSprite1"] = sprite("locked")
+            # Tall enough to dance, short enough that raised arms stay below the title.
+            c["characterHeight"] = 330
     return t
 
 
@@ -278,17 +281,38 @@ def fix_setting(t):
     return t
 
 
+def skin_card():
+    # One skin: its car from the side (the body tinted with the paint, its parts over it), its
+    # name, and what it needs (a lock and the stars) or that it is the chosen one. UISkin makes
+    # one per skin from this template and lays them out in two columns.
+    return node("card", rect((0, 0), (440, 400)), [image("panel", CREAM, SLICED), {"type": "Button"}], [
+        node("car", rect((0, 60), (360, 173)), [image("car_sedan", raycast=False)], [
+            node("parts", stretch(), [image("car_sedan_parts", raycast=False)])]),
+        label("name", "Cherry", (0, -70), (400, 70), 52, INK),
+        node("chosen", rect((0, -140), (400, 60)), text("Selected", 40, GREEN_INK), active=False),
+        node("lock", rect((0, -140), (400, 64)), [], [
+            node("icon", rect((-70, 0), (64, 64)), [image("locked", raycast=False)]),
+            node("star", rect((0, 0), (56, 56)), [image("star", raycast=False)]),
+            node("need", rect((70, 0), (100, 60)), text("0", 44, INK, LEFT, lang=False)),
+        ], active=False),
+    ])
+
+
 def ui_skin():
-    return window("UISkin", {"windowType": 0, "animType": 3, "closeAnimType": 0, "animTime": 0.25}, [], [
+    return window("UISkin", {"windowType": 0, "animType": 2, "closeAnimType": 0, "animTime": 0.25,
+                             "animTarget": "skin/panel"}, [], [
         backdrop(),
         node("skin", stretch(), [], [
             label("title", "Skin", (0, 850), (700, 130), 88, WHITE, outline=[0.17, 0.13, 0.25, 0.8]),
-            node("panel", rect((0, 60), (860, 900)), [image("panel_frame", CREAM, SLICED)], [
-                node("icon", rect((0, 130), (300, 300)), [image("icon_skin", raycast=False)]),
-                label("soon", "Coming soon", (0, -160), (760, 120), 72, MUTED),
+            node("stars", rect((0, 730), (600, 80)), [image("panel", [0.05, 0.03, 0.12, 0.45], SLICED, raycast=False)], [
+                node("icon", rect((-120, 0), (64, 64)), [image("star", raycast=False)]),
+                node("total", rect((30, 0), (240, 70)), text("0", 52, WHITE, LEFT, lang=False)),
             ]),
-            button("home", (0, -640), (190, 190), "icon_home", children=[
-                label("txt", "Home", (0, -130), (300, 70), 48, WHITE)]),
+            node("panel", rect((0, 20), (980, 1300)), [image("panel", SHADE, SLICED, raycast=False)], [
+                node("grid", stretch((40, 40)), [], [skin_card()]),
+            ]),
+            button("home", (0, -760), (190, 190), "icon_home", children=[
+                label("txt", "Home", (0, -125), (300, 64), 48, WHITE)]),
         ]),
     ])
 
