@@ -211,7 +211,7 @@ async function main() {
     await page.waitForFunction(() => window.tiltrunFirstList, {timeout: 60000});
     figures.firstListMs = Math.round(await page.evaluate(() => window.tiltrunFirstList));
     let s = await until(page, 'the songs on the list', (x) => x.songs.length >= 2 && x.songs[0].play, 20);
-    assert.equal(s.songs[0].song, 'NeonDrift');
+    assert.equal(s.songs[0].song, 'Neon Drift');  // the list shows its title
     assert.equal(s.songs[0].locked, false);
     await sleep(800);
     await shot(page, 'list');
