@@ -5,10 +5,9 @@
 //   tiltrun play --mp3 FILE --mid FILE [--autoplay[=MODE]] [options above]
 //   tiltrun --autoplay=session [--runs N] [--revive accept|decline|mixed] [options above]
 //   tiltrun probe FILE.mp3...
-//   tiltrun notes FILE.mid [--tab NAME] [--all-notes] [--json]
+//   tiltrun notes FILE.mid [--tab NAME] [--all-notes] [--thinned] [--json]
 //   tiltrun notes FILE.mp3 [--json]
 //   tiltrun analyse DIR
-//   tiltrun play --mp3 FILE [options above]   (notes found in the audio)
 #include <cstdio>
 #include <cstring>
 #include <string>

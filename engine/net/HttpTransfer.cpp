@@ -2,8 +2,6 @@
 
 #include <curl/curl.h>
 
-#include <cstdio>
-
 #include "engine/net/WebRequestPump.h"
 
 namespace engine {
@@ -15,12 +13,6 @@ std::size_t WriteCallback(char* data, std::size_t size, std::size_t count, void*
 
 int ProgressCallback(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
   return static_cast<HttpTransfer*>(user)->OnProgress() ? 0 : 1;
-}
-
-std::string Seconds(int ms) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.1f", ms / 1000.0);
-  return text;
 }
 
 }  // namespace
@@ -100,6 +92,7 @@ void HttpTransfer::Start(void* multi) {
     return;
   }
   lastActivity_ = std::chrono::steady_clock::now();
+  pace_.Start(lastActivity_);
   CURLMcode code = curl_multi_add_handle(static_cast<CURLM*>(multi), static_cast<CURL*>(easy_));
   if (code != CURLM_OK) {
     Fail(WebResult::ConnectionError, std::string("Cannot start the transfer: ") + curl_multi_strerror(code));
@@ -139,10 +132,14 @@ std::size_t HttpTransfer::OnBody(const char* data, std::size_t size) {
 }
 
 bool HttpTransfer::OnProgress() {
-  if (limits_.stallTimeoutMs <= 0) return true;
-  auto idle = std::chrono::steady_clock::now() - lastActivity_;
-  if (idle > std::chrono::milliseconds(limits_.stallTimeoutMs)) {
+  const auto now = std::chrono::steady_clock::now();
+  if (limits_.stallTimeoutMs > 0 && now - lastActivity_ > std::chrono::milliseconds(limits_.stallTimeoutMs)) {
     abort_ = Abort::Stalled;
+    return false;
+  }
+  paceError_ = pace_.Judge(now, received_, expected_, limits_);
+  if (!paceError_.empty()) {
+    abort_ = Abort::TooSlow;
     return false;
   }
   return true;
@@ -161,21 +158,7 @@ void HttpTransfer::OnDone(int curlCode) {
     result_ = WebResult::Success;
     return;
   }
-  switch (abort_) {
-    case Abort::Stalled:
-      Fail(WebResult::ConnectionError,
-           "No data received for " + Seconds(limits_.stallTimeoutMs) + " s (stalled transfer)");
-      return;
-    case Abort::TooLarge:
-      Fail(WebResult::ConnectionError,
-           "Response body exceeds the limit of " + std::to_string(limits_.maxBodyBytes) + " bytes");
-      return;
-    case Abort::WriteFailed:
-      Fail(WebResult::DataProcessingError, writeError_);
-      return;
-    case Abort::None:
-      break;
-  }
+  if (FailForAbort()) return;
   switch (curlCode) {
     case CURLE_HTTP_RETURNED_ERROR:
       Fail(WebResult::ProtocolError, "HTTP error " + std::to_string(status));

@@ -4,7 +4,6 @@
 // is gone is forgotten there first (its fetch aborted), so no answer reaches a dead transfer.
 #include <emscripten.h>
 
-#include <cstdio>
 #include <map>
 
 #include "engine/net/HttpTransfer.h"
@@ -15,12 +14,6 @@ namespace {
 std::map<int, HttpTransfer*>& Live() {
   static std::map<int, HttpTransfer*> live;
   return live;
-}
-
-std::string Seconds(int ms) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.1f", ms / 1000.0);
-  return text;
 }
 
 int Number(void* easy) { return static_cast<int>(reinterpret_cast<std::intptr_t>(easy)); }
@@ -124,6 +117,7 @@ void HttpTransfer::Start(void*) {
   easy_ = reinterpret_cast<void*>(static_cast<std::intptr_t>(id));
   multi_ = this;  // on the browser's list
   lastActivity_ = std::chrono::steady_clock::now();
+  pace_.Start(lastActivity_);
   Live()[id] = this;
   tiltrun_fetch_start(id, url_.c_str());
 }
@@ -165,11 +159,15 @@ std::size_t HttpTransfer::OnBody(const char* data, std::size_t size) {
 }
 
 bool HttpTransfer::OnProgress() {
-  if (limits_.stallTimeoutMs <= 0) return true;
+  const auto now = std::chrono::steady_clock::now();
   // The browser does not tell connecting from waiting: the stall limit, from the start, covers both.
-  auto idle = std::chrono::steady_clock::now() - lastActivity_;
-  if (idle > std::chrono::milliseconds(limits_.stallTimeoutMs)) {
+  if (limits_.stallTimeoutMs > 0 && now - lastActivity_ > std::chrono::milliseconds(limits_.stallTimeoutMs)) {
     abort_ = Abort::Stalled;
+    return false;
+  }
+  paceError_ = pace_.Judge(now, received_, expected_, limits_);
+  if (!paceError_.empty()) {
+    abort_ = Abort::TooSlow;
     return false;
   }
   return true;
@@ -195,22 +193,7 @@ void HttpTransfer::OnEnd(const std::string& error) {
 // An abort of this side's own: the stall watch, the size limit or the writer.
 void HttpTransfer::OnDone(int) {
   if (finished_) return;
-  switch (abort_) {
-    case Abort::Stalled:
-      Fail(WebResult::ConnectionError,
-           "No data received for " + Seconds(limits_.stallTimeoutMs) + " s (stalled transfer)");
-      return;
-    case Abort::TooLarge:
-      Fail(WebResult::ConnectionError,
-           "Response body exceeds the limit of " + std::to_string(limits_.maxBodyBytes) + " bytes");
-      return;
-    case Abort::WriteFailed:
-      Fail(WebResult::DataProcessingError, writeError_);
-      return;
-    case Abort::None:
-      Fail(WebResult::ConnectionError, "Request aborted");
-      return;
-  }
+  if (!FailForAbort()) Fail(WebResult::ConnectionError, "Request aborted");
 }
 
 }  // namespace engine
