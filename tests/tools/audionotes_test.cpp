@@ -18,7 +18,7 @@
 #include "game/notes/BinaryContentFile.h"
 #include "game/notes/ContentNoteGenerator.h"
 #include "game/notes/MidiWriter.h"
-#include "game/songs/NoteFilter.h"
+#include "game/notes/NoteFilter.h"
 #include "tests/tools/songforge_fixtures.h"
 #include "tools/songforge/Mp3Encoder.h"
 #include "tools/songforge/Renderer.h"
