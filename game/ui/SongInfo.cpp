@@ -6,7 +6,9 @@
 #include "game/services/ads/AdsContext.h"
 #include "game/songs/MusicCtrl.h"
 #include "game/tables/RefSong.h"
+#include "game/tables/SongLook.h"
 #include "game/ui/AdCtrl.h"
+#include "game/ui/SongCover.h"
 #include "game/ui/UILoading.h"
 #include "game/ui/UIMain.h"
 #include "game/ui/UIPopup.h"
@@ -15,7 +17,7 @@
 
 SongInfo::SongInfo(engine::GameObject* object, int index_, const std::string& songName,
                    std::shared_ptr<engine::Sprite> sprite, std::optional<SongData> songData)
-    : index(index_), name_(songName), sprite_(std::move(sprite)) {
+    : index(index_), name(songName), sprite_(std::move(sprite)) {
   unlockedLook_ = songData.has_value();
   stars_ = songData ? songData->star : 0;
   score_ = std::to_string(songData ? songData->score : 0);
@@ -65,7 +67,7 @@ void SongInfo::WireButton() {
 void SongInfo::Show() {
   if (playBtn)
     if (auto* img = playBtn->gameObject()->GetComponent<engine::Image>()) img->SetSprite(sprite_);
-  if (songTxt) songTxt->text = name_;
+  ShowSongCover(go.get(), index, name);  // the title in the language on, and the cover
   if (unlockPlay) unlockPlay->SetActive(!unlockedLook_);
   if (star) star->gameObject()->SetActive(unlockedLook_);
   if (starHide) starHide->SetActive(unlockedLook_);
@@ -81,7 +83,7 @@ void SongInfo::Reset(std::shared_ptr<engine::Sprite> sprite) {
   if (auto* img = playBtn->gameObject()->GetComponent<engine::Image>()) img->SetSprite(sprite_);
 }
 
-std::string SongInfo::GetSong() const { return name_; }
+std::string SongInfo::GetSong() const { return SongTitle(name); }
 
 void SongInfo::UpdateInfo(const SongData& d) {
   unlockedLook_ = true;
@@ -111,7 +113,8 @@ void SongInfo::PlayBtnOnclick() {
   auto fail = [weak] {
     if (auto self = weak.lock()) self->Error();
   };
-  AdCtrl::SetAdsContext(AdsContext::ADS_TYPE_UNLOCKSONG, screen, index, GetSong());
+  // Analytics name the song by its key, whatever language the list is in.
+  AdCtrl::SetAdsContext(AdsContext::ADS_TYPE_UNLOCKSONG, screen, index, name);
   AdCtrl::Instance()->ShowVideoAds(success, fail);
 }
 

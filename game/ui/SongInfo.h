@@ -20,6 +20,7 @@ class SongInfo : public std::enable_shared_from_this<SongInfo> {
   // is in view (the list hands its few objects from song to song as it scrolls), else null.
   engine::ObjRef<engine::GameObject> go;
   int index = 0;
+  std::string name;  // the song's name, its key; the label shows its title (SongCover.h)
   int indexSlib = 0;
   bool isUnlock = false;
   engine::ObjRef<engine::GameObject> hardLvlGo;
@@ -44,6 +45,7 @@ class SongInfo : public std::enable_shared_from_this<SongInfo> {
   void Bind(engine::GameObject* item);
 
   void Reset(std::shared_ptr<engine::Sprite> sprite);
+  // The text of the name label: the song's title in the current language.
   std::string GetSong() const;
   void UpdateInfo(const SongData& d);
   void PlayBtnOnclick();
@@ -61,7 +63,6 @@ class SongInfo : public std::enable_shared_from_this<SongInfo> {
   void WireButton();
   void Spin();
 
-  std::string name_;
   std::shared_ptr<engine::Sprite> sprite_;
   bool unlockedLook_ = false;  // star rows shown, locked marker hidden
   int stars_ = 0;

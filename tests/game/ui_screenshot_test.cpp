@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/host/OffscreenView.h"
+#include "engine/ui/CanvasGroup.h"
 #include "engine/ui/RectTransform.h"
 #include "game/flow/TimeCtrl.h"
 #include "game/tables/RefLanguage.h"
@@ -14,6 +15,7 @@
 #include "game/ui/UILoading.h"
 #include "game/ui/UIMain.h"
 #include "game/ui/UIPopup.h"
+#include "game/ui/UIRootTwoD.h"
 #include "game/ui/UISetting.h"
 #include "game/ui/UiTapper.h"
 #include "game/ui/WindowMgr.h"
@@ -196,18 +198,30 @@ TEST_F(UiShotTest, ThePopupDimsTheListAndTheCharacterStepsAway) {
   EXPECT_EQ(Count(img, {180, 500, 360, 900}, [](const uint8_t* q) { return Near(q, {250, 92, 56}, 60); }), 0);
 }
 
-// The very first frame the game draws has the list fading in, whole: every card's name stands out
-// from its card (drawn at the card's own opacity, it vanished into it), as at the end of the fade.
+// From the first frame on the screen is whole: the splash covers everything until the list has
+// faded in under it, and the first frame through which the list shows has every card's name
+// standing out from its card, as at the end of the fades.
 class FirstFrameTest : public testsupport::GameTest {};
 
-TEST_F(FirstFrameTest, TheSongListsFirstFrameShowsTheSongNames) {
+TEST_F(FirstFrameTest, TheFirstFramesShowTheSplashOrTheSongNames) {
   OffscreenView view;
   std::string err;
   ASSERT_TRUE(view.Open(540, 960, &err)) << err;
   engine::HeadlessHost host;
-  host.RunFrames(1);
-  ASSERT_TRUE(WindowMgr::Instance().IsOpen("UIMain"));
-  ASSERT_TRUE(view.SaveScreenshot(std::string(TILTRUN_BINARY_DIR) + "/ui_songlist_frame1.png", &err)) << err;
+  int frame = 0;
+  for (; frame < 120; ++frame) {
+    host.RunFrames(1);
+    UIRootTwoD* root = UIRootTwoD::Instance();
+    engine::GameObject* splash = root ? root->firstUI.get() : nullptr;
+    auto* group = splash ? splash->GetComponent<CanvasGroup>() : nullptr;
+    bool covering = splash && splash->activeInHierarchy() && (!group || group->alpha >= 1);
+    if (frame == 0) {
+      ASSERT_TRUE(covering || WindowMgr::Instance().IsOpen("UIMain")) << "the first frame is empty";
+    }
+    if (!covering && WindowMgr::Instance().IsOpen("UIMain")) break;
+  }
+  ASSERT_LT(frame, 120) << "the list never showed";
+  ASSERT_TRUE(view.SaveScreenshot(std::string(TILTRUN_BINARY_DIR) + "/ui_songlist_first.png", &err)) << err;
   Pixels first = view.Capture();
   UIMain* m = UIMain::Instance();
   int names = 0;

@@ -25,6 +25,7 @@
 #include "game/songs/MusicCtrl.h"
 #include "game/tables/RefLanguage.h"
 #include "game/tables/RefSong.h"
+#include "game/tables/SongLook.h"
 #include "game/ui/UIIngame.h"
 #include "game/ui/UILoading.h"
 #include "game/ui/UIMain.h"
@@ -424,7 +425,7 @@ class LongSongListTest : public SongListTest {
       ASSERT_EQ(info->go.get(), item) << row;
       SCOPED_TRACE(info->index);
       ++shown;
-      EXPECT_EQ(info->songTxt->text, Name(info->index));
+      EXPECT_EQ(info->songTxt->text, SongTitle(Name(info->index)));
       bool unlocked = DataMgr::Instance().IsExist(info->index);
       EXPECT_EQ(info->unlockPlay->activeSelf(), !unlocked);
       EXPECT_EQ(info->star->gameObject()->activeSelf(), unlocked);
