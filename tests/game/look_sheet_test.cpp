@@ -127,6 +127,7 @@ class LookSheet : public testsupport::RunTest {
     host.RunFrames(45);
     Keep(Draw());
     bot.reset();
+    ASSERT_TRUE(host.RunUntil([] { return WindowMgr::Instance().IsOpen("UIWin"); }, 60 * 8));
   }
   OffscreenView view;
   std::unique_ptr<RunBot> bot;
@@ -171,7 +172,6 @@ TEST_F(LookSheet, EveryThemeAndTheWindowsInBothLanguages) {
     list->curSongData = DataMgr::Instance().GetSong(1);
     RunTheme(SongThemes()[i]);
     if (i == 0) {
-      ASSERT_TRUE(host.RunUntil([] { return WindowMgr::Instance().IsOpen("UIWin"); }, 60 * 8));
       host.RunFrames(40);
       Pixels result = Draw();
       ExpectSmallTextsReadable(UIWin::Instance(), result, "result");
