@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
 
@@ -93,7 +94,8 @@ TEST_F(DiskTest, AGradeThatCannotBeStoredIsNeverReportedStoredAndIsStoredWhenThe
                 // Full: the bot passes the song, three stars that cannot be stored.
                 "STEP=full; unrecord; fill; play --autoplay=pass; stars\n"
                 // Room again: the next run stores them.
-                "STEP=room; rm \"$D/filler\"; play --autoplay=pass; stars\n"
+                "STEP=room; rm \"$D/filler\"; play --autoplay=pass; stars; "
+                "cat \"$D\"/analytics.jsonl* >\"$OUT/analytics\"\n"
                 // Read-only: the grade set back to none cannot be raised again.
                 "STEP=ro; unrecord; mount -o remount,ro \"$D\"; play --autoplay=pass; mount -o remount,rw \"$D\"; "
                 "stars\n"),
@@ -115,6 +117,13 @@ TEST_F(DiskTest, AGradeThatCannotBeStoredIsNeverReportedStoredAndIsStoredWhenThe
   EXPECT_EQ(Code("room"), 0) << Out("room", "err");
   EXPECT_NE(Out("room", "out").find("\"stored\":true"), std::string::npos) << Out("room", "out");
   EXPECT_EQ(Out("room", "stars"), "3\n");
+  // The records written through it all, full disk included, are whole lines, one object each.
+  std::istringstream lines(songtest::ReadFile(dir + "/out/analytics"));
+  int n = 0;
+  for (std::string line; std::getline(lines, line); ++n) {
+    EXPECT_TRUE(nlohmann::json::accept(line)) << "line " << n << ": " << line;
+  }
+  EXPECT_GT(n, 10);
 }
 
 // A session on a full disk: the run line says its grade is not stored; once there is room before
