@@ -168,6 +168,22 @@ TEST_F(IoTest, AtomicWriteLeavesNoTemporaryFiles) {
   EXPECT_FALSE(err.empty());
 }
 
+// Never the folder the game happened to be started in: a relative or missing variable falls
+// through to the next, and with none the game has no data folder rather than a stray one.
+TEST(DataFolder, TheDefaultIsAnAbsoluteFolderOrNone) {
+  struct Case {
+    const char *xdg, *home, *account, *folder;
+  };
+  for (const Case& c :
+       {Case{"/x", "/h", "/a", "/x/tiltrun"}, Case{"", "/h", "/a", "/h/.local/share/tiltrun"},
+        Case{"rel", "/h", "/a", "/h/.local/share/tiltrun"}, Case{nullptr, nullptr, "/a", "/a/.local/share/tiltrun"},
+        Case{nullptr, "", "rel", ""}, Case{nullptr, nullptr, nullptr, ""}}) {
+    SCOPED_TRACE(std::string(c.xdg ? c.xdg : "-") + " " + (c.home ? c.home : "-") + " " +
+                 (c.account ? c.account : "-"));
+    EXPECT_EQ(Application::DefaultPersistentDataPath(c.xdg, c.home, c.account), c.folder);
+  }
+}
+
 TEST_F(IoTest, PackagedAssetUrlsMapIntoThePackagedFolderOnly) {
   Application::SetPackagedAssetsPath("/pkg");
   std::string base = "jar:file://" + Application::dataPath() + "!/assets/";
