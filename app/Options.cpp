@@ -40,8 +40,8 @@ void PrintUsage() {
 }
 
 namespace {
-// A day of frames at 60 a second, ten thousand times over: more is a slip of the keyboard.
-constexpr long kMostFrames = 60L * 60 * 60 * 24 * 10000;
+// A year of frames at 60 a second (and within a 32-bit long): more is a slip of the keyboard.
+constexpr long kMostFrames = 60L * 60 * 60 * 24 * 365;
 
 // A whole number in [lo, hi]; anything else (a number beyond the long range included) is refused
 // rather than cut to something the player did not ask for.
