@@ -34,14 +34,14 @@ void PrintUsage() {
       "               [--catalog-url URL] [--show-timing] [--lang en|zh] [--window WxH] [--verbose]\n"
       "       tiltrun --autoplay=session [--runs N] [--revive accept|decline|mixed] [--offscreen] [options above]\n"
       "       tiltrun play (--mp3 FILE --mid FILE | --song N) [options above]\n"
-      "       tiltrun notes FILE.mid [--tab NAME] [--all-notes] [--json]\n"
+      "       tiltrun notes FILE.mid [--tab NAME] [--all-notes] [--thinned] [--json]\n"
       "       tiltrun probe FILE.mp3...\n"
       "MODE: pass (default), crash-once, crash-twice with play; session from the song list\n");
 }
 
 namespace {
-// A day of frames at 60 a second, ten thousand times over: more is a slip of the keyboard.
-constexpr long kMostFrames = 60L * 60 * 60 * 24 * 10000;
+// A year of frames at 60 a second (and within a 32-bit long): more is a slip of the keyboard.
+constexpr long kMostFrames = 60L * 60 * 60 * 24 * 365;
 
 // A whole number in [lo, hi]; anything else (a number beyond the long range included) is refused
 // rather than cut to something the player did not ask for.

@@ -1,7 +1,8 @@
 #pragma once
 // Glyphs for UI text, rasterised with stb_truetype into one shared atlas texture. The main face
 // is DejaVu Sans; characters it lacks (Chinese labels) come from a CJK fallback face. Both are
-// read from the system's font folders at first use; a missing face is logged once and its
+// read from the system's font folders at first use (the web build's page carries both, the CJK
+// face cut down to the game's own characters); a missing face is logged once and its
 // characters are skipped.
 #include <cstdint>
 #include <memory>
@@ -34,10 +35,14 @@ class Font {
   float Ascent(int pixelSize) const;   // above the baseline
   float Descent(int pixelSize) const;  // below the baseline (positive)
   float LineHeight(int pixelSize) const;
-  float Kerning(uint32_t a, uint32_t b, int pixelSize) const;
+  // Extra advance between two neighbours (0 unless both come from the same face).
+  float Kerning(uint32_t a, uint32_t b, int pixelSize);
   bool HasGlyph(uint32_t codepoint) const;
 
   std::shared_ptr<Texture> atlas() const { return atlas_; }
+  // Counts the times the atlas filled up and started again: glyphs looked up before then point
+  // at places since taken by others.
+  uint64_t generation() const { return generation_; }
   bool loaded() const;
 
   Font();
@@ -54,6 +59,11 @@ class Font {
   std::shared_ptr<Texture> atlas_;
   int shelfX_ = 1, shelfY_ = 1, shelfH_ = 0;
   std::unordered_map<uint64_t, Glyph> glyphs_;
+  uint64_t generation_ = 0;
+  // Per character, its face (position in faces_); per pair of characters, their kerning in the
+  // face's units. Finding a character in a face is a search of its tables, done once.
+  mutable std::unordered_map<uint32_t, int> faceOf_;
+  std::unordered_map<uint64_t, int> kerning_;
 };
 
 // Decodes UTF-8; invalid bytes become U+FFFD.

@@ -15,6 +15,7 @@
 #include "game/base/ObjectPool.h"
 #include "game/flow/GameStateCtrl.h"
 #include "game/flow/TimeCtrl.h"
+#include "game/notes/NoteFilter.h"
 #include "game/run/GameConfig.h"
 #include "game/run/GameManager.h"
 #include "game/run/ResourceManager.h"
@@ -114,8 +115,8 @@ void PathFollower::CheckPointStart(float lengthTimeSong) {
   if (holder)
     for (int i = 0; i < holder->childCount(); ++i)
       holder->GetChild(i)->gameObject()->SetActive(PieceOnAtStart(i, start));
-  for (size_t j = 0; j < _listObs.size(); ++j)
-    if (_listObs[j]._objObs) _listObs[j]._objObs->SetActive(j < 15);
+  for (size_t j = 0; j < _listObs.size() && j < 15; ++j)
+    if (GameObject* go = MakeObs(_listObs[j])) go->SetActive(true);
 }
 
 int PathFollower::RandomObsOld() { return ::RandomObsOld(); }
@@ -133,8 +134,10 @@ void PathFollower::InitObs() {
     return;
   }
   scoreCursor_ = 0;
-  if (notes.size() < 3 || !pathCreator) return;
-  for (size_t i = 1; i + 1 < notes.size(); ++i) {
+  const ObstacleSpan span = ObstacleNotes(notes);
+  firstObsNote_ = static_cast<int>(span.first);
+  if (span.first >= span.end || !pathCreator) return;
+  for (size_t i = span.first; i < span.end; ++i) {
     float t = notes[i].timeAppear;
     int k = SectionAt(_times, t);
     int c = 0;  // past the end of the road: the distance stays the previous note's
@@ -143,21 +146,41 @@ void PathFollower::InitObs() {
       c = TemplateForSection(k, n);
     }
     if (InCameraCutBand(distanceNextObs)) c = Random::Range(0, 2);
-    GameObject* go =
-        ObjectPool::Instance ? ObjectPool::Instance->GetObj("Obstacle/" + names[static_cast<size_t>(c)]) : nullptr;
-    if (go) {
-      go->transform()->SetPosition(pathCreator->GetPointAtDistance(distanceNextObs, endOfPathInstruction));
-      go->transform()->SetRotation(pathCreator->GetRotationAtDistance(distanceNextObs, endOfPathInstruction));
-      go->SetActive(false);
-      if (parentObstacle) go->transform()->SetParent(parentObstacle.get(), true);
-    }
-    _listObs.push_back({distanceNextObs, go});
+    Obs o;
+    o._dst = distanceNextObs;
+    o._template = c;
+    o._pos = pathCreator->GetPointAtDistance(distanceNextObs, endOfPathInstruction);
+    o._rot = pathCreator->GetRotationAtDistance(distanceNextObs, endOfPathInstruction);
+    _listObs.push_back(o);
   }
 }
 
+GameObject* PathFollower::MakeObs(Obs& o) {
+  if (o._made || o._objObs) return o._objObs.get();
+  o._made = true;
+  const auto& names = ResourceManager::Instance()->_obstacles;
+  if (o._template < 0 || static_cast<size_t>(o._template) >= names.size() || !ObjectPool::Instance) return nullptr;
+  GameObject* go = ObjectPool::Instance->GetObj("Obstacle/" + names[static_cast<size_t>(o._template)]);
+  if (go) {
+    go->transform()->SetPosition(o._pos);
+    go->transform()->SetRotation(o._rot);
+    go->SetActive(false);
+    if (parentObstacle) go->transform()->SetParent(parentObstacle.get(), true);
+  }
+  o._objObs = go;
+  return go;
+}
+
+// Obstacles the vehicle has left behind go for good: nothing switches them on again.
 void PathFollower::OptimizeObs() {
-  for (auto& o : _listObs)
-    if (o._objObs) o._objObs->SetActive(ObsInWindow(o._dst, distanceTravelled));
+  for (auto& o : _listObs) {
+    if (ObsInWindow(o._dst, distanceTravelled)) {
+      if (GameObject* go = MakeObs(o)) go->SetActive(true);
+    } else if (o._objObs) {
+      if (o._dst < distanceTravelled) Object::Destroy(o._objObs.get());
+      else o._objObs->SetActive(false);
+    }
+  }
 }
 
 void PathFollower::OptimizeRay() {
@@ -257,7 +280,7 @@ void PathFollower::Control() {
   if (delta == Vec3(0) || !_rotateLeft || !_rotateRight) return;
   float Lz = _rotateLeft->localEulerAngles().z;
   float Rz = _rotateRight->localEulerAngles().z;
-  TiltStep s = SteerStep(rotate.z, delta.x, Time::deltaTime(), smoothControl, limitAngle, Lz, Rz);
+  TiltStep s = SteerStep(rotate.z, delta.x, kSteerFrame, smoothControl, limitAngle, Lz, Rz);
   rotate.z = s.rotateZ;
   if (s.pivot == TypeDrag::left) {
     typeDrag = TypeDrag::left;
@@ -353,14 +376,16 @@ void PathFollower::Dead() {
     GameManager::Instance()->GameOver();
     return;
   }
-  int k = CrashClearLast(TimeCtrl::Instance()->indexSong);
+  int k = CrashClearLast(TimeCtrl::Instance()->indexSong, firstObsNote_);
   std::vector<Obs> kept;
   for (size_t j = 0; j < _listObs.size(); ++j) {
     Obs& o = _listObs[j];
     if (static_cast<int>(j) <= k) {
       if (o._objObs) Object::Destroy(o._objObs.get());
     } else {
-      if (o._objObs) o._objObs->SetActive(true);
+      // Those far ahead stay records: the obstacle window makes them before the vehicle is near.
+      if (o._made || ObsInWindow(o._dst, distanceTravelled))
+        if (GameObject* go = MakeObs(o)) go->SetActive(true);
       kept.push_back(o);
     }
   }

@@ -75,6 +75,9 @@ class PathFollower : public engine::Behaviour {
   int RandomObsOld();
   int RandomObsNew();
   void OptimizeObs();
+  // The object of a placed obstacle, made now (from the pool, at its place, switched off, under
+  // parentObstacle) if it was not made before; null once it has gone.
+  engine::GameObject* MakeObs(Obs& o);
   void OptimizeRay();
   void RemoveObs();
   void Control();
@@ -114,5 +117,6 @@ class PathFollower : public engine::Behaviour {
   float distanceLast_ = 0.0f;   // what it held when last written here
   int pathListener_ = 0;
   size_t scoreCursor_ = 0;  // the first obstacle of _listObs not yet scored or left behind
+  int firstObsNote_ = 1;    // the note of _listObs's first entry
   void SkipPassed();        // moves the cursor past the obstacles behind, scoring none
 };

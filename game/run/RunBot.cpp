@@ -13,6 +13,8 @@
 #include "game/flow/GameStateCtrl.h"
 #include "game/run/GameManager.h"
 #include "game/run/PathFollower.h"
+#include "game/run/RunMath.h"
+#include "game/run/RunSight.h"
 #include "game/run/behaviours/ObsTilt.h"
 #include "game/songs/MusicCtrl.h"
 #include "game/ui/UIRevive.h"
@@ -45,6 +47,12 @@ namespace {
 constexpr float kReachAhead = 2.5f;
 // Obstacles count as passed once the body is this far past them.
 constexpr float kPassedBehind = 4.0f;
+
+// Placed obstacles stand in road order, so those behind `d` are skipped by halving, not one by
+// one: a long song has thousands of them.
+std::vector<Obs>::const_iterator FirstNotBehind(const std::vector<Obs>& list, float d) {
+  return std::partition_point(list.begin(), list.end(), [d](const Obs& o) { return o._dst < d; });
+}
 // How far ahead obstacles can be seen: the fog hides the road beyond its end.
 float SightDistance() { return RenderSettings::fog ? RenderSettings::fogEndDistance : 400.0f; }
 Vec2 FingerHome() { return {Screen::width() * 0.5f, Screen::height() * 0.4f}; }
@@ -78,12 +86,16 @@ TypeDrag RunBot::PlanFor(GameObject* obstacle) {
 
 void RunBot::Look(PathFollower* player, double now) {
   float sight = SightDistance();
-  for (const Obs& o : player->_listObs) {
+  // Where an obstacle stands against the car is read with the car in view: off screen, nothing is.
+  if (!RunSight::Readable(player->transform()->position() + player->transform()->up() * 0.6f)) return;
+  for (auto at = FirstNotBehind(player->_listObs, player->distanceTravelled - kPassedBehind);
+       at != player->_listObs.end() && at->_dst <= player->distanceTravelled + sight; ++at) {
+    const Obs& o = *at;
     GameObject* go = o._objObs.get();
-    if (!go || !go->activeInHierarchy() || o._dst < player->distanceTravelled - kPassedBehind ||
-        o._dst > player->distanceTravelled + sight)
-      continue;
-    auto [it, fresh] = seen_.try_emplace(go);
+    if (!go || !go->activeInHierarchy() || o._dst < player->distanceTravelled - kPassedBehind) continue;
+    // Only what is on screen and out of the fog: the middle of the obstacle, a unit above the road.
+    if (!RunSight::Readable(go->transform()->position() + go->transform()->up())) continue;
+    auto [it, fresh] = seen_.try_emplace(go->GetInstanceID());
     if (fresh) {
       it->second.at = now;
       it->second.reaction = reactionMin + (reactionMax - reactionMin) * NextRandom();
@@ -111,9 +123,8 @@ void RunBot::Steer(PathFollower* player, TypeDrag want) {
   bool onPivot = want == TypeDrag::left ? Rz == 0 && std::abs(Lz - goal) < 0.01f
                                         : Lz == 0 && std::abs(Rz - (360.0f + goal)) < 0.01f;
   if (std::abs(rz - goal) < 0.01f && onPivot) return;
-  // Dragging left raises the tilt by smoothControl degrees per reference pixel per second.
-  float dt = Time::deltaTime() > 0 ? Time::deltaTime() : 1.0f / 60.0f;
-  float needRef = (rz - goal) / (dt * std::max(player->smoothControl, 1e-3f));
+  // Dragging left raises the tilt by smoothControl / 60 degrees per reference pixel.
+  float needRef = (rz - goal) / (kSteerFrame * std::max(player->smoothControl, 1e-3f));
   if (std::abs(rz - goal) < 0.01f) needRef = goal > 0 ? -1.0f : 1.0f;  // nudge the pivot to the tilt
   float dx = std::clamp(needRef / Input::referenceScale(), -maxDragPerFrame(), maxDragPerFrame());
   longestMove = std::max(longestMove, std::abs(dx));
@@ -178,9 +189,9 @@ void RunBot::Step() {
 
   float d = player->distanceTravelled;
   const Obs* next = nullptr;
-  for (const Obs& o : player->_listObs) {
-    if (o._objObs && o._objObs->activeInHierarchy() && o._dst > d - kPassedBehind) {
-      next = &o;
+  for (auto at = FirstNotBehind(player->_listObs, d - kPassedBehind); at != player->_listObs.end(); ++at) {
+    if (at->_objObs && at->_objObs->activeInHierarchy() && at->_dst > d - kPassedBehind) {
+      next = &*at;
       break;
     }
   }
@@ -194,7 +205,7 @@ void RunBot::Step() {
     leaned_ = false;
     known_ = false;
   }
-  auto seen = seen_.find(next->_objObs.get());
+  auto seen = seen_.find(next->_objObs->GetInstanceID());
   bool known = seen != seen_.end() && now - seen->second.at >= seen->second.reaction;
   if (known && !known_) {
     known_ = true;
