@@ -127,7 +127,8 @@ bool AppendLine(const std::string& path, std::string_view line, std::uint64_t ma
     int locked;
     while ((locked = ::flock(fd, LOCK_EX)) != 0 && errno == EINTR) {
     }
-    struct stat opened {}, named{};
+    struct stat opened {
+    }, named{};
     if (locked != 0 || ::fstat(fd, &opened) != 0) return fail("cannot lock", fd);
     // Another game moved the file aside while this one waited for the lock: append to the new one.
     if (::stat(path.c_str(), &named) != 0 || named.st_ino != opened.st_ino || named.st_dev != opened.st_dev) {

@@ -16,7 +16,9 @@ std::shared_ptr<IAnalyticsBackend>& Current() {
 // A year of a player's events is far under this; a file that reaches it keeps its newest half.
 constexpr std::uint64_t kMaxFileBytes = std::uint64_t{4} << 20;
 
-void AppendLine(const nlohmann::ordered_json& j) { AppendRecord("analytics", "analytics.jsonl", j.dump(), kMaxFileBytes); }
+void AppendLine(const nlohmann::ordered_json& j) {
+  AppendRecord("analytics", "analytics.jsonl", j.dump(), kMaxFileBytes);
+}
 }  // namespace
 
 IAnalyticsBackend& Analytics() {

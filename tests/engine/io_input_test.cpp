@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -195,7 +194,8 @@ TEST_F(IoTest, AppendedLinesAreWholeAndTheNewestAreKept) {
   EXPECT_TRUE(now.ends_with("{\"n\": 29}\n")) << now;
   EXPECT_TRUE(older.ends_with("\n"));
   EXPECT_EQ(std::count(now.begin(), now.end(), '\n') + std::count(older.begin(), older.end(), '\n'),
-            static_cast<long>((now.size() + older.size()) / 10)) << "whole lines of 10 bytes only";
+            static_cast<long>((now.size() + older.size()) / 10))
+      << "whole lines of 10 bytes only";
 }
 
 TEST_F(IoTest, AtomicWriteLeavesNoTemporaryFiles) {
