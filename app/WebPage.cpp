@@ -11,7 +11,7 @@
 #include "engine/host/SdlHost.h"
 #include "engine/render/Screen.h"
 #include "engine/ui/Text.h"
-#include "game/core/GameStateCtrl.h"
+#include "game/flow/GameStateCtrl.h"
 #include "game/run/PathFollower.h"
 #include "game/ui/BaseWindow.h"
 #include "game/ui/UiTapper.h"

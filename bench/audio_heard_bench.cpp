@@ -4,9 +4,10 @@
 // the song was heard when.
 //   DISPLAY=:17 SDL_AUDIODRIVER=pulseaudio PULSE_SERVER=... build/audio_heard_bench
 //     [--seconds S] [--busy N] [--monitor SOURCE] [--runs R]
-// The song (S seconds, default 20) is a click every 100-148 ms, the first at its very start. The
-// bot taps to start and drives; N busy threads (default 0) load the machine meanwhile (run the
-// bench under taskset to pin it and them). Recorded moments are put on the steady clock by the
+// The song (S seconds, default 20) is a click every 100 ms and more (each gap 1 ms longer than
+// the last), the first at its very start. The
+// bot taps to start and drives (the sound effects are switched off); N busy threads (default 0) load the machine
+// meanwhile (run the bench under taskset to pin it and them). Recorded moments are put on the steady clock by the
 // earliest arrival of parec's data (each read is stamped; the lower envelope of arrival time
 // less samples received is the recording's start). Prints, per run:
 //   tap-to-heard: from the frame that saw the tap to the song's first click in the recording;
@@ -121,10 +122,11 @@ class Recorder {
   double start_ = 1e300;
 };
 
-// The click track: clicks of 1 ms at song times `at`.
+// The click track: clicks of 1 ms at song times `at`, the k-th gap 100 + k ms long, so that the
+// gap after a click found in the recording says which click it is.
 std::shared_ptr<engine::AudioClip> ClickTrack(double seconds, std::vector<double>* at) {
   std::vector<int16_t> pcm(static_cast<size_t>(seconds * kRate), 0);
-  for (double t = 0; t < seconds - 0.2; t += 0.100 + 0.008 * (at->size() % 7)) {
+  for (double t = 0; t < seconds - 0.3; t += 0.100 + 0.001 * static_cast<double>(at->size() - 1)) {
     at->push_back(t);
     const size_t from = static_cast<size_t>(std::llround(t * kRate));
     for (size_t i = 0; i < 48 && from + i < pcm.size(); ++i) pcm[from + i] = i % 2 ? -24000 : 24000;
@@ -215,6 +217,7 @@ int main(int argc, char** argv) {
       if (!begun && Launch::HasInstance() && Launch::Instance()->init && framesSeen > 30) {
         begun = true;
         MusicCtrl* music = MusicCtrl::Instance();
+        music->SetIsSoundOn(false);  // the recording holds the song's clicks alone
         music->AbandonMenuMusic();
         music->Stop();
         music->OnLoadSongComplete(clip);
@@ -266,20 +269,38 @@ int main(int argc, char** argv) {
           found.size(), static_cast<double>(rec.samples.size()) / kRate, loudest, clicksAt.size(), frames.size());
       return 1;
     }
-    // Match the recording's clicks to the song's in order, from the end of the song backwards.
-    const size_t n = std::min(found.size(), clicksAt.size());
+    // Which click each one found is: the gap to the next one found says it, when the gap after
+    // that says the next click (a click lost, or a gap in the sound between them, says nothing).
+    auto which = [&](size_t i) -> long {
+      if (i + 1 >= found.size()) return -1;
+      const double gap = static_cast<double>(found[i + 1] - found[i]) / kRate;
+      const long k = std::lround((gap - 0.100) / 0.001);
+      if (k < 0 || k + 1 >= static_cast<long>(clicksAt.size())) return -1;
+      return std::abs(gap - (clicksAt[k + 1] - clicksAt[k])) < 0.0003 ? k : -1;
+    };
     std::vector<std::pair<double, double>> heardAt;  // (steady-clock time, song time)
-    for (size_t i = 0; i < n; ++i)
-      heardAt.push_back(
-          {rec.start + static_cast<double>(found[found.size() - n + i]) / kRate, clicksAt[clicksAt.size() - n + i]});
+    double firstHeard = NAN;
+    for (size_t i = 0; i < found.size(); ++i) {
+      const long k = which(i);
+      if (k < 0 || (i + 1 < found.size() && which(i + 1) >= 0 && which(i + 1) != k + 1)) continue;
+      const double at = rec.start + static_cast<double>(found[i]) / kRate;
+      if (k == 0) firstHeard = at;
+      heardAt.push_back({at, clicksAt[static_cast<size_t>(k)]});
+    }
+    const size_t n = heardAt.size();
+    if (n < clicksAt.size() / 2) {
+      std::fprintf(stderr, "audio_heard_bench: only %zu of %zu clicks told apart\n", n, clicksAt.size());
+      return 1;
+    }
     auto songHeardAt = [&](double t) {
       auto it = std::upper_bound(heardAt.begin(), heardAt.end(), t,
                                  [](double x, const std::pair<double, double>& c) { return x < c.first; });
       if (it == heardAt.begin()) return static_cast<double>(NAN);
       --it;
+      // Only near a click told apart: a gap in the sound between two would be read as music.
+      if (t - it->first > 0.25) return static_cast<double>(NAN);
       return it->second + (t - it->first);
     };
-    const double firstHeard = n == clicksAt.size() ? heardAt.front().first : NAN;
     std::vector<double> timeline, reading;
     double worst = 0;
     for (const FrameRecord& f : frames) {

@@ -100,6 +100,8 @@ TEST_F(ContainerTest, ServicesAndStartUpOrderForEachPlatformAndSwitchFile) {
       {"two entries, first on",
        R"({"configs":[{"name":"VtrCloudSuite","enable":true},{"name":"VtrCloudSuite","enable":false}]})", true, false},
       {"no configs member", R"({"other": 1})", true, false},
+      // Only an explicit false switches off; an entry that does not say is named and stays on.
+      {"entry without enable", R"({"configs":[{"name":"VtrCloudSuite"}]})", true, false},
       {"unparsable", R"({"configs": [ {"name": )", true, true},
   };
   struct PlatformCase {
@@ -129,6 +131,7 @@ TEST_F(ContainerTest, ServicesAndStartUpOrderForEachPlatformAndSwitchFile) {
                 static_cast<int>(serviceList(sw.cloudOn, p.attribution).size() - 1 - kPlain.size()));
       EXPECT_FALSE(logs.Contains("Inject ConfigurationService"));
       EXPECT_EQ(logs.Contains(LogLevel::Error, "every service stays on"), sw.parseError);
+      EXPECT_EQ(logs.Contains(LogLevel::Warning, "has no \"enable\""), std::string(sw.name) == "entry without enable");
     }
   }
 }
