@@ -14,13 +14,14 @@
 #endif
 
 namespace engine {
+
+#if TILTRUN_HAVE_PULSE
+
 namespace {
 double SteadySeconds() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 }  // namespace
-
-#if TILTRUN_HAVE_PULSE
 
 struct PulseLatency::State {
   Sink sink;
