@@ -75,6 +75,9 @@ class PathFollower : public engine::Behaviour {
   int RandomObsOld();
   int RandomObsNew();
   void OptimizeObs();
+  // The object of a placed obstacle, made now (from the pool, at its place, switched off, under
+  // parentObstacle) if it was not made before; null once it has gone.
+  engine::GameObject* MakeObs(Obs& o);
   void OptimizeRay();
   void RemoveObs();
   void Control();
