@@ -12,10 +12,10 @@
 #include "game/data/DataMgr.h"
 #include "game/data/LocalSave.h"
 #include "game/flow/TimeCtrl.h"
+#include "game/notes/NoteFilter.h"
 #include "game/notes/NoteGeneration.h"
 #include "game/songs/CatalogUrl.h"
 #include "game/songs/FileHelper.h"
-#include "game/songs/NoteFilter.h"
 #include "game/songs/SongFileName.h"
 #include "game/tables/RefSong.h"
 
