@@ -8,9 +8,9 @@
 #include "game/base/CoDelegator.h"
 #include "game/data/DataMgr.h"
 #include "game/flow/ControlCtrl.h"
+#include "game/flow/GameManager.h"
 #include "game/flow/GameStateCtrl.h"
-#include "game/flow/TimeCtrl.h"
-#include "game/run/GameManager.h"
+#include "game/songs/TimeCtrl.h"
 #include "game/tables/RefDataMgr.h"
 
 TILTRUN_COMPONENT(Launch);

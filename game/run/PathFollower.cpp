@@ -12,16 +12,16 @@
 #include "engine/render/Camera.h"
 #include "engine/tween/Tweens.h"
 #include "game/base/ObjectPool.h"
+#include "game/flow/GameManager.h"
 #include "game/flow/GameStateCtrl.h"
-#include "game/flow/TimeCtrl.h"
 #include "game/run/GameConfig.h"
-#include "game/run/GameManager.h"
 #include "game/run/ResourceManager.h"
 #include "game/run/RunMath.h"
 #include "game/run/RunSounds.h"
 #include "game/run/Vibration.h"
 #include "game/run/behaviours/EfxProxy.h"
 #include "game/songs/MusicCtrl.h"
+#include "game/songs/TimeCtrl.h"
 
 using namespace engine;
 

@@ -11,12 +11,12 @@
 #include "game/base/CoDelegator.h"
 #include "game/data/DataMgr.h"
 #include "game/data/LocalSave.h"
-#include "game/flow/TimeCtrl.h"
 #include "game/notes/NoteGeneration.h"
 #include "game/songs/CatalogUrl.h"
 #include "game/songs/FileHelper.h"
 #include "game/songs/NoteFilter.h"
 #include "game/songs/SongFileName.h"
+#include "game/songs/TimeCtrl.h"
 #include "game/tables/RefSong.h"
 
 TILTRUN_COMPONENT(MusicCtrl);

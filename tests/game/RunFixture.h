@@ -5,12 +5,12 @@
 
 #include "engine/host/HeadlessHost.h"
 #include "engine/tween/Tween.h"
+#include "game/bot/RunBot.h"
+#include "game/flow/GameManager.h"
 #include "game/flow/GameStateCtrl.h"
 #include "game/flow/Launch.h"
 #include "game/notes/NoteData.h"
-#include "game/run/GameManager.h"
 #include "game/run/PathFollower.h"
-#include "game/run/RunBot.h"
 #include "tests/support/GameFixture.h"
 
 namespace testsupport {

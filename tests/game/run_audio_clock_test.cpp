@@ -12,8 +12,8 @@
 #include "engine/host/FrameClock.h"
 #include "engine/io/Prefs.h"
 #include "game/base/AudioOffset.h"
-#include "game/flow/TimeCtrl.h"
 #include "game/songs/MusicCtrl.h"
+#include "game/songs/TimeCtrl.h"
 #include "tests/game/RunFixture.h"
 
 namespace {

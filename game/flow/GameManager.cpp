@@ -1,16 +1,16 @@
-#include "game/run/GameManager.h"
+#include "game/flow/GameManager.h"
 
 #include "engine/core/ComponentRegistry.h"
 #include "engine/core/Log.h"
 #include "engine/render/RenderSettings.h"
 #include "game/flow/GameStateCtrl.h"
-#include "game/flow/TimeCtrl.h"
 #include "game/run/GameConfig.h"
 #include "game/run/PathFollower.h"
 #include "game/run/ResourceManager.h"
 #include "game/run/RunMath.h"
 #include "game/run/RunSounds.h"
 #include "game/songs/MusicCtrl.h"
+#include "game/songs/TimeCtrl.h"
 #include "game/ui/UIIngame.h"
 #include "game/ui/WindowMgr.h"
 

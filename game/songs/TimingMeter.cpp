@@ -1,4 +1,4 @@
-#include "game/flow/TimingMeter.h"
+#include "game/songs/TimingMeter.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,7 +6,7 @@
 #include "engine/audio/AudioClock.h"
 #include "engine/core/Time.h"
 #include "game/flow/GameStateCtrl.h"
-#include "game/flow/TimeCtrl.h"
+#include "game/songs/TimeCtrl.h"
 
 void TimingMeter::Sample() {
   const engine::AudioClockFrame& f = engine::AudioClock::frame();

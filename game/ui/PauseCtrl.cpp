@@ -1,4 +1,4 @@
-#include "game/run/PauseCtrl.h"
+#include "game/ui/PauseCtrl.h"
 
 #include "engine/audio/AudioSource.h"
 #include "engine/core/ComponentRegistry.h"

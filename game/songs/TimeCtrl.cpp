@@ -1,4 +1,4 @@
-#include "game/flow/TimeCtrl.h"
+#include "game/songs/TimeCtrl.h"
 
 #include "engine/core/ComponentRegistry.h"
 #include "engine/core/Time.h"

@@ -1,4 +1,4 @@
-#include "game/run/RunBot.h"
+#include "game/bot/RunBot.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,8 +10,8 @@
 #include "engine/render/RenderSettings.h"
 #include "engine/render/Screen.h"
 #include "game/base/Send.h"
+#include "game/flow/GameManager.h"
 #include "game/flow/GameStateCtrl.h"
-#include "game/run/GameManager.h"
 #include "game/run/PathFollower.h"
 #include "game/run/behaviours/ObsTilt.h"
 #include "game/songs/MusicCtrl.h"
