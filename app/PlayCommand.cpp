@@ -34,6 +34,8 @@
 #include "game/songs/TimingMeter.h"
 #include "game/tables/RefSong.h"
 #include "game/ui/AdCtrl.h"
+#include "game/ui/UIMain.h"
+#include "game/ui/UIWin.h"
 #include "game/ui/WindowMgr.h"
 
 namespace {
@@ -94,7 +96,7 @@ class SongStarter {
   void Go() {
     if (started) return;
     started = true;
-    WindowMgr::Instance().CloseWindow("UIMain");
+    WindowMgr::Instance().CloseWindow<UIMain>();
     Send::SendMsg(SendType::InitScene, Send::EmptyObjs());
     engine::SceneManager::LoadScene(1);
   }

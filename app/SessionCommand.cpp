@@ -143,7 +143,7 @@ size_t ScreenSignature() {
     if (auto* txt = dynamic_cast<engine::Text*>(g)) mix(std::hash<std::string>()(txt->text));
   }
   for (const std::string& w : WindowMgr::Instance().openList) mix(std::hash<std::string>()(w));
-  mix(static_cast<size_t>(GameStateCtrl::Instance()->gamePhase));
+  mix(static_cast<size_t>(GameStateCtrl::Instance()->gamePhase()));
   if (GameManager::HasInstance() && GameManager::Instance()->_player)
     mixf(GameManager::Instance()->_player->distanceTravelled);
   mixf(TimeCtrl::Instance()->curTimeMusic);
@@ -176,7 +176,7 @@ class SessionBot {
     if (!error_.empty()) return;
     if (tap_.Step()) return;
     if (AdvertOnScreen()) return;
-    GamePhase phase = GameStateCtrl::Instance()->gamePhase;
+    GamePhase phase = GameStateCtrl::Instance()->gamePhase();
     NoticeView(phase);
     if (GameObject* popup = OpenWindowObject("UIPopup")) return AnswerPopup(popup);
     if (GameObject* win = OpenWindowObject("UIWin")) return OnResult(win);
@@ -214,7 +214,7 @@ class SessionBot {
       const auto& open = WindowMgr::Instance().openList;
       if (!open.empty()) window = open.back();
       error_ = "nothing changed on screen for 10 s; window " + window + ", phase " +
-               PhaseName(GameStateCtrl::Instance()->gamePhase);
+               PhaseName(GameStateCtrl::Instance()->gamePhase());
     }
   }
 

@@ -121,7 +121,7 @@ void RunBot::Steer(PathFollower* player, TypeDrag want) {
 }
 
 void RunBot::Step() {
-  GamePhase phase = GameStateCtrl::Instance()->gamePhase;
+  GamePhase phase = GameStateCtrl::Instance()->gamePhase();
   bool cameBack = lastPhase_ == static_cast<int>(GamePhase::Revive) && phase == GamePhase::Phase1;
   bool newRun = lastPhase_ != static_cast<int>(GamePhase::Ready) && phase == GamePhase::Ready;
   lastPhase_ = static_cast<int>(phase);

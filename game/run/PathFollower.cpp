@@ -11,9 +11,9 @@
 #include "engine/physics/Rigidbody.h"
 #include "engine/render/Camera.h"
 #include "engine/tween/Tweens.h"
+#include "game/base/GamePhase.h"
 #include "game/base/ObjectPool.h"
-#include "game/flow/GameManager.h"
-#include "game/flow/GameStateCtrl.h"
+#include "game/base/RunControl.h"
 #include "game/run/GameConfig.h"
 #include "game/run/ResourceManager.h"
 #include "game/run/RunMath.h"
@@ -126,11 +126,9 @@ void PathFollower::InitObs() {
   const NoteList& notes = *TimeCtrl::Instance()->noteDatas;
   const auto& names = ResourceManager::Instance()->_obstacles;
   int n = static_cast<int>(names.size());
-  if (n < kMinObstacleTemplates) {
-    Log::Error("the run scene has " + std::to_string(n) + " obstacle templates, placement needs at least " +
-               std::to_string(kMinObstacleTemplates) + ": no obstacles placed");
-    return;
-  }
+  // The template roles need this many; GameReady refuses such a scene, with the error, before it
+  // places anything.
+  if (n < kMinObstacleTemplates) return;
   if (notes.size() < 3 || !pathCreator) return;
   for (size_t i = 1; i + 1 < notes.size(); ++i) {
     float t = notes[i].timeAppear;
@@ -180,7 +178,7 @@ void PathFollower::RemoveObs() {
 // --- motion and tilt ---------------------------------------------------------------------------
 
 void PathFollower::Update() {
-  if (GameStateCtrl::Instance()->IsNotInGame() || !pathCreator) return;
+  if (CurrentPhase::IsNotInGame() || !pathCreator) return;
   float dt = Time::deltaTime();
   if (!isFinish) {
     // Summed in double: thousands of float additions at road distances drift by whole units,
@@ -190,7 +188,7 @@ void PathFollower::Update() {
     distanceTravelled = distanceLast_ = static_cast<float>(distanceExact_);
     SnapToRoad();
   }
-  if (GameStateCtrl::Instance()->gamePhase == GamePhase::Phase1) Control();
+  if (CurrentPhase::Get() == GamePhase::Phase1) Control();
   Win();
   countTime += dt;
   if (countTime > 5.0f) {
@@ -273,7 +271,7 @@ void PathFollower::OnPathChanged() {
 // --- collisions --------------------------------------------------------------------------------
 
 void PathFollower::OnTriggerEnter(Collider* other) {
-  if (GameStateCtrl::Instance()->gamePhase != GamePhase::Phase1 || !other) return;
+  if (CurrentPhase::Get() != GamePhase::Phase1 || !other) return;
   GameObject* go = other->gameObject();
   if (go->CompareTag("Coin")) {
     Vibration::Light();
@@ -327,7 +325,7 @@ void PathFollower::Dead() {
   MusicCtrl::Instance()->Stop();
   int before = countLose++;
   if (before >= 1) {
-    GameManager::Instance()->GameOver();
+    RunControl::Get().GameOver();
     return;
   }
   int k = CrashClearLast(TimeCtrl::Instance()->indexSong);
@@ -342,7 +340,7 @@ void PathFollower::Dead() {
     }
   }
   _listObs.swap(kept);
-  GameManager::Instance()->Revive();
+  RunControl::Get().Revive();
 }
 
 Routine PathFollower::HideEff(ObjRef<GameObject> obj) {
@@ -403,7 +401,7 @@ void PathFollower::CamFollow() {
 
 void PathFollower::Win() {
   if (!pathCreator || isFinish || distanceTravelled < pathCreator->length()) return;
-  GameStateCtrl::Instance()->gamePhase = GamePhase::GameOver;
+  RunControl::Get().RoadEnded();
   RunSounds::Play(RunSfx::finish);
   MoveWin();
   CarFall();
@@ -412,7 +410,7 @@ void PathFollower::Win() {
 
 void PathFollower::MoveWin() {
   Tweens::Move(transform(), transform()->position() + Vec3(-20, 0, 0), 2.0f)->OnComplete([] {
-    GameManager::Instance()->GameOver();
+    RunControl::Get().GameOver();
   });
   if (_effWin) _effWin->SetActive(true);
 }

@@ -129,11 +129,3 @@ TiltStep SteerStep(float rotateZ, float deltaX, float dt, float smooth, float li
   else if (s.pivot == TypeDrag::right) s.rotateZ = engine::Clamp(s.rotateZ, -limit, 0.0f);
   return s;
 }
-
-int StarsFor(float time, float length) {
-  float f = length > 0 ? time / length : 0.0f;
-  if (f < 0.3f) return 0;
-  if (f < 0.6f) return 1;
-  if (f < 0.9f) return 2;
-  return 3;
-}

@@ -16,7 +16,6 @@
 #include "game/songs/FileHelper.h"
 #include "game/songs/NoteFilter.h"
 #include "game/songs/SongFileName.h"
-#include "game/songs/TimeCtrl.h"
 #include "game/tables/RefSong.h"
 
 TILTRUN_COMPONENT(MusicCtrl);
@@ -243,7 +242,7 @@ void MusicCtrl::OnLoadBinComplete(std::span<const std::uint8_t> data) {
       [](const std::string& message) { engine::Log::Error(message); });
   binLoadState = DlState::Success;
   FilterNote();
-  TimeCtrl::Instance()->noteDatas = noteDatas;
+  if (handNotes_) handNotes_(noteDatas);
 }
 
 void MusicCtrl::FilterNote() { FilterNotes(*noteDatas, kMinNoteGap); }

@@ -1,6 +1,6 @@
 #pragma once
 // The song timeline: a clock of its own, advanced once per fixed step while in game, that walks
-// the note list one note per step.
+// the note list one note per step. The flow layer moves the in-game progress bar after each step.
 #include <cstdint>
 #include <memory>
 
@@ -20,7 +20,8 @@ class TimeCtrl : public SingletonMonoBehavior<TimeCtrl> {
   void OnDestroy() override;
 
   void Init(const ObjArray& objs);
-  void OnUpdate();
+  // One fixed step; false when the timeline stands (not in game, or no run yet).
+  bool OnUpdate();
   float GetPercent() const;
   float GetPercent(float value) const;
 
@@ -30,4 +31,5 @@ class TimeCtrl : public SingletonMonoBehavior<TimeCtrl> {
   int64_t ticks_ = 0;
   float lastWritten_ = 0.0f;
   bool registered_ = false;
+  static const bool takesNotes_;
 };

@@ -4,8 +4,9 @@
 #include "engine/core/ComponentRegistry.h"
 #include "engine/core/Time.h"
 #include "engine/input/Input.h"
-#include "game/flow/GameStateCtrl.h"
+#include "game/base/GamePhase.h"
 #include "game/songs/MusicCtrl.h"
+#include "game/ui/UIPause.h"
 #include "game/ui/WindowMgr.h"
 
 TILTRUN_COMPONENT(PauseCtrl);
@@ -13,7 +14,7 @@ TILTRUN_COMPONENT(PauseCtrl);
 using engine::Input;
 using engine::KeyCode;
 
-bool PauseCtrl::CanPause() const { return !isPaused && GameStateCtrl::Instance()->gamePhase == GamePhase::Phase1; }
+bool PauseCtrl::CanPause() const { return !isPaused && CurrentPhase::Get() == GamePhase::Phase1; }
 
 void PauseCtrl::Update() {
   if (!Input::GetKeyDown(KeyCode::Escape) && !Input::GetKeyDown(KeyCode::P)) return;
@@ -31,7 +32,7 @@ void PauseCtrl::Pause() {
   isPaused = true;
   engine::Time::SetPaused(true);
   if (engine::AudioSource* music = MusicCtrl::Instance()->musicSoure.get()) music->Pause();
-  WindowMgr::Instance().OpenWindow("UIPause");
+  WindowMgr::Instance().OpenWindow<UIPause>();
 }
 
 void PauseCtrl::Resume() {
@@ -39,7 +40,7 @@ void PauseCtrl::Resume() {
   isPaused = false;
   engine::Time::SetPaused(false);
   if (engine::AudioSource* music = MusicCtrl::Instance()->musicSoure.get()) music->UnPause();
-  WindowMgr::Instance().CloseWindow("UIPause");
+  WindowMgr::Instance().CloseWindow<UIPause>();
 }
 
 // A run scene unloaded while paused must not leave the game clock stopped.

@@ -8,6 +8,7 @@
 #include "game/ui/UILoading.h"
 #include "game/ui/UIMain.h"
 #include "game/ui/UIPopup.h"
+#include "game/ui/UIWin.h"
 #include "game/ui/Util.h"
 #include "game/ui/WindowMgr.h"
 
@@ -75,8 +76,8 @@ void SongInfo::PlayBtnOnclick() {
   WindowMgr& wm = WindowMgr::Instance();
   const std::string screen = wm.uiType == UIType::Win ? "UIWin" : "UIMain";
   wm.OpenWindow<UILoading>();
-  if (wm.uiType == UIType::Main) wm.CloseWindow("UIMain");
-  else if (wm.uiType == UIType::Win) wm.CloseWindow("UIWin");
+  if (wm.uiType == UIType::Main) wm.CloseWindow<UIMain>();
+  else if (wm.uiType == UIType::Win) wm.CloseWindow<UIWin>();
   if (curSongData) {
     Success();
     return;

@@ -7,9 +7,6 @@
 #include "engine/tween/Tweens.h"
 #include "game/base/Send.h"
 #include "game/data/LocalSave.h"
-#include "game/flow/GameManager.h"
-#include "game/run/GameConfig.h"
-#include "game/run/PathFollower.h"
 #include "game/songs/MusicCtrl.h"
 #include "game/ui/Util.h"
 
@@ -118,8 +115,7 @@ void UIIngame::HideTut() {
   if (tut) tut->SetActive(false);
   Send::SendMsg(SendType::Phase1, Send::EmptyObjs());
   MusicCtrl::Instance()->PlaySong();
-  if (GameManager::HasInstance() && GameManager::Instance()->_player)
-    GameManager::Instance()->_player->speed = GameConfig::SPEED;
+  // The vehicle's speed is the run controller's next step (PlayGame), right after this.
 }
 
 void UIIngame::MoveBar(float percent) {

@@ -7,9 +7,8 @@
 #include "engine/core/Transform.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/RectTransform.h"
+#include "game/base/RunControl.h"
 #include "game/data/DataMgr.h"
-#include "game/flow/GameManager.h"
-#include "game/run/RunMath.h"
 #include "game/songs/MusicCtrl.h"
 #include "game/songs/TimeCtrl.h"
 #include "game/tables/RefSong.h"
@@ -34,6 +33,14 @@ engine::ObjRef<T> FindControl(engine::Transform* root, const char* path) {
   return t ? t->gameObject()->GetComponent<T>() : nullptr;
 }
 }  // namespace
+
+int StarsFor(float time, float length) {
+  float f = length > 0 ? time / length : 0.0f;
+  if (f < 0.3f) return 0;
+  if (f < 0.6f) return 1;
+  if (f < 0.9f) return 2;
+  return 3;
+}
 
 void UIWin::InitCtrl() {
   homeBtn = FindControl<engine::Button>(transform(), "win/home");
@@ -132,13 +139,13 @@ void UIWin::ShowSongRecommend() {
 }
 
 void UIWin::OnHome() {
-  GameManager::Instance()->ResetGame();
+  RunControl::Get().ResetGame();
   CloseWindow();
-  WindowMgr::Instance().OpenWindow("UIMain");
+  WindowMgr::Instance().OpenWindow<UIMain>();
   engine::SceneManager::LoadScene(0);
 }
 
 void UIWin::OnReplay() {
-  GameManager::Instance()->ResetGame();
-  GameManager::Instance()->GameReady();
+  RunControl::Get().ResetGame();
+  RunControl::Get().GameReady();
 }

@@ -13,6 +13,9 @@
 class UICharacterProxy;
 class SongInfo;
 
+// Stars of a run that reached `time` seconds into a song of `length` seconds.
+int StarsFor(float time, float length);
+
 class UIWin : public BaseWindowWrapper<UIWin> {
  public:
   engine::ObjRef<engine::Button> homeBtn, replayBtn;

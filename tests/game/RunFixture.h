@@ -51,7 +51,7 @@ class RunTest : public GameTest {
     host.RunFrames(1);
     ASSERT_TRUE(host.RunUntil(
         [] {
-          return GameStateCtrl::Instance()->gamePhase == GamePhase::Ready && GameManager::HasInstance() &&
+          return GameStateCtrl::Instance()->gamePhase() == GamePhase::Ready && GameManager::HasInstance() &&
                  GameManager::Instance()->_player && GameManager::Instance()->_player->_times.size() == 5;
         },
         10));
@@ -64,7 +64,7 @@ class RunTest : public GameTest {
     host.pointer().Release();
     host.RunFrames(1);
   }
-  GamePhase phase() const { return GameStateCtrl::Instance()->gamePhase; }
+  GamePhase phase() const { return GameStateCtrl::Instance()->gamePhase(); }
   engine::HeadlessHost host;
   PathFollower* player = nullptr;
 };

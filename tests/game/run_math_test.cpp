@@ -168,13 +168,4 @@ TEST(RunMathTest, SteeringWorkedExampleClampAndCrossing) {
   EXPECT_EQ(SteerStep(10, -30, dt, 2, 60, 5, 3).pivot, TypeDrag::none);
 }
 
-TEST(RunMathTest, StarsFromProgress) {
-  EXPECT_EQ(StarsFor(29, 100), 0);
-  EXPECT_EQ(StarsFor(30, 100), 1);
-  EXPECT_EQ(StarsFor(60, 100), 2);
-  EXPECT_EQ(StarsFor(90, 100), 3);
-  EXPECT_EQ(StarsFor(100.02f, 100), 3);
-  EXPECT_EQ(StarsFor(5, 0), 0);
-}
-
 }  // namespace

@@ -18,6 +18,7 @@
 #include "game/songs/TimeCtrl.h"
 #include "game/ui/UIIngame.h"
 #include "game/ui/UIRevive.h"
+#include "game/ui/UIWin.h"
 #include "game/ui/WindowMgr.h"
 #include "tests/game/RunFixture.h"
 

@@ -11,6 +11,7 @@
 #include "game/songs/TimeCtrl.h"
 #include "game/ui/LangProxy.h"
 #include "game/ui/UIRevive.h"
+#include "game/ui/UIWin.h"
 #include "game/ui/UiTapper.h"
 #include "sdk/ads/AdMediation.h"
 #include "sdk/ads/LocalAdMediation.h"

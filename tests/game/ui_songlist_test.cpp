@@ -159,7 +159,7 @@ class SongListTest : public testsupport::EngineTest {
   }
   static bool Open(const char* name) { return WindowMgr::Instance().IsOpen(name); }
   static bool InRun() {
-    return Open("UIIngame") && GameManager::HasInstance() && GameStateCtrl::Instance()->gamePhase == GamePhase::Ready;
+    return Open("UIIngame") && GameManager::HasInstance() && GameStateCtrl::Instance()->gamePhase() == GamePhase::Ready;
   }
   // Song files in the cache folder, and any unfinished download.
   std::vector<std::string> Cached() {
@@ -227,7 +227,7 @@ TEST_F(SongListTest, SongOneThroughLoadingIntoTheRunAndTheFirstTapStartsIt) {
   host->RunFrames(30);
   tapper->TapAt({270, 300});
   host->RunFrames(6);
-  EXPECT_EQ(GameStateCtrl::Instance()->gamePhase, GamePhase::Phase1);
+  EXPECT_EQ(GameStateCtrl::Instance()->gamePhase(), GamePhase::Phase1);
   EXPECT_TRUE(hud->isHideTut);
   EXPECT_FALSE(hud->tut->activeSelf());
   host->RunFrames(60);

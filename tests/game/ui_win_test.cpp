@@ -82,7 +82,7 @@ TEST_F(WinTest, StarsFollowTheShareOfTheSongReachedAndOnlyABetterGradeIsStored) 
     if (c.shown > c.stored) {
       EXPECT_EQ(ListItemStars(1), c.shown);
     }
-    WindowMgr::Instance().CloseWindow("UIWin");
+    WindowMgr::Instance().CloseWindow<UIWin>();
     host.RunFrames(1);
   }
 }
@@ -101,7 +101,7 @@ TEST_F(WinTest, EveryOpeningShowsExactlyTwoPlayableRecommendations) {
       EXPECT_TRUE(TapPoint(info->playBtn->gameObject()).has_value());
       EXPECT_FALSE(info->GetSong().empty());
     }
-    WindowMgr::Instance().CloseWindow("UIWin");
+    WindowMgr::Instance().CloseWindow<UIWin>();
     host.RunFrames(1);
   }
 }
@@ -235,6 +235,15 @@ TEST_F(WinShot, ThreeStarsAndTwoRecommendedSongsInEnglishAndChinese) {
   EXPECT_GT(differing(170, 480 + 375, 370, 480 + 420), 200);  // "Result"
   EXPECT_GT(differing(60, 480 - 420, 250, 480 - 350), 200);   // "Replay"
   EXPECT_EQ(differing(150, 480 + 320, 390, 480 + 370), 0);    // the song's name
+}
+
+TEST(StarsTest, StarsFromProgress) {
+  EXPECT_EQ(StarsFor(29, 100), 0);
+  EXPECT_EQ(StarsFor(30, 100), 1);
+  EXPECT_EQ(StarsFor(60, 100), 2);
+  EXPECT_EQ(StarsFor(90, 100), 3);
+  EXPECT_EQ(StarsFor(100.02f, 100), 3);
+  EXPECT_EQ(StarsFor(5, 0), 0);
 }
 
 }  // namespace
