@@ -6,8 +6,9 @@
 #include "engine/input/Input.h"
 #include "game/base/GamePhase.h"
 #include "game/songs/MusicCtrl.h"
-#include "game/ui/UIPause.h"
 #include "game/ui/WindowMgr.h"
+
+class UIPause;  // opened by class only
 
 TILTRUN_COMPONENT(PauseCtrl);
 

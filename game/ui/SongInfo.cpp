@@ -6,11 +6,12 @@
 #include "game/tables/RefSong.h"
 #include "game/ui/AdCtrl.h"
 #include "game/ui/UILoading.h"
-#include "game/ui/UIMain.h"
 #include "game/ui/UIPopup.h"
-#include "game/ui/UIWin.h"
 #include "game/ui/Util.h"
 #include "game/ui/WindowMgr.h"
+
+class UIMain;  // opened by class only
+class UIWin;   // opened by class only
 
 SongInfo::SongInfo(engine::GameObject* object, int index_, const std::string& songName,
                    std::shared_ptr<engine::Sprite> sprite, std::optional<SongData> songData)
@@ -93,10 +94,13 @@ void SongInfo::PlayBtnOnclick() {
   AdCtrl::Instance()->ShowVideoAds(success, fail);
 }
 
+// UIMain sets the finder before main runs.
+SongList* SongList::Get() { return finder_(); }
+
 void SongInfo::Success() {
   MusicCtrl::Instance()->Stop();
   const std::shared_ptr<RefSong>* row = RefSong::cacheMap.Find(index);
-  UIMain* main = UIMain::Instance();
+  SongList* main = SongList::Get();
   if (!row || !*row || !main) {
     Error();
     return;

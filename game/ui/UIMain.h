@@ -23,7 +23,7 @@
 #include "game/ui/SongInfo.h"
 #include "game/ui/UICharacterProxy.h"
 
-class UIMain : public BaseWindowWrapper<UIMain> {
+class UIMain : public BaseWindowWrapper<UIMain>, public SongList {
  public:
   // [0] the play icon of an unlocked song, [1] the icon of a locked one (authored).
   engine::AssetRef<engine::Sprite> playBtnSprites[2];
@@ -61,7 +61,7 @@ class UIMain : public BaseWindowWrapper<UIMain> {
   void OnOpen() override;
   void OnPreClose() override;
 
-  void Play(const std::string& linkMp3, const std::string& linkBin, const std::string& songName, int index);
+  void Play(const std::string& linkMp3, const std::string& linkBin, const std::string& songName, int index) override;
   void UpdateData(const SongData& songData);
   const std::vector<int>& GetIdSongRecommend();
   void DlSuccess();
@@ -81,4 +81,5 @@ class UIMain : public BaseWindowWrapper<UIMain> {
   engine::Routine ErrorRoutine();
   // Counts Play calls, so the callbacks of an abandoned start do nothing.
   int startId_ = 0;
+  static const bool listFound_;
 };

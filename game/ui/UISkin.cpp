@@ -1,9 +1,10 @@
 #include "game/ui/UISkin.h"
 
 #include "engine/core/ComponentRegistry.h"
-#include "game/ui/UIMain.h"
 #include "game/ui/Util.h"
 #include "game/ui/WindowMgr.h"
+
+class UIMain;  // opened by class only
 
 TILTRUN_COMPONENT(UISkin);
 

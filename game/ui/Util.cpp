@@ -7,14 +7,7 @@
 #include "game/ui/LangProxy.h"
 
 void Util::SetText(engine::Text* text, const std::string& key, const std::vector<std::string>& objs) {
-  if (!text) return;
-  if (auto* proxy = text->gameObject()->GetComponent<LangProxy>()) {
-    proxy->key = key;
-    proxy->objs = objs;
-  }
-  std::string value = RefLanguage::GetValue(key);
-  if (!objs.empty()) value = FormatPlaceholders(value, objs);
-  text->text = value;
+  LangProxy::ShowText(text, key, objs);
 }
 
 void Util::SetText(engine::Text* text, float value) {
