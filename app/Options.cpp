@@ -9,6 +9,7 @@
 #include "app/ServiceHooks.h"
 #include "engine/core/Application.h"
 #include "engine/core/Log.h"
+#include "engine/core/Platform.h"
 #include "engine/core/Random.h"
 #include "engine/core/Scene.h"
 #include "engine/host/HeadlessHost.h"
@@ -27,7 +28,7 @@ void PrintUsage() {
       stderr,
       "usage: tiltrun [--headless] [--data-dir DIR] [--resources DIR] [--frames N] [--seed N]\n"
       "               [--platform android|ios|windows|mac] [--screenshot FILE] [--autoplay[=MODE]]\n"
-      "               [--catalog-url URL] [--show-timing] [--lang en|zh] [--window WxH]\n"
+      "               [--catalog-url URL] [--show-timing] [--lang en|zh] [--window WxH] [--verbose]\n"
       "       tiltrun --autoplay=session [--runs N] [--revive accept|decline|mixed] [--offscreen] [options above]\n"
       "       tiltrun play (--mp3 FILE --mid FILE | --song N) [options above]\n"
       "       tiltrun notes FILE.mid [--tab NAME] [--all-notes] [--json]\n"
@@ -66,6 +67,8 @@ bool ParseOptions(int argc, char** argv, int first, Options* opt, bool allowSong
     std::string v;
     if (a == "--headless") {
       opt->headless = true;
+    } else if (a == "--verbose") {
+      opt->verbose = true;
     } else if (a == "--show-timing") {
       opt->showTiming = true;
     } else if (a == "--data-dir") {
@@ -159,10 +162,13 @@ bool ParseOptions(int argc, char** argv, int first, Options* opt, bool allowSong
       return false;
     }
   }
+  // The console shows what needs a person's attention; every line still reaches the log's sinks.
+  engine::Log::SetEchoLevel(opt->verbose ? engine::LogLevel::Info : engine::LogLevel::Warning);
   return true;
 }
 
 bool HaveDisplay() {
+  if constexpr (engine::platform::kWeb) return true;  // the page's canvas
   const char* x = std::getenv("DISPLAY");
   const char* w = std::getenv("WAYLAND_DISPLAY");
   return (x && *x) || (w && *w);

@@ -6,6 +6,7 @@
 struct Options {
   bool headless = false;
   bool showTiming = false;  // --show-timing: the music's position and the timeline's in a corner
+  bool verbose = false;     // --verbose: every log line on the console, not only warnings and errors
   long frames = -1;         // -1: until the window closes (window) or 600 (headless)
   bool seeded = false;
   unsigned long long seed = 0;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/Options.h"
+#include "engine/audio/AudioDevice.h"
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Time.h"
@@ -34,6 +35,7 @@
 #include "game/songs/TimingMeter.h"
 #include "game/tables/RefSong.h"
 #include "game/ui/AdCtrl.h"
+#include "game/ui/Stars.h"
 #include "game/ui/UIMain.h"
 #include "game/ui/UIWin.h"
 #include "game/ui/WindowMgr.h"
@@ -96,6 +98,13 @@ class SongStarter {
   void Go() {
     if (started) return;
     started = true;
+    // The result window stores a song's grade and best score where the song list keeps them: a
+    // song of the table is the list's current song. Files from the command line store nothing.
+    if (UIMain* list = UIMain::Instance()) {
+      list->curIndex = songId_;
+      list->curSongName = name_;
+      list->curSongData = songId_ >= 0 ? DataMgr::Instance().GetSong(songId_) : std::nullopt;
+    }
     WindowMgr::Instance().CloseWindow<UIMain>();
     Send::SendMsg(SendType::InitScene, Send::EmptyObjs());
     engine::SceneManager::LoadScene(1);
@@ -214,8 +223,16 @@ int RunPlayCommand(int argc, char** argv) {
   // The most obstacles the road held at once: all of them, right after placement.
   size_t obstacles = 0;
   TimingMeter timing;  // audioTime and maxSyncError of the play line
+  // Gaps in the sound from the first tap on: the device's own and the song's decoding's.
+  int64_t underrunsAtTap = -1, underruns = 0;
   auto beforeFrame = [&] {
     timing.Sample();
+    if (engine::AudioDevice* device = engine::AudioDevice::Current()) {
+      const int64_t count = device->heardGaps();
+      if (underrunsAtTap < 0 && GameStateCtrl::HasInstance() && !GameStateCtrl::Instance()->IsNotInGame())
+        underrunsAtTap = count;
+      if (underrunsAtTap >= 0) underruns = count - underrunsAtTap;
+    }
     if (!begun && Launch::HasInstance() && Launch::Instance()->init) {
       begun = true;
       if (!fromFiles) {
@@ -303,11 +320,16 @@ int RunPlayCommand(int argc, char** argv) {
   PathFollower* player = GameManager::HasInstance() ? GameManager::Instance()->_player.get() : nullptr;
   float length = MusicCtrl::Instance()->GetLength();
   float t = TimeCtrl::Instance()->curTimeMusic;
+  // The score as the result window showed it, and the song's best after the run.
+  UIWin* win = WindowMgr::Instance().IsOpen("UIWin") ? UIWin::Instance() : nullptr;
+  const int score = player ? player->runScore.total() : 0;
+  const int bestScore = win ? win->bestScore : score;
   std::printf(
       "{\"song\":\"%s\",\"length\":%.6f,\"notes\":%zu,\"obstacles\":%zu,\"crashes\":%d,\"revives\":%d,"
-      "\"finished\":%s,\"curTimeMusic\":%.6f,\"stars\":%d,\"audioTime\":%.6f,\"maxSyncError\":%.6f}\n",
+      "\"finished\":%s,\"curTimeMusic\":%.6f,\"stars\":%d,\"score\":%d,\"bestScore\":%d,\"audioTime\":%.6f,"
+      "\"maxSyncError\":%.6f,\"underruns\":%lld}\n",
       name.c_str(), length, MusicCtrl::Instance()->noteDatas->size(), obstacles, player ? player->countLose : 0,
-      bot ? bot->revives : 0, player && player->isFinish ? "true" : "false", t, StarsFor(t, length), timing.audioTime(),
-      timing.maxSyncError());
+      bot ? bot->revives : 0, player && player->isFinish ? "true" : "false", t, StarsFor(t, length), score, bestScore,
+      timing.audioTime(), timing.maxSyncError(), static_cast<long long>(underruns));
   return rc;
 }

@@ -1,10 +1,11 @@
 #include "app/SessionCommand.h"
 
-#include <SDL.h>
+#include <SDL2/SDL.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <random>
@@ -75,6 +76,13 @@ std::string LabelText(GameObject* root, const char* path) {
   return t ? t->text : std::string();
 }
 
+// The whole number a label ends with ("Best: 1240", "1240"); 0 when it ends with none.
+int TrailingNumber(const std::string& text) {
+  size_t end = text.size(), begin = end;
+  while (begin > 0 && text[begin - 1] >= '0' && text[begin - 1] <= '9') --begin;
+  return begin == end ? 0 : std::atoi(text.c_str() + begin);
+}
+
 int ActiveChildren(GameObject* go) {
   int n = 0;
   if (!go) return 0;
@@ -123,9 +131,9 @@ bool AdvertOnScreen() {
 
 // What the player sees, boiled down: every drawn graphic with its place, colour, fill and text,
 // the open windows, and how far the run has gone.
-size_t ScreenSignature() {
-  size_t h = 1469598103934665603ull;
-  auto mix = [&h](size_t v) { h = (h ^ v) * 1099511628211ull; };
+uint64_t ScreenSignature() {
+  uint64_t h = 1469598103934665603ull;
+  auto mix = [&h](uint64_t v) { h = (h ^ v) * 1099511628211ull; };
   auto mixf = [&mix](float f) { mix(std::hash<float>()(f)); };
   for (const engine::UIElement& e : engine::EventSystem::Collect()) {
     engine::Graphic* g = e.graphic;
@@ -201,7 +209,7 @@ class SessionBot {
 
  private:
   void WatchScreen() {
-    size_t sig = ScreenSignature();
+    uint64_t sig = ScreenSignature();
     int64_t now = engine::Time::frameTicks();
     if (sig != lastSig_ || frame_ == 1) {
       lastSig_ = sig;
@@ -265,8 +273,10 @@ class SessionBot {
       if (!item->activeInHierarchy()) continue;
       bool locked = FindActive(item, "unlockToPlay") != nullptr;
       int stars = locked ? 0 : ActiveChildren(FindActive(item, "star"));
+      int best = locked ? 0 : TrailingNumber(LabelText(item, "score/value"));
       line += std::string(first ? "" : ",") + "{\"song\":\"" + LabelText(item, "songTxt") +
-              "\",\"stars\":" + std::to_string(stars) + ",\"locked\":" + (locked ? "true" : "false") + "}";
+              "\",\"stars\":" + std::to_string(stars) + ",\"bestScore\":" + std::to_string(best) +
+              ",\"locked\":" + (locked ? "true" : "false") + "}";
       first = false;
     }
     std::printf("%s]}\n", line.c_str());
@@ -327,6 +337,9 @@ class SessionBot {
       bool finished = player && player->isFinish;
       double seconds = TimeCtrl::Instance()->curTimeMusic;
       std::string shown = LabelText(win, "win/songTxt");
+      // The score and the best as the window shows them ("New best!" in place of the best).
+      int score = TrailingNumber(LabelText(win, "win/score/value"));
+      int best = FindActive(win, "win/score/newBest") ? score : TrailingNumber(LabelText(win, "win/score/best"));
       ++runsDone_;
       totalStars_ += stars;
       totalCrashes_ += crashes;
@@ -334,9 +347,9 @@ class SessionBot {
       totalDeclined_ += declined_;
       finishedRuns_ += finished ? 1 : 0;
       std::printf(
-          "{\"run\":%d,\"song\":\"%s\",\"stars\":%d,\"crashes\":%d,\"revives\":%d,\"declined\":%d,"
-          "\"finished\":%s,\"seconds\":%.3f,\"length\":%.3f,\"rssKiB\":%ld}\n",
-          runsDone_, (shown.empty() ? song_ : shown).c_str(), stars, crashes, revives, declined_,
+          "{\"run\":%d,\"song\":\"%s\",\"stars\":%d,\"score\":%d,\"bestScore\":%d,\"crashes\":%d,\"revives\":%d,"
+          "\"declined\":%d,\"finished\":%s,\"seconds\":%.3f,\"length\":%.3f,\"rssKiB\":%ld}\n",
+          runsDone_, (shown.empty() ? song_ : shown).c_str(), stars, score, best, crashes, revives, declined_,
           finished ? "true" : "false", seconds, MusicCtrl::Instance()->GetLength(), ResidentKiB());
       std::fflush(stdout);
       declined_ = 0;
@@ -375,7 +388,7 @@ class SessionBot {
   std::mt19937_64 rng_;
   long frame_ = 0;
   int64_t sameSince_ = 0;
-  size_t lastSig_ = 0;
+  uint64_t lastSig_ = 0;
   std::string error_, song_, view_;
   int64_t lookUntil_ = 0;
   std::chrono::steady_clock::time_point lastLookFrame_{};
@@ -439,6 +452,20 @@ int RunSessionCommand(Options& opt) {
   ReviveAnswer answer = ReviveAnswer::accept;
   if (opt.revive == "decline") answer = ReviveAnswer::decline;
   else if (opt.revive == "mixed") answer = ReviveAnswer::mixed;
+  // The first line says what the bot does on purpose and why runs end sooner than their songs.
+  bool window = !opt.headless && (HaveDisplay() || opt.offscreen);
+  const char* plan = answer == ReviveAnswer::accept
+                         ? "crashes once a run on purpose, to meet the revive offer, watches the video and goes on"
+                     : answer == ReviveAnswer::decline
+                         ? "crashes once a run on purpose and declines the revive offer, so each run ends there"
+                         : "passes, crashes once or crashes twice by a seeded choice each run, and answers the "
+                           "revive offer by a seeded choice";
+  const char* clock = window && !opt.offscreen
+                          ? "frames in real time: each run lasts as long as its song"
+                          : "frames of a fixed 1/60 s run as fast as the machine can: a 3-minute run takes seconds";
+  std::printf("{\"session\":true,\"runs\":%d,\"revive\":\"%s\",\"bot\":\"%s\",\"frames\":\"%s\"}\n", opt.runs,
+              opt.revive.c_str(), plan, clock);
+  std::fflush(stdout);
   if (!BootGame(opt)) return 1;
   const GameShutdown shutdown;
   auto start = std::chrono::steady_clock::now();
@@ -447,9 +474,24 @@ int RunSessionCommand(Options& opt) {
   long frames = opt.frames >= 0 ? opt.frames : 60L * 60 * 10 * std::max(1, opt.runs);
   // A window on the display; with --offscreen one through SDL's offscreen driver when there is
   // no display, drawn and fed SDL events all the same, with frames of fixed length.
-  bool window = !opt.headless && (HaveDisplay() || opt.offscreen);
   std::unique_ptr<SessionBot> bot;
   bool ended = false;
+  // What follows the runs: the summary and the exit status.
+  auto wrapUp = [&](int hostResult) {
+    if (hostResult != 0) return 1;
+    engine::Prefs::Save();
+    double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    bot->PrintSummary(wall);
+    if (!bot->error().empty()) {
+      std::fprintf(stderr, "tiltrun: session: %s\n", bot->error().c_str());
+      return 1;
+    }
+    if (!ended) {
+      std::fprintf(stderr, "tiltrun: session: out of frames before %d runs\n", opt.runs);
+      return 1;
+    }
+    return 0;
+  };
   if (window) {
     engine::ScriptedPointer finger;
     SdlFingerMirror mirror;
@@ -467,23 +509,15 @@ int RunSessionCommand(Options& opt) {
         engine::SdlHost::RequestQuit();
       }
     };
-    if (engine::SdlHost::Run(o) != 0) return 1;
-  } else {
-    engine::HeadlessHost host;
-    bot = std::make_unique<SessionBot>(host.pointer(), opt.runs, answer, seed);
-    host.EveryFrame([&] { bot->Step(); });
-    ended = host.RunUntil([&] { return bot->done(); }, frames);
+    // A page never gets back here (the browser runs the frames): the summary is printed at the end.
+    int rc = 1;
+    o.onEnd = [&](int result) { rc = wrapUp(result); };
+    engine::SdlHost::Run(o);
+    return rc;
   }
-  engine::Prefs::Save();
-  double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  bot->PrintSummary(wall);
-  if (!bot->error().empty()) {
-    std::fprintf(stderr, "tiltrun: session: %s\n", bot->error().c_str());
-    return 1;
-  }
-  if (!ended) {
-    std::fprintf(stderr, "tiltrun: session: out of frames before %d runs\n", opt.runs);
-    return 1;
-  }
-  return 0;
+  engine::HeadlessHost host;
+  bot = std::make_unique<SessionBot>(host.pointer(), opt.runs, answer, seed);
+  host.EveryFrame([&] { bot->Step(); });
+  ended = host.RunUntil([&] { return bot->done(); }, frames);
+  return wrapUp(0);
 }

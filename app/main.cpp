@@ -16,6 +16,7 @@
 #include "engine/audio/ProbeCommand.h"
 #include "engine/core/Application.h"
 #include "engine/core/Log.h"
+#include "engine/core/Platform.h"
 #include "engine/io/Prefs.h"
 #include "game/flow/GameStateCtrl.h"
 #include "game/notes/NotesCommand.h"
@@ -28,6 +29,13 @@ int main(int argc, char** argv) {
   // The packaged assets of a phone build: here, the build's own package folder.
   engine::Application::SetPackagedAssetsPath(TILTRUN_PACKAGE_DIR);
 #endif
+  if constexpr (engine::platform::kWeb) {
+    // The page's file system: resources and package from its data file, the data folder kept in
+    // the browser's storage.
+    engine::Application::SetResourcesPath("/res");
+    engine::Application::SetPackagedAssetsPath("/package");
+    engine::Application::SetPersistentDataPath("/data");
+  }
   if (argc > 1 && std::strcmp(argv[1], "play") == 0) return RunPlayCommand(argc - 1, argv + 1);
   Options opt;
   if (!ParseOptions(argc, argv, 1, &opt, false)) return 2;

@@ -13,6 +13,13 @@ tiltrun_target_defaults(tiltrun_log)
 # ---- engine ----------------------------------------------------------------
 file(GLOB_RECURSE ENGINE_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/engine/*.cpp)
 list(REMOVE_ITEM ENGINE_SOURCES ${PROJECT_SOURCE_DIR}/engine/core/Log.cpp)
+# Files of one platform only (cmake/Web.cmake and the top CMakeLists name them).
+set(TILTRUN_OTHER_PLATFORM_SOURCES ${TILTRUN_WEB_ONLY_SOURCES})
+if(EMSCRIPTEN)
+  set(TILTRUN_OTHER_PLATFORM_SOURCES ${TILTRUN_DESKTOP_ONLY_SOURCES})
+endif()
+list(TRANSFORM TILTRUN_OTHER_PLATFORM_SOURCES PREPEND ${PROJECT_SOURCE_DIR}/)
+list(REMOVE_ITEM ENGINE_SOURCES ${TILTRUN_OTHER_PLATFORM_SOURCES})
 add_library(tiltrun_engine STATIC ${ENGINE_SOURCES})
 tiltrun_target_defaults(tiltrun_engine)
 target_link_libraries(tiltrun_engine PUBLIC tiltrun_log
@@ -56,12 +63,18 @@ set(TILTRUN_GAME_WHOLE "$<LINK_LIBRARY:WHOLE_ARCHIVE,tiltrun_game>")
 
 # ---- app -------------------------------------------------------------------
 file(GLOB_RECURSE APP_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/app/*.cpp)
+list(REMOVE_ITEM APP_SOURCES ${TILTRUN_OTHER_PLATFORM_SOURCES})
 add_executable(tiltrun ${APP_SOURCES})
 tiltrun_target_defaults(tiltrun)
 target_link_libraries(tiltrun PRIVATE ${TILTRUN_GAME_WHOLE})
 
 # ---- packaged content ------------------------------------------------------
 include(${PROJECT_SOURCE_DIR}/cmake/Content.cmake OPTIONAL)
+
+if(EMSCRIPTEN)
+  tiltrun_web_app(tiltrun)
+  return()  # the page alone: no tools, tests or benchmarks in the web build
+endif()
 
 # ---- tools -----------------------------------------------------------------
 file(GLOB TOOL_DIRS LIST_DIRECTORIES true CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tools/*)

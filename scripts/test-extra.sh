@@ -1,13 +1,23 @@
 #!/usr/bin/env bash
-# Extra checks run by ./test.sh after the build: a short run of the note-file fuzzer.
-# Usage: scripts/test-extra.sh BUILD_DIR
+# Extra checks run by ./test.sh after the build: short runs of the note-file fuzzer and of the
+# JSON readers' fuzzer, side by side. Usage: scripts/test-extra.sh BUILD_DIR [SECONDS]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD_DIR=${1:-build}
-echo "test-extra: note-file fuzzer, 20 s"
-if ! scripts/fuzz-notes.sh 20 "$BUILD_DIR" >"$BUILD_DIR/fuzz-notes.log" 2>&1; then
-  tail -40 "$BUILD_DIR/fuzz-notes.log"
-  echo "test-extra: the note-file fuzzer found a problem (see $BUILD_DIR/fuzz-notes/)"
-  exit 1
-fi
-grep -E '^stat::number_of_executed_units' "$BUILD_DIR/fuzz-notes.log" || true
+SECONDS_EACH=${2:-5}
+echo "test-extra: note-file and JSON fuzzers, ${SECONDS_EACH} s each, in parallel"
+scripts/fuzz-notes.sh "$SECONDS_EACH" "$BUILD_DIR" >"$BUILD_DIR/fuzz-notes.log" 2>&1 &
+notes=$!
+scripts/fuzz-json.sh "$SECONDS_EACH" "$BUILD_DIR" >"$BUILD_DIR/fuzz-json.log" 2>&1 &
+json=$!
+failed=0
+for job in "notes:$notes" "json:$json"; do
+  name=${job%%:*}
+  if ! wait "${job#*:}"; then
+    tail -40 "$BUILD_DIR/fuzz-$name.log"
+    echo "test-extra: the $name fuzzer found a problem (see $BUILD_DIR/fuzz-$name/)"
+    failed=1
+  fi
+  grep -E '^stat::number_of_executed_units' "$BUILD_DIR/fuzz-$name.log" | sed "s/^/$name: /" || true
+done
+exit $failed

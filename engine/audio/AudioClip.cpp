@@ -17,6 +17,7 @@
 #include "engine/audio/ByteSource.h"
 #include "engine/audio/MpegStream.h"
 #include "engine/core/Log.h"
+#include "engine/core/Platform.h"
 
 namespace engine {
 namespace {
@@ -222,7 +223,11 @@ std::shared_ptr<AudioClip> AudioClip::FromSamples(const std::string& name, int f
 
 std::shared_ptr<AudioClip> AudioClip::Create(std::unique_ptr<ByteSource> source, std::string name,
                                              const std::string& shownName, std::string* error,
-                                             const AudioClipOptions& options) {
+                                             const AudioClipOptions& asked) {
+  // Without threads (the web build) a clip is decoded whole as it opens, on the net layer's
+  // worker queue, which runs on the main loop there.
+  AudioClipOptions options = asked;
+  options.background = options.background && platform::kThreads;
   auto fail = [&](const std::string& reason) -> std::shared_ptr<AudioClip> {
     if (error) *error = shownName + ": " + reason;
     return nullptr;

@@ -1,5 +1,6 @@
 #include "engine/audio/AudioDevice.h"
 
+#include <algorithm>
 #include <atomic>
 
 namespace engine {
@@ -14,6 +15,13 @@ AudioDevice::~AudioDevice() {
 
 double AudioDevice::playedSeconds() const {
   return static_cast<double>(mixer_.framesMixed()) / static_cast<double>(mixer_.outputRate());
+}
+
+void AudioDevice::NotePull(double now, int64_t frames, double seconds) {
+  constexpr double kTolerance = 0.0005;  // scheduling noise, far below anything audible
+  if (frames <= 0 || !(seconds > 0)) return;
+  if (playsUntil_ >= 0 && now > playsUntil_ + kTolerance) mixer_.AddDeviceGap(now - playsUntil_);
+  playsUntil_ = std::min(std::max(playsUntil_, now) + seconds, now + 2 * seconds);
 }
 
 AudioDevice* AudioDevice::Current() { return g_current.load(); }

@@ -19,6 +19,15 @@ class AudioDevice {
   virtual std::string description() const = 0;
 
   int frequency() const { return mixer_.outputRate(); }
+  // False for a device that plays as fast as the game runs (headless): a song not decoded in
+  // time there is no gap anybody hears.
+  virtual bool realTime() const { return true; }
+  // Gaps in what the device played, counted since it opened: its own, and, where it plays in
+  // real time, stretches of a song not decoded in time.
+  int64_t heardGaps() const {
+    const Mixer::Underruns u = mixer_.underruns();
+    return u.gaps + (realTime() ? u.blocks : 0);
+  }
   Mixer& mixer() { return mixer_; }
 
   // Seconds of mixed output the device is playing at this moment: the frames it has consumed,
@@ -39,7 +48,17 @@ class AudioDevice {
  protected:
   explicit AudioDevice(int frequency) : mixer_(frequency) {}
 
+  // A device calls this from its pulling thread each time it takes `frames` frames from the
+  // mixer, at `now` (seconds on a steady clock), those frames lasting `seconds` on it. A pull
+  // that comes after everything handed before it has been played out left the output without
+  // sound meanwhile: a gap, counted in the mixer's underruns. A device holds at most the block
+  // it is playing and the one it is handed, so pulls that come early bank no time.
+  void NotePull(double now, int64_t frames, double seconds);
+
   Mixer mixer_;
+
+ private:
+  double playsUntil_ = -1.0;  // when what was handed so far has been played out
 };
 
 }  // namespace engine

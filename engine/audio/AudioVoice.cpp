@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "engine/audio/AudioClip.h"
-#include "engine/core/Time.h"
 
 namespace engine {
 namespace {
@@ -155,9 +154,6 @@ AudioVoice::ClockState AudioVoice::clockState() const {
 
 void AudioVoice::NewStretchLocked() {
   ++anchor_.generation;
-  // Inside a fixed step the fixed clock already reads the step's end; the step began one step
-  // earlier, which is also the last step completed before this one.
-  anchor_.ticks = Time::fixedTicks() - (Time::inFixedTimeStep() ? Time::fixedDeltaTicks() : 0);
   anchor_.time = TimeLocked();
 }
 

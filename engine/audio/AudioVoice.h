@@ -51,12 +51,10 @@ class AudioVoice {
 
   // Where the current stretch of playback began, for clocks that follow this voice. A new stretch
   // starts whenever the position stops running on from the last one: Play from a stop or a pause,
-  // a position set, Stop, a new clip. `generation` counts stretches; `ticks` is the game time the
-  // stretch started at (the last fixed step completed before the call, so a sound started inside a
-  // fixed step sounds from that step's start); `time` the voice's position then, in seconds.
+  // a position set, Stop, a new clip. `generation` counts stretches; `time` is the voice's position
+  // when the stretch began, in seconds (when it is heard is the frame clock's business).
   struct Anchor {
     uint64_t generation = 0;
-    int64_t ticks = 0;
     double time = 0.0;
   };
   Anchor anchor() const;

@@ -85,6 +85,8 @@ Mixer::Underruns Mixer::underruns() const {
   Underruns u;
   u.frames = underrunFrames_.load(std::memory_order_relaxed);
   u.blocks = underrunBlocks_.load(std::memory_order_relaxed);
+  u.gaps = gaps_.load(std::memory_order_relaxed);
+  u.gapSeconds = static_cast<double>(gapMicros_.load(std::memory_order_relaxed)) / 1e6;
   std::lock_guard<std::mutex> lock(mutex_);
   u.framesMixed = framesMixed_;
   u.outputRate = outputRate_;
@@ -93,14 +95,19 @@ Mixer::Underruns Mixer::underruns() const {
 
 std::string Mixer::UnderrunReport() const {
   const Underruns u = underruns();
-  char line[200];
+  char line[300];
   std::snprintf(line, sizeof line,
                 "%.1f s mixed; %lld frames (%.3f s) of silence where a playing clip was not decoded yet, in %lld "
-                "blocks",
+                "blocks; %lld gaps (%.3f s) where the device came for sound after it had played out what it had",
                 u.outputRate > 0 ? static_cast<double>(u.framesMixed) / u.outputRate : 0.0,
                 static_cast<long long>(u.frames), u.outputRate > 0 ? static_cast<double>(u.frames) / u.outputRate : 0.0,
-                static_cast<long long>(u.blocks));
+                static_cast<long long>(u.blocks), static_cast<long long>(u.gaps), u.gapSeconds);
   return line;
+}
+
+void Mixer::AddDeviceGap(double seconds) {
+  gaps_.fetch_add(1, std::memory_order_relaxed);
+  gapMicros_.fetch_add(std::llround(std::max(0.0, seconds) * 1e6), std::memory_order_relaxed);
 }
 
 void Mixer::SetClockVoice(const std::shared_ptr<AudioVoice>& voice) {
@@ -124,7 +131,6 @@ AudioClockReading Mixer::ClockAt(double outputSeconds) const {
   r.hasVoice = true;
   const AudioVoice::Anchor a = voice->anchor();
   r.generation = a.generation;
-  r.anchorTicks = a.ticks;
   r.anchorTime = a.time;
   r.playing = voice->isPlaying();
   r.loop = voice->loop();

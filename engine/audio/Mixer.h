@@ -24,9 +24,8 @@ struct AudioClockReading {
   // has reached the output this reads earlier than the stretch's start (negative right after a Play
   // from 0): the sound is on its way but not heard yet.
   double time = 0.0;
-  // The stretch of playback the reading belongs to, with where and when it began.
+  // The stretch of playback the reading belongs to, and the voice's position when it began.
   uint64_t generation = 0;
-  int64_t anchorTicks = 0;
   double anchorTime = 0.0;
 };
 
@@ -54,18 +53,23 @@ class Mixer {
   // Output frames mixed so far (the position of the next frame Mix writes).
   int64_t framesMixed() const;
 
-  // Underruns: output frames that were silence because a playing voice's clip had not decoded
-  // them yet (its worker had fallen behind, or the voice jumped where nothing is decoded), and
-  // the calls of Mix that had any. Counted since the mixer was made.
+  // Underruns, counted since the mixer was made: output frames that were silence because a
+  // playing voice's clip had not decoded them yet (its worker had fallen behind, or the voice
+  // jumped where nothing is decoded) and the calls of Mix that had any; and the device's own
+  // gaps, when it came for more sound only after it had played out all it was given.
   struct Underruns {
     int64_t frames = 0;
     int64_t blocks = 0;
+    int64_t gaps = 0;
+    double gapSeconds = 0.0;
     int64_t framesMixed = 0;
     int outputRate = 0;
   };
   Underruns underruns() const;
   // One line for the log: seconds mixed and the underruns among them.
   std::string UnderrunReport() const;
+  // Called by the device (AudioDevice::NotePull) for a gap of `seconds` in its output.
+  void AddDeviceGap(double seconds);
 
   // The voice a frame clock follows: the song. Held weakly; null clears it.
   void SetClockVoice(const std::shared_ptr<AudioVoice>& voice);
@@ -94,6 +98,8 @@ class Mixer {
   int64_t framesMixed_ = 0;
   std::atomic<int64_t> underrunFrames_{0};
   std::atomic<int64_t> underrunBlocks_{0};
+  std::atomic<int64_t> gaps_{0};
+  std::atomic<int64_t> gapMicros_{0};
   std::weak_ptr<AudioVoice> clockVoice_;
   std::array<ClockBlock, kClockBlocks> clockBlocks_{};
   size_t clockCount_ = 0;  // blocks recorded (at most kClockBlocks)

@@ -16,6 +16,7 @@ class NullAudioDevice final : public AudioDevice {
   explicit NullAudioDevice(int frequency = 48000);
 
   std::string description() const override { return "null"; }
+  bool realTime() const override { return false; }
 
   // Mixes the frames that take the device from its current time to time() + seconds.
   void Advance(double seconds);

@@ -1,6 +1,6 @@
 #include "engine/audio/SdlAudioDevice.h"
 
-#include <SDL.h>
+#include <SDL2/SDL.h>
 
 #include <algorithm>
 
@@ -68,12 +68,16 @@ SdlAudioDevice::~SdlAudioDevice() {
 void SdlAudioDevice::Callback(void* self, uint8_t* stream, int bytes) {
   auto* device = static_cast<SdlAudioDevice*>(self);
   const int frames = bytes / static_cast<int>(2 * sizeof(float));
+  const uint64_t now = SDL_GetPerformanceCounter();
   {
     std::lock_guard<std::mutex> lock(device->clockMutex_);
     device->framesBefore_ += device->lastFrames_;
     device->lastFrames_ = frames;
-    device->lastCallback_ = SDL_GetPerformanceCounter();
+    device->lastCallback_ = now;
   }
+  const double rate = device->mixer_.outputRate();
+  device->NotePull(static_cast<double>(now) / static_cast<double>(SDL_GetPerformanceFrequency()), frames,
+                   frames / rate);
   device->mixer_.Mix(reinterpret_cast<float*>(stream), frames);
 }
 

@@ -10,17 +10,28 @@ SimulatedAudioDevice::SimulatedAudioDevice(int frequency, int blockFrames, doubl
       blockFrames_(std::max(1, blockFrames)),
       clockRate_(clockRate > 0 && std::isfinite(clockRate) ? clockRate : 1.0),
       latency_(std::max(0.0, latency)),
+      blockWall_(static_cast<double>(blockFrames_) / (frequency * clockRate_)),
       block_(2 * static_cast<size_t>(blockFrames_)) {}
+
+void SimulatedAudioDevice::StallAt(double at, double seconds) {
+  if (seconds > 0) stalls_.push_back({at, seconds});
+}
 
 void SimulatedAudioDevice::SetWallTime(double seconds) {
   if (seconds > wall_) wall_ = seconds;
-  // Block k is pulled when the device has played k blocks on its own clock.
-  const double blockWall = static_cast<double>(blockFrames_) / (frequency() * clockRate_);
-  while (static_cast<double>(pulls_) * blockWall <= wall_) {
+  while (nextPull_ <= wall_) {
+    auto stall = std::find_if(stalls_.begin(), stalls_.end(), [&](const Stall& s) { return s.at <= nextPull_; });
+    if (stall != stalls_.end()) {
+      nextPull_ += stall->seconds;
+      stalls_.erase(stall);
+      continue;
+    }
     if (pulls_ > 0) framesBefore_ += blockFrames_;
-    lastPull_ = static_cast<double>(pulls_) * blockWall;
+    lastPull_ = nextPull_;
+    NotePull(lastPull_, blockFrames_, blockWall_);
     mixer_.Mix(block_.data(), blockFrames_);
     ++pulls_;
+    nextPull_ += blockWall_;
   }
 }
 
@@ -32,8 +43,9 @@ double SimulatedAudioDevice::playedSeconds() const {
 }
 
 double SimulatedAudioDevice::truePlayedSeconds() const {
-  const double mixed = static_cast<double>(pulls_) * blockFrames_ / frequency();
-  return std::min(wall_ * clockRate_, mixed);
+  if (lastPull_ < 0) return 0.0;
+  const double frames = std::min((wall_ - lastPull_) / blockWall_, 1.0) * blockFrames_;
+  return (static_cast<double>(framesBefore_) + frames) / frequency();
 }
 
 }  // namespace engine

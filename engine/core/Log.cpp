@@ -12,6 +12,7 @@ struct LogState {
   std::vector<std::pair<int, Log::Sink>> sinks;
   int nextId = 1;
   bool echo = true;
+  LogLevel lowest = LogLevel::Info;
 };
 
 LogState& State() {
@@ -43,7 +44,7 @@ void Log::Write(LogLevel level, std::string_view text) {
   bool echo;
   {
     std::lock_guard lock(s.mutex);
-    echo = s.echo;
+    echo = s.echo && level >= s.lowest;
     sinks.reserve(s.sinks.size());
     for (auto& [id, sink] : s.sinks) sinks.push_back(sink);
   }
@@ -65,6 +66,12 @@ void Log::RemoveSink(int id) {
   LogState& s = State();
   std::lock_guard lock(s.mutex);
   std::erase_if(s.sinks, [id](auto& p) { return p.first == id; });
+}
+
+void Log::SetEchoLevel(LogLevel lowest) {
+  LogState& s = State();
+  std::lock_guard lock(s.mutex);
+  s.lowest = lowest;
 }
 
 void Log::SetEcho(bool echo) {

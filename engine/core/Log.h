@@ -29,6 +29,8 @@ class Log {
   static void RemoveSink(int id);
   // When false, lines still reach sinks but are not printed (tests keep their output quiet).
   static void SetEcho(bool echo);
+  // Lines below this level still reach sinks but are not printed. Info (everything) by default.
+  static void SetEchoLevel(LogLevel lowest);
 };
 
 // Collects every line logged while it lives. For tests and tools.

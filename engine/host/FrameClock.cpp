@@ -8,10 +8,15 @@
 
 namespace engine {
 
+FrameClock::~FrameClock() { AudioClock::SetFollowing(false); }
+
 int64_t FrameClock::Next(double wallSeconds, const AudioDevice* device) {
   if (!std::isfinite(wallSeconds) || wallSeconds < 0) wallSeconds = 0;
   AudioClockReading song;
-  if (device) song = device->ReadClock();
+  if (device) {
+    AudioClock::SetFollowing(true);
+    song = device->ReadClock();
+  }
   bool follow = song.hasVoice && song.playing && !song.loop;
   // A device that stopped taking audio (a lost output, a driver that hangs) must not hold the
   // game: when the song's position stands still for longer than kStuck, the wall clock leads.
@@ -19,32 +24,41 @@ int64_t FrameClock::Next(double wallSeconds, const AudioDevice* device) {
   else stuckFor_ = 0;
   lastGeneration_ = song.generation;
   lastHeard_ = song.time;
-  if (stuckFor_ > kStuck) follow = false;
 
-  double step = wallSeconds;
-  if (follow) {
-    const double heard = song.time - AudioClock::offset();
-    const double game = song.anchorTime + Time::TicksToSeconds(Time::frameTicks() - song.anchorTicks);
-    const double lag = heard - game;         // the step that would put the game where the music is
-    const double error = lag - wallSeconds;  // what a plain wall-clock step would leave over
-    if (error > kBand) step = lag;           // behind: catch up
-    else if (error < -kBand) step = std::max(lag, 0.5 * wallSeconds);  // ahead: half speed
-    else step = wallSeconds + std::clamp(kGain * error, -kMaxNudge * wallSeconds, kMaxNudge * wallSeconds);
+  const double heard = song.time - AudioClock::offset();
+  bool waiting = false;
+  if (follow && song.generation != AudioClock::songStart().generation) {
+    if (song.generation != waitGeneration_) {
+      waitGeneration_ = song.generation;
+      waitedFor_ = 0;
+    } else {
+      waitedFor_ += wallSeconds;
+    }
+    if (heard < song.anchorTime && waitedFor_ < kStartWait) waiting = true;
+    else AudioClock::ConfirmSongStart(song.generation, Time::frameTicks(), song.anchorTime);
   }
-  const int64_t ticks = std::clamp<int64_t>(Time::SecondsToTicks(step), 1, kMaxStepTicks);
+  if (waiting || stuckFor_ > kStuck) follow = false;
+
+  int64_t ticks;
+  const SongStart& start = AudioClock::songStart();
+  if (follow) {
+    const double game = start.time + Time::TicksToSeconds(Time::frameTicks() - start.ticks);
+    const double lag = heard - game;         // the step that puts the game where the music is
+    const double error = lag - wallSeconds;  // what a plain wall-clock step would leave over
+    const double step = std::abs(error) <= kSmooth ? wallSeconds + kGain * error : lag;
+    ticks = std::clamp<int64_t>(Time::SecondsToTicks(step), 0, kMaxCatchUpTicks);
+  } else {
+    ticks = std::clamp<int64_t>(Time::SecondsToTicks(wallSeconds), 1, kMaxStepTicks);
+  }
 
   following_ = follow;
   AudioClockFrame frame;
   frame.playing = follow;
+  frame.waiting = waiting;
   frame.led = follow;
   frame.frameTicks = Time::frameTicks() + ticks;
   if (song.hasVoice) frame.heard = song.time;
-  if (follow) {
-    const double game = song.anchorTime + Time::TicksToSeconds(frame.frameTicks - song.anchorTicks);
-    lastError_ = song.time - AudioClock::offset() - game;
-  } else {
-    lastError_ = 0.0;
-  }
+  lastError_ = follow ? heard - (start.time + Time::TicksToSeconds(frame.frameTicks - start.ticks)) : 0.0;
   AudioClock::RecordFrame(frame);
   return ticks;
 }

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "engine/core/Log.h"
+#include "engine/core/Platform.h"
 #include "engine/render/Screen.h"
 #include "engine/ui/UIRenderer.h"
 
@@ -12,6 +13,7 @@ namespace engine {
 
 namespace {
 bool HasDisplay() {
+  if constexpr (platform::kWeb) return true;  // the page's canvas
   const char* d = std::getenv("DISPLAY");
   const char* w = std::getenv("WAYLAND_DISPLAY");
   return (d && *d) || (w && *w);
@@ -36,9 +38,11 @@ bool GlWindow::Open(const GlWindowOptions& o, std::string* error) {
   SDL_ResetHint(SDL_HINT_VIDEODRIVER);  // a later window of this process chooses afresh
   if (!ok) return fail("cannot start SDL video");
   driver_ = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+  // OpenGL 3.3 core on the desktop, OpenGL ES 3.0 (WebGL 2) in a page.
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, platform::kWeb ? 0 : 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK,
+                      platform::kWeb ? SDL_GL_CONTEXT_PROFILE_ES : SDL_GL_CONTEXT_PROFILE_CORE);
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
   Uint32 flags = SDL_WINDOW_OPENGL;
   flags |= o.visible ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN;
@@ -54,7 +58,7 @@ bool GlWindow::Open(const GlWindowOptions& o, std::string* error) {
     SDL_DestroyWindow(window_);
     window_ = nullptr;
     SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
-    return fail("cannot make an OpenGL 3.3 context");
+    return fail(platform::kWeb ? "cannot make a WebGL 2 context" : "cannot make an OpenGL 3.3 context");
   }
   SDL_GL_MakeCurrent(window_, context_);
   std::string err;

@@ -3,6 +3,7 @@
 #include "engine/core/Application.h"
 #include "engine/core/Time.h"
 #include "engine/host/EngineSystems.h"
+#include "engine/host/FrameClock.h"
 #include "engine/input/Input.h"
 #include "engine/loop/FrameLoop.h"
 
@@ -33,7 +34,7 @@ void HeadlessHost::RunFrameOf(int64_t ticks) {
     fn();
   }
   for (auto& fn : everyFrame_) fn();
-  FrameLoop::Step(ticks);
+  FrameLoop::Advance(ticks, FrameClock::kMaxStepTicks);
 }
 
 void HeadlessHost::RunFrames(int64_t count) {

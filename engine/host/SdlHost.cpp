@@ -1,9 +1,15 @@
 #include "engine/host/SdlHost.h"
 
 #include <SDL2/SDL.h>
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
 
 #include <algorithm>
 #include <map>
+#include <memory>
+#include <utility>
+#include <vector>
 
 #include "engine/audio/SdlAudioDevice.h"
 #include "engine/core/Application.h"
@@ -23,6 +29,8 @@ namespace {
 constexpr const char* kSystem = "render.window";
 bool gQuit = false;
 RenderStats gStats;
+std::vector<float> gFrameCosts;  // milliseconds, the last kKeptFrameCosts frames
+constexpr size_t kKeptFrameCosts = 1 << 16;
 
 // Maps SDL's finger ids to small ones (0 is the first finger down) and turns the first finger
 // into mouse button 0 as well.
@@ -132,7 +140,8 @@ void FeedKeyboard(const SDL_Event& e) {
   Input::FeedKey(k, e.type == SDL_KEYDOWN);
 }
 
-// Focus and minimising become application pause and resume, once per change.
+// Focus, minimising and hiding (a page's tab left) become application pause and resume, once per
+// change.
 class PauseState {
  public:
   void Handle(const SDL_Event& e) {
@@ -145,10 +154,12 @@ class PauseState {
         focused_ = true;
         break;
       case SDL_WINDOWEVENT_MINIMIZED:
+      case SDL_WINDOWEVENT_HIDDEN:  // a page's tab left for another
         minimised_ = true;
         break;
       case SDL_WINDOWEVENT_RESTORED:
       case SDL_WINDOWEVENT_MAXIMIZED:
+      case SDL_WINDOWEVENT_SHOWN:
         minimised_ = false;
         break;
       default:
@@ -170,49 +181,61 @@ class PauseState {
 
 void SdlHost::RequestQuit() { gQuit = true; }
 const RenderStats& SdlHost::lastFrameStats() { return gStats; }
+std::vector<float> SdlHost::TakeFrameCosts() { return std::exchange(gFrameCosts, {}); }
 
-int SdlHost::Run(const SdlHostOptions& o) {
-  gQuit = false;
+// One window's run: opened by Open, one frame per Frame, closed by Close.
+struct SdlHost::Session {
+  explicit Session(const SdlHostOptions& options) : o(options) {}
+  const SdlHostOptions o;
   GlWindow win;
-  GlWindowOptions wo;
-  wo.width = o.width;
-  wo.height = o.height;
-  wo.title = o.title;
-  wo.visible = true;
-  std::string err;
-  if (!win.Open(wo, &err)) {
-    Log::Error("cannot open the game window: " + err);
-    return 1;
-  }
-  Log::Info("window " + std::to_string(o.width) + "x" + std::to_string(o.height) + " on SDL video driver " +
-            win.videoDriver());
-  FrameLoop::AddSystem(FrameStage::Render, kSystem, [&win] { win.DrawFrame(); });
-
-  bool screenshot = !o.screenshotPath.empty();
-  bool fixed = o.fixedStep || screenshot;
-  InstallEngineSystems();
-  // Frames of fixed length play through the null device so that they stay the frames a headless
-  // run makes; a live window plays through the sound card (or SDL's dummy driver without one).
   std::unique_ptr<SdlAudioDevice> sound;
-  if (fixed) {
-    InstallHeadlessAudio();
-  } else {
-    std::string audioErr;
-    sound = SdlAudioDevice::Open(&audioErr);
-    if (sound) AudioDevice::SetCurrent(sound.get());
-    else {
-      Log::Warning("no sound: " + audioErr);
-      InstallHeadlessAudio();
-    }
-  }
   PointerFeed pointer;
   PauseState pause;
   FrameClock clock;
-  const Uint64 freq = SDL_GetPerformanceFrequency();
-  Uint64 last = SDL_GetPerformanceCounter();
+  bool screenshot = false, fixed = false;
+  Uint64 freq = 0, last = 0;
   int result = 0;
   int64_t frame = 0;
-  while (!gQuit) {
+
+  bool Open() {
+    GlWindowOptions wo;
+    wo.width = o.width;
+    wo.height = o.height;
+    wo.title = o.title;
+    wo.visible = true;
+    std::string err;
+    if (!win.Open(wo, &err)) {
+      Log::Error("cannot open the game window: " + err);
+      return false;
+    }
+    Log::Info("window " + std::to_string(o.width) + "x" + std::to_string(o.height) + " on SDL video driver " +
+              win.videoDriver());
+    FrameLoop::AddSystem(FrameStage::Render, kSystem, [this] { win.DrawFrame(); });
+
+    screenshot = !o.screenshotPath.empty();
+    fixed = o.fixedStep || screenshot;
+    InstallEngineSystems();
+    // Frames of fixed length play through the null device so that they stay the frames a headless
+    // run makes; a live window plays through the sound card (or SDL's dummy driver without one).
+    if (fixed) {
+      InstallHeadlessAudio();
+    } else {
+      std::string audioErr;
+      sound = SdlAudioDevice::Open(&audioErr);
+      if (sound) AudioDevice::SetCurrent(sound.get());
+      else {
+        Log::Warning("no sound: " + audioErr);
+        InstallHeadlessAudio();
+      }
+    }
+    freq = SDL_GetPerformanceFrequency();
+    last = SDL_GetPerformanceCounter();
+    return true;
+  }
+
+  // One frame; false once the run is over. `paced`: sleep off what is left of the frame's share
+  // of a second first (a page is paced by the browser's animation frames instead).
+  bool Frame(bool paced) {
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
       if (e.type == SDL_QUIT) gQuit = true;
@@ -220,43 +243,87 @@ int SdlHost::Run(const SdlHostOptions& o) {
       FeedKeyboard(e);
       pause.Handle(e);
     }
-    if (gQuit) break;
+    if (gQuit) return false;
     if (o.beforeFrame) o.beforeFrame();
 
     int fps = Application::targetFrameRate() > 0 ? Application::targetFrameRate() : 60;
     int64_t step = Time::kTicksPerSecond / fps;
     Uint64 now = SDL_GetPerformanceCounter();
     if (!fixed) {
-      // Sleep off what is left of this frame's share of a second, then measure the real step.
       double elapsed = static_cast<double>(now - last) / static_cast<double>(freq);
       double want = 1.0 / fps;
-      if (elapsed < want) SDL_Delay(static_cast<Uint32>((want - elapsed) * 1000.0));
+      if (paced && elapsed < want) SDL_Delay(static_cast<Uint32>((want - elapsed) * 1000.0));
       now = SDL_GetPerformanceCounter();
       double dt = static_cast<double>(now - last) / static_cast<double>(freq);
-      // The wall clock leads, or the song while one plays; a stall is never one huge step.
+      // The wall clock leads, or the song while one plays.
       step = clock.Next(dt, sound.get());
     }
     last = now;
-    FrameLoop::Step(step);
+    const Uint64 work = SDL_GetPerformanceCounter();
+    FrameLoop::Advance(step, FrameClock::kMaxStepTicks);
     ++frame;
     gStats = win.renderer().stats();
     if (screenshot && frame >= o.screenshotFrame) {
+      std::string err;
       if (!WritePng(win.renderer().ReadPixels(), o.screenshotPath, &err)) {
         Log::Error("screenshot not written: " + err);
         result = 1;
       } else {
         Log::Info("screenshot of frame " + std::to_string(frame) + " written to " + o.screenshotPath);
       }
-      break;
+      return false;
     }
     win.Present();
-    if (o.maxFrames > 0 && frame >= o.maxFrames) break;
+    if (gFrameCosts.size() < kKeptFrameCosts)
+      gFrameCosts.push_back(static_cast<float>(1000.0 * static_cast<double>(SDL_GetPerformanceCounter() - work) /
+                                               static_cast<double>(freq)));
+    return !(o.maxFrames > 0 && frame >= o.maxFrames);
   }
-  FrameLoop::RemoveSystem(kSystem);
-  if (sound && AudioDevice::Current() == sound.get()) AudioDevice::SetCurrent(nullptr);
-  sound.reset();
-  win.Close();
-  return result;
+
+  void Close() {
+    FrameLoop::RemoveSystem(kSystem);
+    if (sound && AudioDevice::Current() == sound.get()) AudioDevice::SetCurrent(nullptr);
+    sound.reset();
+    win.Close();
+  }
+};
+
+int SdlHost::Run(const SdlHostOptions& o) {
+  gQuit = false;
+#ifdef __EMSCRIPTEN__
+  // The page's own loop calls each frame; this never returns. The session lives until the run is
+  // over, then `onEnd` carries on where a return would have.
+  auto* session = new Session(o);
+  if (!session->Open()) {
+    delete session;
+    if (o.onEnd) o.onEnd(1);
+    return 1;
+  }
+  emscripten_set_main_loop_arg(
+      [](void* arg) {
+        auto* s = static_cast<Session*>(arg);
+        if (s->Frame(false)) return;
+        emscripten_cancel_main_loop();
+        const int result = s->result;
+        s->Close();
+        const auto onEnd = s->o.onEnd;
+        delete s;
+        if (onEnd) onEnd(result);
+      },
+      session, 0, true);
+  return 0;
+#else
+  Session session(o);
+  if (!session.Open()) {
+    if (o.onEnd) o.onEnd(1);
+    return 1;
+  }
+  while (session.Frame(true)) {
+  }
+  session.Close();
+  if (o.onEnd) o.onEnd(session.result);
+  return session.result;
+#endif
 }
 
 }  // namespace engine

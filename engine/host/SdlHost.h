@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "engine/render/Renderer.h"
 
@@ -32,17 +33,26 @@ struct SdlHostOptions {
   bool fixedStep = false;
   // Runs before every frame, after the window's events were read (tools and tests).
   std::function<void()> beforeFrame;
+  // Runs with Run's result when the run is over, before Run returns. In the web build Run returns
+  // at once and the page's animation frames run the game: what follows the run goes here.
+  std::function<void(int result)> onEnd;
 };
 
 class SdlHost {
  public:
   // Opens the window and runs until it closes, RequestQuit is called or a stop condition of the
-  // options is met. 0 on success; 1 when the window cannot be opened or the screenshot cannot
-  // be written (the reason is logged).
+  // options is met (in the web build it returns at once and the page runs the frames). 0 on success; 1 when the window
+  // cannot be opened or the screenshot cannot be written (the reason is logged).
   static int Run(const SdlHostOptions& options);
   static void RequestQuit();
   // Figures of the last frame drawn (draw calls, instances).
   static const RenderStats& lastFrameStats();
+  // What each frame since the last call cost, in milliseconds (its step, drawing and presenting;
+  // in a page the GPU's share may land in a later frame), at most the last 65,536.
+  static std::vector<float> TakeFrameCosts();
+
+ private:
+  struct Session;
 };
 
 }  // namespace engine

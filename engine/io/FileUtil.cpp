@@ -1,6 +1,7 @@
 #include "engine/io/FileUtil.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -28,6 +29,48 @@ bool ReadFile(const std::string& path, std::string* out, std::string* error) {
     return false;
   }
   *out = std::move(ss).str();
+  return true;
+}
+
+bool ReadFileCapped(const std::string& path, std::string* out, std::uint64_t maxBytes, std::string* error,
+                    bool refuseLinks) {
+  auto fail = [&](const std::string& why) {
+    if (error) *error = why;
+    return false;
+  };
+  // Non-blocking, so that opening a pipe does not wait for a writer; the type is checked next.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | (refuseLinks ? O_NOFOLLOW : 0));
+  if (fd < 0) {
+    if (errno == ELOOP) return fail(path + " is a symbolic link, not a file");
+    return fail("cannot open " + path + ": " + std::strerror(errno));
+  }
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    ::close(fd);
+    return fail(path + " is not a regular file");
+  }
+  if (static_cast<std::uint64_t>(info.st_size) > maxBytes) {
+    ::close(fd);
+    return fail(path + " is larger than " + std::to_string(maxBytes) + " bytes (" + std::to_string(info.st_size) + ")");
+  }
+  std::string text;
+  text.resize(static_cast<std::size_t>(info.st_size));
+  std::size_t done = 0;
+  // A file that grows while it is read is read up to the size it had.
+  while (done < text.size()) {
+    const ssize_t n = ::read(fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      const int e = errno;
+      ::close(fd);
+      return fail("cannot read " + path + ": " + std::strerror(e));
+    }
+    if (n == 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  ::close(fd);
+  text.resize(done);
+  *out = std::move(text);
   return true;
 }
 

@@ -1,12 +1,18 @@
 #pragma once
 // File helpers. Writes are atomic: the data goes to a temporary file in the same folder, is
 // flushed, and is renamed over the target, so a crash never leaves a half-written file.
+#include <cstdint>
 #include <string>
 #include <string_view>
 
 namespace engine {
 
 bool ReadFile(const std::string& path, std::string* out, std::string* error = nullptr);
+// Reads a regular file of at most `maxBytes`. Anything else is refused without being read: a
+// larger file, a folder, a pipe or device (which could block or never end) and, with
+// `refuseLinks`, a symbolic link (which may point out of the folder it lies in).
+bool ReadFileCapped(const std::string& path, std::string* out, std::uint64_t maxBytes, std::string* error = nullptr,
+                    bool refuseLinks = false);
 bool WriteFileAtomic(const std::string& path, std::string_view data, std::string* error = nullptr);
 bool FileExists(const std::string& path);
 bool EnsureDirectory(const std::string& path, std::string* error = nullptr);

@@ -46,7 +46,16 @@ void FrameLoop::RemoveSystem(const std::string& name) {
   std::erase_if(Systems(), [&](auto& e) { return e.name == name; });
 }
 
-void FrameLoop::Step(int64_t deltaTicks) {
+void FrameLoop::Advance(int64_t deltaTicks, int64_t maxFrameTicks) {
+  if (maxFrameTicks <= 0 || deltaTicks <= maxFrameTicks) {
+    Step(deltaTicks);
+    return;
+  }
+  const int64_t parts = (deltaTicks + maxFrameTicks - 1) / maxFrameTicks;
+  for (int64_t i = 0; i < parts; ++i) Step(deltaTicks * (i + 1) / parts - deltaTicks * i / parts, i + 1 == parts);
+}
+
+void FrameLoop::Step(int64_t deltaTicks, bool render) {
   World& world = World::Get();
   Time::BeginFrame(deltaTicks);
   Input::BeginFrame();
@@ -62,7 +71,7 @@ void FrameLoop::Step(int64_t deltaTicks) {
   RoutineScheduler::ResumeAll();
   Run(FrameStage::AfterRoutines);
   world.RunLateUpdate();
-  Run(FrameStage::Render);
+  if (render) Run(FrameStage::Render);
   world.ProcessDestroys();
   SceneManager::ProcessPendingLoad();
   Prefs::SaveIfDirty();

@@ -19,8 +19,14 @@ class FrameLoop {
   static void AddSystem(FrameStage stage, std::string name, System system);
   static bool HasSystem(const std::string& name);
   static void RemoveSystem(const std::string& name);
-  // Runs one frame that advances the game clock by deltaTicks.
-  static void Step(int64_t deltaTicks);
+  // Runs one frame that advances the game clock by deltaTicks; `render` false skips the Render
+  // stage (a frame nobody will see).
+  static void Step(int64_t deltaTicks, bool render = true);
+  // Runs `deltaTicks` of game time as one shown frame: a step longer than maxFrameTicks is cut
+  // into equal frames of at most that, each with its fixed steps, Update, routines, tweens and
+  // end of frame, so a long step skips nothing (a trigger crossed, a timed wait, a tween's end);
+  // only the last is drawn.
+  static void Advance(int64_t deltaTicks, int64_t maxFrameTicks);
   // Frames run so far.
   static int64_t frames();
 };

@@ -25,8 +25,37 @@ std::string Seconds(int ms) {
 
 }  // namespace
 
+void* HttpTransfer::OpenDriver() {
+  curl_global_init(CURL_GLOBAL_DEFAULT);
+  return curl_multi_init();
+}
+
+void HttpTransfer::CloseDriver(void* driver) {
+  if (driver) curl_multi_cleanup(static_cast<CURLM*>(driver));
+}
+
+void HttpTransfer::Drive(void* driver) {
+  if (!driver) return;
+  CURLM* multi = static_cast<CURLM*>(driver);
+  int running = 0;
+  curl_multi_perform(multi, &running);
+  // Every finished transfer is told before any callback runs, so no request can be dropped
+  // between libcurl's message and its reading.
+  int left = 0;
+  while (CURLMsg* message = curl_multi_info_read(multi, &left)) {
+    if (message->msg != CURLMSG_DONE) continue;
+    HttpTransfer* transfer = nullptr;
+    curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &transfer);
+    if (transfer) transfer->OnDone(message->data.result);
+  }
+}
+
+// Only the fetch of the web build reports these; libcurl reports through OnDone.
+void HttpTransfer::OnHeaders(long, std::int64_t) {}
+void HttpTransfer::OnEnd(const std::string&) {}
+
 HttpTransfer::HttpTransfer(const std::string& url, const WebLimits& limits, Writer writer)
-    : limits_(limits), writer_(std::move(writer)), lastActivity_(std::chrono::steady_clock::now()) {
+    : url_(url), limits_(limits), writer_(std::move(writer)), lastActivity_(std::chrono::steady_clock::now()) {
   CURL* easy = curl_easy_init();
   easy_ = easy;
   if (!easy) return;

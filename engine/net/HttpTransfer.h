@@ -1,7 +1,8 @@
 #pragma once
-// One http(s) GET on the pump's libcurl multi handle: time-outs, the body size limit and the
-// mapping of libcurl's outcome to a WebResult. Internal to the net layer; keeps libcurl out of
-// every header.
+// One http(s) GET: time-outs, the body size limit and the mapping of the transfer's outcome to a
+// WebResult. On the desktop it runs on the pump's libcurl multi handle (HttpTransfer.cpp); in the
+// web build on the browser's fetch (HttpTransferFetch.cpp), whose answers land between frames.
+// Internal to the net layer; keeps libcurl and the browser out of every header.
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -22,6 +23,13 @@ class HttpTransfer {
   HttpTransfer(const HttpTransfer&) = delete;
   HttpTransfer& operator=(const HttpTransfer&) = delete;
 
+  // The process's transfer driver, made once by the pump (libcurl's multi handle; none in the
+  // web build), driven by it every frame and closed at exit.
+  static void* OpenDriver();
+  static void CloseDriver(void* driver);
+  // Moves every transfer on `driver` on and finishes those that ended (or stalled).
+  static void Drive(void* driver);
+
   // Adds the transfer to `multi`. On failure the transfer is finished with the reason.
   void Start(void* multi);
   // Called by the pump when libcurl reports the transfer done.
@@ -34,16 +42,22 @@ class HttpTransfer {
   std::uint64_t received() const { return received_; }
   std::int64_t expected() const { return expected_; }
 
-  // libcurl callbacks (called inside curl_multi_perform on the main thread).
+  // The transfer's callbacks, on the main thread (inside curl_multi_perform; between frames in
+  // the web build). OnBody returns how much it kept (less: abort); OnProgress false aborts.
   std::size_t OnBody(const char* data, std::size_t size);
-  bool OnProgress();  // false aborts the transfer
+  bool OnProgress();
+  // Web build: the answer's status and declared body length (-1: none), and the end of the body
+  // (`error` empty) or the reason it broke off.
+  void OnHeaders(long status, std::int64_t length);
+  void OnEnd(const std::string& error);
 
  private:
   enum class Abort { None, Stalled, TooLarge, WriteFailed };
   void Detach();
   void Fail(WebResult result, std::string error);
 
-  void* easy_ = nullptr;
+  std::string url_;
+  void* easy_ = nullptr;  // libcurl's handle; the fetch's number in the web build
   void* multi_ = nullptr;
   WebLimits limits_;
   Writer writer_;

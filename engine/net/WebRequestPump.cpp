@@ -1,7 +1,5 @@
 #include "engine/net/WebRequestPump.h"
 
-#include <curl/curl.h>
-
 #include "engine/net/HttpTransfer.h"
 #include "engine/net/WebRequestImpl.h"
 
@@ -19,8 +17,7 @@ WebRequestPump& WebRequestPump::Instance() {
 bool WebRequestPump::Alive() { return g_alive; }
 
 WebRequestPump::WebRequestPump() {
-  curl_global_init(CURL_GLOBAL_DEFAULT);
-  multi_ = curl_multi_init();
+  multi_ = HttpTransfer::OpenDriver();
   g_alive = true;
 }
 
@@ -29,7 +26,7 @@ WebRequestPump::~WebRequestPump() {
   // their temporary files; a clean exit ends them here, while libcurl is still there.
   AbortAll();
   g_alive = false;
-  if (multi_) curl_multi_cleanup(static_cast<CURLM*>(multi_));
+  HttpTransfer::CloseDriver(multi_);
   multi_ = nullptr;
 }
 
@@ -41,19 +38,9 @@ void WebRequestPump::Track(const std::shared_ptr<WebRequest>& request) {
 }
 
 void WebRequestPump::Pump() {
-  if (multi_) {
-    int running = 0;
-    curl_multi_perform(static_cast<CURLM*>(multi_), &running);
-    // Every finished transfer is told before any callback runs, so no request can be dropped
-    // between libcurl's message and its reading.
-    int left = 0;
-    while (CURLMsg* message = curl_multi_info_read(static_cast<CURLM*>(multi_), &left)) {
-      if (message->msg != CURLMSG_DONE) continue;
-      HttpTransfer* transfer = nullptr;
-      curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &transfer);
-      if (transfer) transfer->OnDone(message->data.result);
-    }
-  }
+  HttpTransfer::Drive(multi_);
+  // CPU work after transfers, where it runs on the main loop (the web build); nothing otherwise.
+  WorkerQueue::RunAllDue();
 
   // Callbacks may start requests (appended to active_, looked at next pump) or drop others.
   std::vector<std::weak_ptr<WebRequest>> current;

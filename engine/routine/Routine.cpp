@@ -65,7 +65,7 @@ Routine Routine::promise_type::get_return_object() {
   return Routine(frame);
 }
 
-std::suspend_always Routine::promise_type::final_suspend() noexcept {
+coro::suspend_always Routine::promise_type::final_suspend() noexcept {
   if (frame) frame->finished = true;
   return {};
 }
@@ -91,31 +91,31 @@ bool Routine::Awaiter::await_ready() {
   return Step(child);
 }
 
-void Routine::Awaiter::await_suspend(std::coroutine_handle<promise_type> h) {
+void Routine::Awaiter::await_suspend(coro::coroutine_handle<promise_type> h) {
   h.promise().wait.kind = RoutineWait::Child;
   h.promise().wait.child = child;
 }
 
-void WaitForSeconds::await_suspend(std::coroutine_handle<Routine::promise_type> h) const {
+void WaitForSeconds::await_suspend(coro::coroutine_handle<Routine::promise_type> h) const {
   auto& w = h.promise().wait;
   w.kind = RoutineWait::Ticks;
   w.untilFrame = Time::frameCount();
   w.untilTick = Time::frameTicks() + Time::SecondsToTicks(seconds);
 }
 
-void NextFrame::await_suspend(std::coroutine_handle<Routine::promise_type> h) const {
+void NextFrame::await_suspend(coro::coroutine_handle<Routine::promise_type> h) const {
   auto& w = h.promise().wait;
   w.kind = RoutineWait::Frames;
   w.untilFrame = Time::frameCount();
 }
 
-void WaitUntil::await_suspend(std::coroutine_handle<Routine::promise_type> h) {
+void WaitUntil::await_suspend(coro::coroutine_handle<Routine::promise_type> h) {
   auto& w = h.promise().wait;
   w.kind = RoutineWait::Condition;
   w.condition = std::move(condition);
 }
 
-void WaitWhile::await_suspend(std::coroutine_handle<Routine::promise_type> h) {
+void WaitWhile::await_suspend(coro::coroutine_handle<Routine::promise_type> h) {
   auto& w = h.promise().wait;
   w.kind = RoutineWait::Condition;
   w.condition = [c = std::move(condition)]() { return !c(); };

@@ -15,11 +15,12 @@
 // a Coroutine handle (wait until it ends), or anything with `bool IsDone() const`.
 //
 // g++ 12: never put co_await inside a braced initialiser; await into a named local first.
-#include <coroutine>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+
+#include "engine/routine/Coroutine.h"
 
 namespace engine {
 
@@ -29,7 +30,7 @@ struct RoutineFrame;
 class Routine {
  public:
   struct promise_type;
-  using Handle = std::coroutine_handle<promise_type>;
+  using Handle = coro::coroutine_handle<promise_type>;
 
   Routine() = default;
   explicit Routine(std::shared_ptr<RoutineFrame> frame) : frame_(std::move(frame)) {}
@@ -44,7 +45,7 @@ class Routine {
   struct Awaiter {
     std::shared_ptr<RoutineFrame> child;
     bool await_ready();
-    void await_suspend(std::coroutine_handle<promise_type> h);
+    void await_suspend(coro::coroutine_handle<promise_type> h);
     void await_resume() {}
   };
   Awaiter operator co_await() const { return Awaiter{frame_}; }
@@ -66,8 +67,8 @@ struct Routine::promise_type {
   RoutineFrame* frame = nullptr;
   RoutineWait wait;
   Routine get_return_object();
-  std::suspend_always initial_suspend() noexcept { return {}; }
-  std::suspend_always final_suspend() noexcept;
+  coro::suspend_always initial_suspend() noexcept { return {}; }
+  coro::suspend_always final_suspend() noexcept;
   void return_void() {}
   void unhandled_exception();
 };
@@ -85,13 +86,13 @@ struct WaitForSeconds {
   explicit WaitForSeconds(float s) : seconds(s) {}
   float seconds;
   bool await_ready() const { return false; }
-  void await_suspend(std::coroutine_handle<Routine::promise_type> h) const;
+  void await_suspend(coro::coroutine_handle<Routine::promise_type> h) const;
   void await_resume() const {}
 };
 
 struct NextFrame {
   bool await_ready() const { return false; }
-  void await_suspend(std::coroutine_handle<Routine::promise_type> h) const;
+  void await_suspend(coro::coroutine_handle<Routine::promise_type> h) const;
   void await_resume() const {}
 };
 
@@ -99,7 +100,7 @@ struct WaitUntil {
   explicit WaitUntil(std::function<bool()> c) : condition(std::move(c)) {}
   std::function<bool()> condition;
   bool await_ready() const { return condition(); }
-  void await_suspend(std::coroutine_handle<Routine::promise_type> h);
+  void await_suspend(coro::coroutine_handle<Routine::promise_type> h);
   void await_resume() const {}
 };
 
@@ -107,7 +108,7 @@ struct WaitWhile {
   explicit WaitWhile(std::function<bool()> c) : condition(std::move(c)) {}
   std::function<bool()> condition;
   bool await_ready() const { return !condition(); }
-  void await_suspend(std::coroutine_handle<Routine::promise_type> h);
+  void await_suspend(coro::coroutine_handle<Routine::promise_type> h);
   void await_resume() const {}
 };
 
@@ -137,7 +138,7 @@ template <PolledWait T>
 struct PolledAwaiter {
   T target;
   bool await_ready() const { return target.IsDone(); }
-  void await_suspend(std::coroutine_handle<Routine::promise_type> h) {
+  void await_suspend(coro::coroutine_handle<Routine::promise_type> h) {
     h.promise().wait.kind = RoutineWait::Condition;
     h.promise().wait.condition = [t = target]() { return t.IsDone(); };
   }

@@ -57,7 +57,6 @@ class ScrollRect : public Behaviour,
   Vec2 pointerStart_{0, 0};
   Vec2 contentStart_{0, 0};
   Vec2 prevPosition_{0, 0};
-  float spring_[2] = {0, 0};
 };
 
 }  // namespace engine

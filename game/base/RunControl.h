@@ -9,6 +9,8 @@ class RunControl {
  public:
   // The run controller of the run scene: GameManager::Instance(), made on first use like it.
   static RunControl& Get();
+  // The same without making one: none while there is no run controller.
+  static RunControl* Find();
 
   virtual void ResetGame() = 0;
   virtual void GameReady() = 0;
@@ -18,12 +20,22 @@ class RunControl {
   // The vehicle has reached the end of the road: the phase is GameOver from now on; GameOver()
   // follows when its finish glide is done.
   virtual void RoadEnded() = 0;
+  // The run scored `points` (0: only the streak changed); the display shows the new total and
+  // the streak's multiplier.
+  virtual void OnScore(int points, int multiplier) = 0;
+  // Where the run stands: its score so far and whether it reached the end of the road (zero and
+  // false with no vehicle).
+  struct Standing {
+    int score = 0;
+    bool finished = false;
+  };
+  virtual Standing RunStanding() const = 0;
 
  protected:
   ~RunControl() = default;
 
  private:
   friend class GameManager;
-  using Finder = RunControl& (*)();
+  using Finder = RunControl* (*)(bool make);
   static inline Finder finder_ = nullptr;
 };

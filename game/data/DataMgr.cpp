@@ -28,6 +28,8 @@ bool DataMgr::AddSong(int id) { return Ready("AddSong") && songDb->addData(SongD
 
 bool DataMgr::UpdateSong(const SongData& data) { return Ready("UpdateSong") && songDb->UpdateData(data); }
 
+bool DataMgr::RaiseBest(const SongData& data) { return Ready("RaiseBest") && songDb->RaiseBest(data); }
+
 bool DataMgr::UpdateSongFirstPass(const SongData& data) {
   return Ready("UpdateSongFirstPass") && songDb->UpdateFirstPass(data);
 }

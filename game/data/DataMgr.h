@@ -21,6 +21,9 @@ class DataMgr : public Singleton<DataMgr> {
   // Writes score and star; the first-pass flag stays as stored.
   bool UpdateSong(const SongData& data);
   bool UpdateSongFirstPass(const SongData& data);
+  // Stores score and star where they beat the stored ones, each on its own; neither is ever
+  // lowered, also when another game on the same data folder stored a better one meanwhile.
+  bool RaiseBest(const SongData& data);
   void Destroy();
 
  private:

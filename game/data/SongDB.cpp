@@ -80,6 +80,14 @@ bool SongDB::UpdateData(const SongData& songData) {
   return Run(cmd, "UpdateData");
 }
 
+bool SongDB::RaiseBest(const SongData& songData) {
+  SqliteCommand cmd = getDbCommand();
+  cmd.CommandText = "UPDATE " + kTable + " SET " + KEY_SCORE + " = MAX(IFNULL(" + KEY_SCORE + ", 0), ?), " + KEY_STAR +
+                    " = MAX(IFNULL(" + KEY_STAR + ", 0), ?) WHERE " + KEY_ID + " = ?";
+  cmd.Bind(songData.score).Bind(songData.star).Bind(songData.id);
+  return Run(cmd, "RaiseBest");
+}
+
 bool SongDB::UpdateFirstPass(const SongData& songData) {
   SqliteCommand cmd = getDbCommand();
   cmd.CommandText = "UPDATE " + kTable + " SET " + KEY_FIRSTPASS + " = ? WHERE " + KEY_ID + " = ?";

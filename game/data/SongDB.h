@@ -25,6 +25,8 @@ class SongDB : public SqliteHelper {
   bool IsRowExist(int id);
   bool UpdateData(const SongData& songData);
   bool UpdateFirstPass(const SongData& songData);
+  // score and star each raised to the given value when it is higher; a stored NULL counts as 0.
+  bool RaiseBest(const SongData& songData);
   bool deleteDataById(int id) override;
   bool deleteDataBystring(const std::string& id) override;
   SqliteReader getAllData() override;

@@ -1,6 +1,7 @@
 #include "game/data/SqliteHelper.h"
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -207,8 +208,19 @@ bool SqliteHelper::CopyPackagedDatabase() {
     engine::Log::Error("Cannot write the song database: " + err);
     return false;
   }
-  const bool linked = ::link(staged.c_str(), db_path_.c_str()) == 0;
-  const int linkErrno = errno;
+  bool linked = ::link(staged.c_str(), db_path_.c_str()) == 0;
+  int linkErrno = errno;
+  if (!linked && (linkErrno == EMLINK || linkErrno == EPERM || linkErrno == ENOSYS || linkErrno == EOPNOTSUPP)) {
+    // A file system without hard links (the browser's storage of the web build): renamed into
+    // place unless a copy is there already. No second game shares such a folder at once.
+    struct stat there {};
+    if (::stat(db_path_.c_str(), &there) == 0) {
+      linkErrno = EEXIST;
+    } else {
+      linked = ::rename(staged.c_str(), db_path_.c_str()) == 0;
+      linkErrno = errno;
+    }
+  }
   ::unlink(staged.c_str());
   if (!linked) {
     if (linkErrno == EEXIST) return false;

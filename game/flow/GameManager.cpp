@@ -22,7 +22,9 @@ TILTRUN_COMPONENT(GameManager);
 
 // The vehicle and the windows reach this controller through RunControl.
 const bool GameManager::found_ = [] {
-  RunControl::finder_ = []() -> RunControl& { return *GameManager::Instance(); };
+  RunControl::finder_ = [](bool make) -> RunControl* {
+    return make || GameManager::HasInstance() ? GameManager::Instance() : nullptr;
+  };
   return true;
 }();
 
@@ -45,6 +47,7 @@ void GameManager::ResetGame() {
   if (_player) {
     if (_player->_effWin) _player->_effWin->SetActive(false);
     _player->countLose = 0;
+    _player->runScore.Reset();
     _player->RemoveObs();
   }
   TimeCtrl::Instance()->curTimeMusic = 0;
@@ -78,9 +81,12 @@ void GameManager::GameReady() {
 
 void GameManager::PlayGame() {
   RunSounds::Play(RunSfx::tap);
+  // The song starts once, from its beginning: hiding the tutorial starts it (a second start in
+  // the same step would restart it, and a block mixed between the two would play twice).
+  engine::AudioSource* music = MusicCtrl::Instance()->musicSoure.get();
+  if (music) music->SetTime(0);
   if (UIIngame* ui = UIIngame::Instance()) ui->HideTut();
-  if (engine::AudioSource* music = MusicCtrl::Instance()->musicSoure.get()) music->SetTime(0);
-  MusicCtrl::Instance()->PlaySong();
+  if (music && !music->isPlaying()) MusicCtrl::Instance()->PlaySong();
   if (_player) _player->speed = GameConfig::SPEED;
 }
 
@@ -96,7 +102,16 @@ void GameManager::Continue() {
   if (_player) {
     _player->CarFall();
     _player->CheckSpeed();
+    _player->runScore.Break();
+    OnScore(0, _player->runScore.multiplier());
   }
+}
+
+void GameManager::OnScore(int points, int multiplier) {
+  UIIngame* ui = UIIngame::Instance();
+  if (!ui) return;
+  if (points > 0) ui->ShowScore(points);
+  ui->ShowMultiplier(multiplier);
 }
 
 void GameManager::GameOver() {
@@ -110,3 +125,8 @@ void GameManager::GameOver() {
 
 // The finish glide follows; GameOver() when it is done.
 void GameManager::RoadEnded() { GameStateCtrl::Instance()->SetPhase(GamePhase::GameOver); }
+
+RunControl::Standing GameManager::RunStanding() const {
+  if (!_player) return {};
+  return {_player->runScore.total(), _player->isFinish};
+}

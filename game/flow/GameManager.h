@@ -24,6 +24,8 @@ class GameManager : public SingletonMonoBehavior<GameManager>, public RunControl
   void Continue() override;
   void GameOver() override;
   void RoadEnded() override;
+  void OnScore(int points, int multiplier) override;
+  Standing RunStanding() const override;
 
  private:
   static const bool found_;

@@ -68,7 +68,7 @@ void MergeTwo(Run a, Run b, NoteEvent* out) {
 // of its runs is in.
 Run MergeAll(std::vector<Run> runs, std::size_t picks, std::unique_ptr<NoteEvent[]>& scratch) {
   if (runs.size() == 1) return runs[0];
-  scratch = std::make_unique_for_overwrite<NoteEvent[]>(3 * picks);
+  scratch.reset(new NoteEvent[3 * picks]);  // left uninitialised: every note is written before it is read
   std::vector<std::size_t> offset(runs.size());
   std::vector<int> area(runs.size(), -1);  // -1: still where the reader keeps it
   for (std::size_t r = 0, at = 0; r < runs.size(); at += runs[r].size(), ++r) offset[r] = at;

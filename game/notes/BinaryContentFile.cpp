@@ -78,13 +78,16 @@ constexpr std::uint8_t kDrumChannel = 9;
 
 // A channel event and a note event written as whole words rather than field by field. The words
 // follow the structs' layout, which the asserts pin down; elsewhere the fields are set one by one.
-constexpr bool kWordWrites = std::endian::native == std::endian::little;
-static_assert(offsetof(BinaryContentEvent, sampleTime) == 0 && offsetof(BinaryContentEvent, deltaTime) == 4 &&
-              offsetof(BinaryContentEvent, deltaTimeFromStart) == 8 &&
-              offsetof(BinaryContentEvent, midiMetaEvent) == 16 &&
-              offsetof(BinaryContentEvent, midiChannelEvent) == 20 && offsetof(BinaryContentEvent, Parameters) == 24 &&
-              offsetof(BinaryContentEvent, parameter1) == 36 && offsetof(BinaryContentEvent, parameter2) == 37 &&
-              offsetof(BinaryContentEvent, channel) == 38 && offsetof(BinaryContentEvent, status) == 39);
+// The layout is a 64-bit one (the parameter view holds a pointer); a 32-bit build (the web) sets
+// the fields one by one.
+constexpr bool kWordWrites = std::endian::native == std::endian::little && sizeof(void*) == 8;
+static_assert(!kWordWrites ||
+              (offsetof(BinaryContentEvent, sampleTime) == 0 && offsetof(BinaryContentEvent, deltaTime) == 4 &&
+               offsetof(BinaryContentEvent, deltaTimeFromStart) == 8 &&
+               offsetof(BinaryContentEvent, midiMetaEvent) == 16 &&
+               offsetof(BinaryContentEvent, midiChannelEvent) == 20 && offsetof(BinaryContentEvent, Parameters) == 24 &&
+               offsetof(BinaryContentEvent, parameter1) == 36 && offsetof(BinaryContentEvent, parameter2) == 37 &&
+               offsetof(BinaryContentEvent, channel) == 38 && offsetof(BinaryContentEvent, status) == 39));
 static_assert(static_cast<int>(MidiMetaEvent::None) == 0);
 static_assert(offsetof(NoteEvent, tick) == 0 && offsetof(NoteEvent, note) == 8 && offsetof(NoteEvent, velocity) == 9 &&
               offsetof(NoteEvent, status) == 10 && offsetof(NoteEvent, on) == 11 && offsetof(NoteEvent, track) == 12);

@@ -102,7 +102,7 @@ void* AllocateEventStorage(std::size_t bytes) {
   return p;
 }
 
-void FreeEventStorage(void* p, std::size_t bytes) {
+void FreeEventStorage(void* p, [[maybe_unused]] std::size_t bytes) {
 #ifdef __linux__
   if (bytes >= kMappedFrom) {
     void* base = static_cast<unsigned char*>(p) - kHeader;

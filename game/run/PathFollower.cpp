@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "engine/audio/AudioClock.h"
 #include "engine/core/ComponentRegistry.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
@@ -129,6 +130,7 @@ void PathFollower::InitObs() {
   // The template roles need this many; GameReady refuses such a scene, with the error, before it
   // places anything.
   if (n < kMinObstacleTemplates) return;
+  scoreCursor_ = 0;
   if (notes.size() < 3 || !pathCreator) return;
   for (size_t i = 1; i + 1 < notes.size(); ++i) {
     float t = notes[i].timeAppear;
@@ -173,6 +175,20 @@ void PathFollower::RemoveObs() {
       if (o._objObs) Object::Destroy(o._objObs.get());
   }
   _listObs.clear();
+  scoreCursor_ = 0;
+}
+
+void PathFollower::ScorePasses() {
+  while (scoreCursor_ < _listObs.size() && _listObs[scoreCursor_]._dst + kPassClearance <= distanceTravelled) {
+    ++scoreCursor_;
+    RunControl::Get().OnScore(runScore.PassObstacle(), runScore.multiplier());
+  }
+}
+
+void PathFollower::SkipPassed() {
+  scoreCursor_ = 0;
+  while (scoreCursor_ < _listObs.size() && _listObs[scoreCursor_]._dst + kPassClearance <= distanceTravelled)
+    ++scoreCursor_;
 }
 
 // --- motion and tilt ---------------------------------------------------------------------------
@@ -180,7 +196,8 @@ void PathFollower::RemoveObs() {
 void PathFollower::Update() {
   if (CurrentPhase::IsNotInGame() || !pathCreator) return;
   float dt = Time::deltaTime();
-  if (!isFinish) {
+  // While the song is on its way to the speaker the vehicle waits for its first sound.
+  if (!isFinish && !engine::AudioClock::SongWaiting()) {
     // Summed in double: thousands of float additions at road distances drift by whole units,
     // which is a fraction of a second at the finish. A distance set from outside is taken up.
     if (distanceTravelled != distanceLast_) distanceExact_ = distanceTravelled;
@@ -188,7 +205,10 @@ void PathFollower::Update() {
     distanceTravelled = distanceLast_ = static_cast<float>(distanceExact_);
     SnapToRoad();
   }
-  if (CurrentPhase::Get() == GamePhase::Phase1) Control();
+  if (CurrentPhase::Get() == GamePhase::Phase1) {
+    Control();
+    ScorePasses();
+  }
   Win();
   countTime += dt;
   if (countTime > 5.0f) {
@@ -249,7 +269,7 @@ void PathFollower::Control() {
 }
 
 void PathFollower::CarFall() {
-  auto fall = [this](Transform* pivot, TweenPtr* slot) {
+  auto fall = [](Transform* pivot, TweenPtr* slot) {
     if (!pivot) return;
     TweenPtr tw = Tweens::LocalRotate(pivot, {0, 0, 0}, 1000.0f)->SetSpeedBased()->SetEase(Ease::Linear);
     std::weak_ptr<Tween> weak = tw;
@@ -284,6 +304,7 @@ void PathFollower::OnTriggerEnter(Collider* other) {
       StartCoroutine(HideEff(eff), "HideEff");
     }
     go->SetActive(false);
+    RunControl::Get().OnScore(runScore.Coin(), runScore.multiplier());
   } else if (go->CompareTag("AI")) {
     Vibration::Light();
     Rigidbody* rb = other->attachedRigidbody();
@@ -323,6 +344,8 @@ void PathFollower::Dead() {
   speed = 0;
   CarFall();
   MusicCtrl::Instance()->Stop();
+  runScore.Break();
+  RunControl::Get().OnScore(0, runScore.multiplier());
   int before = countLose++;
   if (before >= 1) {
     RunControl::Get().GameOver();
@@ -340,6 +363,7 @@ void PathFollower::Dead() {
     }
   }
   _listObs.swap(kept);
+  SkipPassed();
   RunControl::Get().Revive();
 }
 

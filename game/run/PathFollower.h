@@ -13,6 +13,7 @@
 #include "engine/path/RoadPiecePlacer.h"
 #include "engine/routine/Routine.h"
 #include "engine/tween/Tween.h"
+#include "game/run/RunScore.h"
 #include "game/run/RunTypes.h"
 
 class EfxProxy;
@@ -54,6 +55,8 @@ class PathFollower : public engine::Behaviour {
 
   // Collisions and camera.
   int countLose = 0;
+  // What the run has scored so far (obstacles passed, coins, the streak).
+  RunScore runScore;
   std::string pathEffCollision = "Effect/effcollision";
   engine::ObjRef<engine::Transform> posCamRotate;
   engine::Vec3 posCam{0, 0, 0};
@@ -93,6 +96,10 @@ class PathFollower : public engine::Behaviour {
   void CamFollow();
   void Win();
   void MoveWin();
+  // Scores each obstacle the body has left behind it since the last frame.
+  void ScorePasses();
+  // An obstacle counts as passed once the body's rear (2 units behind the vehicle) is clear of it.
+  static constexpr float kPassClearance = 3.0f;
 
   // The road's piece holder (null without a placer).
   engine::Transform* pieceHolder() const;
@@ -106,4 +113,6 @@ class PathFollower : public engine::Behaviour {
   double distanceExact_ = 0.0;  // the sum behind distanceTravelled
   float distanceLast_ = 0.0f;   // what it held when last written here
   int pathListener_ = 0;
+  size_t scoreCursor_ = 0;  // the first obstacle of _listObs not yet scored or left behind
+  void SkipPassed();        // moves the cursor past the obstacles behind, scoring none
 };

@@ -1,5 +1,8 @@
 #include "game/songs/TimeCtrl.h"
 
+#include <algorithm>
+
+#include "engine/audio/AudioClock.h"
 #include "engine/core/ComponentRegistry.h"
 #include "engine/core/Time.h"
 #include "game/base/GamePhase.h"
@@ -33,8 +36,13 @@ void TimeCtrl::Init(const ObjArray&) {
 
 bool TimeCtrl::OnUpdate() {
   if (CurrentPhase::IsNotInGame() || !isStartUpdate) return false;
+  // The song is on its way to the speaker: the timeline starts with its first sound.
+  if (engine::AudioClock::SongWaiting()) return false;
   if (curTimeMusic != lastWritten_) ticks_ = engine::Time::SecondsToTicks(curTimeMusic);
-  ticks_ += engine::Time::fixedDeltaTicks();
+  // A step the song's sound began in counts from that moment on.
+  const int64_t stepEnd = engine::Time::fixedTicks();
+  const int64_t from = std::max(stepEnd - engine::Time::fixedDeltaTicks(), engine::AudioClock::songStart().ticks);
+  ticks_ += std::max<int64_t>(0, stepEnd - from);
   curTimeMusic = static_cast<float>(engine::Time::TicksToSeconds(ticks_));
   lastWritten_ = curTimeMusic;
 

@@ -1,6 +1,9 @@
 #pragma once
 // The song timeline: a clock of its own, advanced once per fixed step while in game, that walks
-// the note list one note per step. The flow layer moves the in-game progress bar after each step.
+// the note list one note per step. In a window it starts with the song's first heard sound (it
+// stands still while the song is on its way to the speaker, engine/audio/AudioClock.h), and the
+// frame clock keeps the game clock on the music from there. The flow layer moves the in-game
+// progress bar after each step.
 #include <cstdint>
 #include <memory>
 

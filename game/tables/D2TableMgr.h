@@ -58,7 +58,8 @@ bool D2TableMgr::LoadGenericLineBySelf(RefCache<K, V>& _table, const CellMap& _v
   auto cell = _value.find(keyName);
   K key{};
   if constexpr (std::is_same_v<K, int>) {
-    // A key that is not a number is stored under 0, as the designers expect of a blank id.
+    // A key cell that is missing, blank or not a number stores the row under 0; a later such row
+    // replaces it there, so the table keeps one row for all of them.
     if (cell == _value.end() || !ParseRefInt(cell->second, &key)) key = 0;
   } else {
     static_assert(std::is_same_v<K, std::string>, "keys are int or string");

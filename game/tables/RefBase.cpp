@@ -1,7 +1,10 @@
 #include "game/tables/RefBase.h"
 
+#include <cctype>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <typeinfo>
 
 #include "engine/core/Log.h"
@@ -84,9 +87,22 @@ bool ParseWhole(const std::string& text, T* value) {
 bool ParseRefInt(const std::string& text, int* value) { return ParseWhole(text, value); }
 bool ParseRefInt64(const std::string& text, long long* value) { return ParseWhole(text, value); }
 
+// Decimal only, like the integers: strtof, held to what a table cell may be (no blanks, no hex,
+// nothing after the number, in range). Not from_chars: the web build's library has no float
+// overload of it.
 bool ParseRefFloat(const std::string& text, float* value) {
-  float v = 0.0f;
-  if (!ParseWhole(text, &v) || !std::isfinite(v)) return false;
+  const char* first = text.c_str();
+  if (*first == '+') {
+    ++first;
+    if (*first == '-' || *first == '+') return false;
+  }
+  const char lead = *first == '-' ? first[1] : *first;
+  if (!std::isdigit(static_cast<unsigned char>(lead)) && lead != '.') return false;
+  if (text.find_first_of("xX") != std::string::npos) return false;
+  char* end = nullptr;
+  errno = 0;
+  const float v = std::strtof(first, &end);
+  if (errno == ERANGE || end != text.c_str() + text.size() || !std::isfinite(v)) return false;
   *value = v;
   return true;
 }

@@ -5,7 +5,10 @@
 #include "game/services/ads/IBannerAds.h"
 #include "game/services/ads/IInterstitialAds.h"
 #include "game/services/ads/IVideoAds.h"
+#include "game/services/analytics/EngagmentAnalytics.h"
 #include "game/services/core/Bootstrap.h"
+#include "game/songs/MusicCtrl.h"
+#include "game/tables/RefSong.h"
 
 TILTRUN_COMPONENT(AdCtrl);
 
@@ -55,6 +58,25 @@ void AdCtrl::SetAdsContext(const std::string& type, const std::string& screen, i
   context->SongName = songName;
 }
 
+void AdCtrl::LogSongResult(const SongResult& r) {
+  IEngagementAnalytics* analytics = Bootstrap::GetService<IEngagementAnalytics>();
+  if (!analytics) return;
+  EngagementContext& c = analytics->Context();
+  c.SongId = std::to_string(r.songId);
+  c.SongName = r.songName;
+  c.SongType = "normal";
+  c.Level = "Easy";  // the note tab every run plays
+  c.Unlock = "unlocked";
+  c.Progress = r.progress;
+  c.Score = r.score;
+  c.PlayTime = r.playSeconds;
+  c.NoteMidi = r.notes;
+  c.PlayTimeMidi = r.lengthSeconds;
+  c.Currency = 0;
+  c.CurrencyType = "none";
+  analytics->LogEventSongResult();
+}
+
 void AdCtrl::ShowVideoAds(Action success, Action fail) {
   VideoAdsSuccess = std::move(success);
   VideoAdsError = std::move(fail);
@@ -71,6 +93,18 @@ void AdCtrl::ShowVideoAds(Action success, Action fail) {
 void AdCtrl::ShowVideoAds() {
   IVideoAds* video = Bootstrap::GetService<IVideoAds>();
   if (video && video->RewardedVideoAvailability()) video->ShowRewardedVideo();
+}
+
+void AdCtrl::LoadInterstitial(const std::string& forScreen) {
+  AdsContext* context = Bootstrap::GetService<AdsContext>();
+  if (context && !context->SongId && MusicCtrl::Instance()) {
+    int song = MusicCtrl::Instance()->LastSong();
+    const std::shared_ptr<RefSong>* row = RefSong::cacheMap.Find(song);
+    context->Screen = forScreen;
+    context->SongId = std::to_string(song);
+    context->SongName = row && *row ? (*row)->Name : std::string();
+  }
+  LoadInterstitial();
 }
 
 void AdCtrl::LoadInterstitial() {

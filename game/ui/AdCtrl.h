@@ -23,6 +23,18 @@ class AdCtrl : public SingletonMonoBehavior<AdCtrl> {
   static void SetAdsContext(const std::string& type, const std::string& screen, int songId,
                             const std::string& songName);
   void ShowVideoAds();
+  // The end of a run, for the analytics: the song, the share of it reached (percent), the run's
+  // score, the seconds played, its note count and length. Sends "song_result".
+  struct SongResult {
+    int songId = 0;
+    std::string songName;
+    int progress = 0, score = 0, playSeconds = 0, notes = 0, lengthSeconds = 0;
+  };
+  static void LogSongResult(const SongResult& r);
+  // Preloads an interstitial for the screen that will show it. Before any song is chosen the
+  // advert context is empty; the preload then says the screen and the song the list starts on,
+  // so its events carry no empty parameters.
+  void LoadInterstitial(const std::string& forScreen);
   void LoadInterstitial();
   void ShowInterstitial();
   void LoadBannerAds();

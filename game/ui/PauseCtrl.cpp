@@ -6,6 +6,7 @@
 #include "engine/input/Input.h"
 #include "game/base/GamePhase.h"
 #include "game/songs/MusicCtrl.h"
+#include "game/songs/TimeCtrl.h"
 #include "game/ui/WindowMgr.h"
 
 class UIPause;  // opened by class only
@@ -40,7 +41,9 @@ void PauseCtrl::Resume() {
   if (!isPaused) return;
   isPaused = false;
   engine::Time::SetPaused(false);
-  if (engine::AudioSource* music = MusicCtrl::Instance()->musicSoure.get()) music->UnPause();
+  // The song goes on from where the run stands; the sound the device still held at the pause
+  // was heard after the run had stopped.
+  MusicCtrl::Instance()->PlayContinueSong(TimeCtrl::Instance()->curTimeMusic);
   WindowMgr::Instance().CloseWindow<UIPause>();
 }
 

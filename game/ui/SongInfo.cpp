@@ -1,5 +1,7 @@
 #include "game/ui/SongInfo.h"
 
+#include <algorithm>
+
 #include "engine/tween/Tweens.h"
 #include "game/services/ads/AdsContext.h"
 #include "game/songs/MusicCtrl.h"
@@ -71,6 +73,8 @@ void SongInfo::UpdateInfo(const SongData& d) {
   isUnlock = true;
   if (d.star >= curSongData->star) ShowStars(d.star);
   if (d.score >= curSongData->score && score) score->text = std::to_string(d.score);
+  curSongData->star = std::max(curSongData->star, d.star);
+  curSongData->score = std::max(curSongData->score, d.score);
 }
 
 void SongInfo::PlayBtnOnclick() {

@@ -8,6 +8,7 @@
 #include "game/base/Send.h"
 #include "game/data/LocalSave.h"
 #include "game/songs/MusicCtrl.h"
+#include "game/ui/Stars.h"
 #include "game/ui/Util.h"
 
 TILTRUN_COMPONENT(UIIngame);
@@ -34,6 +35,7 @@ void UIIngame::InitCtrl() {
   score = Util::GetChildControl<engine::Text>(self, "ingame/score");
   fill = Util::GetChildControl<engine::Image>(self, "ingame/progressBg/fill");
   star = Util::GetChildControl<engine::Transform>(self, "ingame/progressBg/star");
+  streak = Util::GetChildControl<engine::Text>(self, "ingame/score/streak");
 
   IsCheat = false;
   if (cheat) {
@@ -69,6 +71,7 @@ void UIIngame::OnPreOpen() {
   barValue = 0;
   if (score) score->text = std::to_string(0);
   ShowStar(0);
+  ShowMultiplier(1);
 }
 
 void UIIngame::OnOpen() {
@@ -123,6 +126,8 @@ void UIIngame::MoveBar(float percent) {
   if (progressBar) Util::SetPosX(progressBar.get(), minPosX + (maxPosX - minPosX) * p);
   if (fill) fill->fillAmount = percent;
   barValue = percent;
+  // The stars stand on the bar at the grades' shares and light as the head reaches them.
+  if (int stars = StarsForShare(p); stars != curStar) ShowStar(stars);
 }
 
 void UIIngame::ShowScore(int addScore) {
@@ -136,6 +141,15 @@ void UIIngame::ShowScore(int addScore) {
   scoreTweener = engine::Tweens::Scale(t, {1.3f, 1.3f, 1.3f}, 0.1f)->OnComplete([ref] {
     if (ref) Util::SetScale(ref.get(), 1.0f);
   });
+}
+
+void UIIngame::ShowMultiplier(int multiplier) {
+  curMultiplier = multiplier;
+  if (!streak) return;
+  streak->gameObject()->SetActive(multiplier > 1);
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "x%d", multiplier);
+  streak->text = buf;
 }
 
 void UIIngame::ShowStar(int s) {

@@ -36,6 +36,9 @@ class UIIngame : public BaseWindowWrapper<UIIngame> {
   int curScore = 0;
   int curStar = 0;
   engine::TweenPtr scoreTweener;
+  // The streak's multiplier beside the score ("x2"), hidden at x1: "ingame/score/streak".
+  engine::ObjRef<engine::Text> streak;
+  int curMultiplier = 1;
 
   // The last progress shown (0..1) and whether the tutorial shows: for tests and bots.
   float barValue = 0.0f;
@@ -55,7 +58,9 @@ class UIIngame : public BaseWindowWrapper<UIIngame> {
   // Hides the tutorial and starts the run: broadcasts Phase1, starts the music and the runner.
   void HideTut();
   void ShowScore(int addScore);
+  // Lights the bar's first `star` star icons (the bar lights them as the run passes each grade).
   void ShowStar(int star);
+  void ShowMultiplier(int multiplier);
 
  private:
   void StartHand();

@@ -1,22 +1,29 @@
 #include "game/ui/UIWin.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "engine/core/ComponentRegistry.h"
 #include "engine/core/Instantiate.h"
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Transform.h"
+#include "engine/tween/Tweens.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/RectTransform.h"
 #include "game/base/RunControl.h"
 #include "game/data/DataMgr.h"
 #include "game/songs/MusicCtrl.h"
 #include "game/songs/TimeCtrl.h"
+#include "game/tables/RefLanguage.h"
 #include "game/tables/RefSong.h"
 #include "game/ui/AdCtrl.h"
 #include "game/ui/SongInfo.h"
+#include "game/ui/Stars.h"
 #include "game/ui/UICharacterProxy.h"
 #include "game/ui/UIMain.h"
 #include "game/ui/UIRootTwoD.h"
+#include "game/ui/Util.h"
 #include "game/ui/WindowMgr.h"
 
 TILTRUN_COMPONENT(UIWin);
@@ -34,19 +41,14 @@ engine::ObjRef<T> FindControl(engine::Transform* root, const char* path) {
 }
 }  // namespace
 
-int StarsFor(float time, float length) {
-  float f = length > 0 ? time / length : 0.0f;
-  if (f < 0.3f) return 0;
-  if (f < 0.6f) return 1;
-  if (f < 0.9f) return 2;
-  return 3;
-}
-
 void UIWin::InitCtrl() {
   homeBtn = FindControl<engine::Button>(transform(), "win/home");
   replayBtn = FindControl<engine::Button>(transform(), "win/replay");
   playerPos = FindPath(transform(), "win/playerPos");
   score = FindControl<engine::Text>(transform(), "win/score/value");
+  percentTxt = FindControl<engine::Text>(transform(), "win/score/percent");
+  bestTxt = FindControl<engine::Text>(transform(), "win/score/best");
+  if (engine::Transform* t = FindPath(transform(), "win/score/newBest")) newBest = t->gameObject();
   song = FindControl<engine::Text>(transform(), "win/songTxt");
   star = FindPath(transform(), "win/star");
   contentTrf = FindPath(transform(), "win/lst/view/content");
@@ -54,9 +56,11 @@ void UIWin::InitCtrl() {
     itemTemplate = t->gameObject();
     t->gameObject()->SetActive(false);
   }
+  Send::RegisterMsg(SendType::LangChange, {this, &UIWin::OnLangChange});
+  langRegistered_ = true;
   if (homeBtn) homeBtn->onClick.AddListener([this] { OnHome(); });
   if (replayBtn) replayBtn->onClick.AddListener([this] { OnReplay(); });
-  AdCtrl::Instance()->LoadInterstitial();
+  AdCtrl::Instance()->LoadInterstitial("UIWin");
   if (UIRootTwoD::Instance()) UIRootTwoD::Instance()->SetCharacter(character);
 }
 
@@ -72,14 +76,33 @@ void UIWin::OnPreOpen() {
   }
   WindowMgr::Instance().uiType = UIType::Win;
   UIMain* list = UIMain::Instance();
-  curStar = StarsFor(TimeCtrl::Instance()->curTimeMusic, MusicCtrl::Instance()->GetLength());
+  const float reached = TimeCtrl::Instance()->curTimeMusic, length = MusicCtrl::Instance()->GetLength();
+  curStar = StarsFor(reached, length);
+  const RunControl* run = RunControl::Find();
+  const RunControl::Standing standing = run ? run->RunStanding() : RunControl::Standing{};
+  runScore = standing.score;
+  // Whole percent, rounded down like the grade's thresholds; a run that reached the finish is 100.
+  const double share = length > 0 ? static_cast<double>(reached) * 100.0 / length : 0.0;
+  percent = standing.finished ? 100 : std::clamp(static_cast<int>(std::floor(share)), 0, 100);
   // The song's progress row exists from its start (the start creates it); without one there is
-  // nothing to raise.
+  // nothing to raise. Stars and score are each kept at their best on their own.
   bool improved = false;
-  if (list && list->curSongData && curStar > list->curSongData->star) {
-    list->curSongData->star = curStar;
-    improved = true;
+  isNewBest = false;
+  bestScore = runScore;
+  if (list && list->curSongData) {
+    SongData& d = *list->curSongData;
+    if (curStar > d.star) {
+      d.star = curStar;
+      improved = true;
+    }
+    if (runScore > d.score) {
+      d.score = runScore;
+      isNewBest = true;
+      improved = true;
+    }
+    bestScore = d.score;
   }
+  ShowScore();
   if (star) {
     int i = 0;
     for (engine::Transform* c : star->children()) c->gameObject()->SetActive(curStar >= ++i);
@@ -90,9 +113,56 @@ void UIWin::OnPreOpen() {
   }
   ShowSongRecommend();
   if (improved) {
-    DataMgr::Instance().UpdateSong(*list->curSongData);
+    DataMgr::Instance().RaiseBest(*list->curSongData);
+    // What is stored now (another game on the same data folder may have stored better).
+    if (std::optional<SongData> stored = DataMgr::Instance().GetSong(list->curSongData->id)) {
+      list->curSongData = stored;
+      bestScore = stored->score;
+    }
     list->UpdateData(*list->curSongData);
   }
+  AdCtrl::LogSongResult(
+      {list ? list->curIndex : 0, list ? list->curSongName : std::string(), percent, runScore,
+       static_cast<int>(reached),
+       static_cast<int>(MusicCtrl::Instance()->noteDatas ? MusicCtrl::Instance()->noteDatas->size() : 0),
+       static_cast<int>(length)});
+}
+
+// Formatted labels: the window puts them in the current language itself, at every change too.
+void UIWin::ShowScoreTexts() {
+  if (percentTxt) percentTxt->text = RefLanguage::GetValueParam("{0}% of the song", {std::to_string(percent)});
+  if (bestTxt) {
+    bestTxt->gameObject()->SetActive(!isNewBest);
+    bestTxt->text = RefLanguage::GetValueParam("Best: {0}", {std::to_string(bestScore)});
+  }
+}
+
+void UIWin::OnLangChange(const ObjArray&) { ShowScoreTexts(); }
+
+void UIWin::OnDestroy() {
+  if (langRegistered_) Send::UnregisterMsg(SendType::LangChange, {this, &UIWin::OnLangChange});
+  langRegistered_ = false;
+  BaseWindowWrapper::OnDestroy();
+}
+
+void UIWin::ShowScore() {
+  if (score) score->text = std::to_string(runScore);
+  ShowScoreTexts();
+  if (newBestTween_) newBestTween_->Kill();
+  if (!newBest) return;
+  newBest->SetActive(isNewBest);
+  if (!isNewBest) return;
+  // The moment: the badge pops in and keeps pulsing while the result shows.
+  engine::Transform* t = newBest->transform();
+  Util::SetScale(t, 0.2f);
+  engine::ObjRef<UIWin> self(this);
+  newBestTween_ =
+      engine::Tweens::Scale(t, {1.15f, 1.15f, 1.15f}, 0.45f)->SetEase(engine::Ease::OutBack)->OnComplete([self] {
+        if (!self || !self->newBest) return;
+        self->newBestTween_ = engine::Tweens::Scale(self->newBest->transform(), {1.0f, 1.0f, 1.0f}, 0.6f)
+                                  ->SetEase(engine::Ease::InOutSine)
+                                  ->SetLoops(-1, engine::LoopType::Yoyo);
+      });
 }
 
 void UIWin::OnOpen() {
@@ -106,6 +176,7 @@ void UIWin::OnOpen() {
 
 void UIWin::OnPreClose() {
   BaseWindowWrapper::OnPreClose();
+  if (newBestTween_) newBestTween_->Kill();
   if (character) character->SetActive(false);
 }
 

@@ -1,12 +1,17 @@
 #include "sdk/cloud/LocalCloud.h"
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+
+#include "engine/net/WebRequest.h"
+#else
 #include <curl/curl.h>
+#endif
 
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <nlohmann/json.hpp>
 #include <random>
 
 #include "engine/core/Application.h"
@@ -79,51 +84,23 @@ void SetMessaging(std::shared_ptr<IMessagingClient> c) { Slot<IMessagingClient, 
 
 // ---- settings ----------------------------------------------------------------------------------
 
-bool ParseCloudSettings(const std::string& text, LocalCloudSettings* out, std::string* error) {
-  engine::Json j;
-  if (!engine::ParseJson(text, &j, error, "cloud.json")) return false;
-  LocalCloudSettings s = *out;
-  if (!j.is_object()) {
-    *error = "cloud.json: the top level is not an object";
-    return false;
-  }
-  if (j.contains("dependencyDelay")) {
-    if (!j["dependencyDelay"].is_number() || j["dependencyDelay"].get<double>() < 0) {
-      *error = "cloud.json: \"dependencyDelay\" is not a number of seconds";
-      return false;
-    }
-    s.dependencySeconds = j["dependencyDelay"].get<double>();
-  }
-  if (j.contains("dependencyStatus")) {
-    if (!j["dependencyStatus"].is_number_integer() || j["dependencyStatus"].get<int>() < 0 ||
-        j["dependencyStatus"].get<int>() > 7) {
-      *error = "cloud.json: \"dependencyStatus\" is not a status from 0 to 7";
-      return false;
-    }
-    s.dependencyStatus = static_cast<DependencyStatus>(j["dependencyStatus"].get<int>());
-  }
-  if (j.contains("remoteConfigUrl")) {
-    if (!j["remoteConfigUrl"].is_string()) {
-      *error = "cloud.json: \"remoteConfigUrl\" is not a text";
-      return false;
-    }
-    s.remoteConfigUrl = j["remoteConfigUrl"].get<std::string>();
-  }
-  *out = s;
-  return true;
-}
-
 LocalCloudSettings LoadCloudSettings() {
   LocalCloudSettings s;
   std::string path = engine::PathCombine(engine::Application::persistentDataPath(), "cloud.json");
   if (!engine::FileExists(path)) return s;
   std::string text, error;
-  if (!engine::ReadFile(path, &text, &error) || !ParseCloudSettings(text, &s, &error))
+  if (!engine::ReadFileCapped(path, &text, engine::JsonLimits{}.maxBytes, &error) ||
+      !ParseCloudSettings(text, &s, &error))
     engine::Log::Error("cloud: " + error + "; the defaults stand");
   return s;
 }
 
 // ---- dependency check --------------------------------------------------------------------------
+
+namespace {
+// A year: longer than any game runs.
+constexpr double kLongestDependencyDelay = 365.0 * 24 * 3600;
+}  // namespace
 
 LocalCloudDependencies::~LocalCloudDependencies() {
   {
@@ -135,12 +112,37 @@ LocalCloudDependencies::~LocalCloudDependencies() {
     if (t.joinable()) t.join();
 }
 
+#ifdef __EMSCRIPTEN__
+namespace {
+// A page has no threads: what a worker would do after a wait runs from the browser's timer.
+void RunLater(double seconds, std::function<void()> job) {
+  auto* held = new std::function<void()>(std::move(job));
+  emscripten_async_call(
+      [](void* arg) {
+        std::unique_ptr<std::function<void()>> j(static_cast<std::function<void()>*>(arg));
+        (*j)();
+      },
+      held, static_cast<int>(seconds * 1000.0));
+}
+}  // namespace
+#endif
+
 void LocalCloudDependencies::CheckAndFixDependenciesAsync(std::function<void(DependencyStatus)> done) {
   LocalCloudSettings s = settings_;
-  workers_.emplace_back([this, s, done = std::move(done)] {
+#ifdef __EMSCRIPTEN__
+  // The game keeps its clients for the whole page's life, so the timer's answer finds it there.
+  RunLater(std::clamp(s.dependencySeconds, 0.0, kLongestDependencyDelay), [s, done = std::move(done)] {
+    if (done) done(s.dependencyStatus);
+  });
+  return;
+#endif
+  // A delay beyond any launch (1e20 s) must still be a delay: converted to the clock's ticks
+  // unbounded it would wrap round to none at all.
+  const auto delay = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+      std::chrono::duration<double>(std::clamp(s.dependencySeconds, 0.0, kLongestDependencyDelay)));
+  workers_.emplace_back([this, delay, s, done = std::move(done)] {
     std::unique_lock<std::mutex> hold(stopLock_);
-    if (stopSignal_.wait_for(hold, std::chrono::duration<double>(s.dependencySeconds), [this] { return stopping_; }))
-      return;
+    if (stopSignal_.wait_for(hold, delay, [this] { return stopping_; })) return;
     hold.unlock();
     if (done) done(s.dependencyStatus);
   });
@@ -154,12 +156,14 @@ std::function<std::string()>& UrlProvider() {
   return p;
 }
 
+#ifndef __EMSCRIPTEN__
 size_t Collect(char* data, size_t size, size_t count, void* user) {
   auto* body = static_cast<std::string*>(user);
   if (body->size() + size * count > (1u << 20)) return 0;  // a configuration is small; refuse more
   body->append(data, size * count);
   return size * count;
 }
+#endif
 
 std::string UtcNowText() {
   std::time_t now = std::time(nullptr);
@@ -181,10 +185,12 @@ LocalRemoteConfig::LocalRemoteConfig(LocalCloudSettings s) : url_(s.remoteConfig
 
 LocalRemoteConfig::~LocalRemoteConfig() {
   stopping_ = true;
+#ifndef __EMSCRIPTEN__
   {
     std::lock_guard<std::mutex> hold(lock_);
     for (CURLM* m : inFlight_) curl_multi_wakeup(m);
   }
+#endif
   for (auto& t : workers_)
     if (t.joinable()) t.join();
 }
@@ -202,35 +208,66 @@ void LocalRemoteConfig::FetchAsync(double cacheExpirationHours, std::function<vo
                  WallSeconds() - lastFetchSeconds_ < cacheExpirationHours * 3600.0;
     if (fresh) {
       // Young enough: the held values answer, no request.
+#ifdef __EMSCRIPTEN__
+      RunLater(0, [done] {
+        if (done) done(FetchTaskStatus::Completed);
+      });
+#else
       workers_.emplace_back([done] {
         if (done) done(FetchTaskStatus::Completed);
       });
+#endif
       return;
     }
     info_.lastFetchStatus = LastFetchStatus::Pending;
   }
   std::string url = url_.empty() && UrlProvider() ? UrlProvider()() : url_;
+#ifdef __EMSCRIPTEN__
+  // The engine's web request (the browser's fetch), answered on the main thread by a later frame.
+  if (!url.empty() && (url.rfind("http://", 0) == 0 || url.rfind("https://", 0) == 0)) {
+    engine::WebLimits limits;
+    limits.connectTimeoutMs = 2000;
+    limits.stallTimeoutMs = 5000;
+    limits.maxBodyBytes = 1u << 20;  // a configuration is small; refuse more
+    engine::WebRequestOptions options;
+    options.limits = limits;
+    engine::WebRequest::Get(url, std::move(options))->Then([this, url, done](engine::WebRequest& r) {
+      if (r.result() != engine::WebResult::Success) {
+        Failed(url + " could not be fetched: " + r.error(), FetchTaskStatus::Faulted, done);
+        return;
+      }
+      Accept(url, std::string(r.text()), done);
+    });
+    return;
+  }
+  Fetch(url, std::move(done));
+#else
   static std::once_flag curlReady;
   std::call_once(curlReady, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
   workers_.emplace_back([this, url, done = std::move(done)]() mutable { Fetch(url, std::move(done)); });
+#endif
+}
+
+// Offline is ordinary on a phone: an unreachable server is a warning; a document that is not what
+// it should be (`unexpected`) is an error.
+void LocalRemoteConfig::Failed(const std::string& why, FetchTaskStatus task,
+                               const std::function<void(FetchTaskStatus)>& done, bool unexpected) {
+  if (unexpected) engine::Log::Error("RemoteConfig: " + why + "; the values held stand");
+  else engine::Log::Warning("RemoteConfig: " + why + "; the values held stand");
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    info_.lastFetchStatus = LastFetchStatus::Failure;
+    info_.lastFetchFailureReason = FetchFailureReason::Error;
+  }
+  if (done) done(task);
 }
 
 void LocalRemoteConfig::Fetch(const std::string& url, std::function<void(FetchTaskStatus)> done) {
-  // Offline is ordinary on a phone: an unreachable server is a warning; a document that is not
-  // what it should be is an error.
-  auto fail = [&](const std::string& why, FetchTaskStatus task) {
-    if (task == FetchTaskStatus::Faulted) engine::Log::Warning("RemoteConfig: " + why + "; the values held stand");
-    else engine::Log::Error("RemoteConfig: " + why + "; the values held stand");
-    {
-      std::lock_guard<std::mutex> hold(lock_);
-      info_.lastFetchStatus = LastFetchStatus::Failure;
-      info_.lastFetchFailureReason = FetchFailureReason::Error;
-    }
-    if (done) done(task);
-  };
+  auto fail = [&](const std::string& why, FetchTaskStatus task) { Failed(why, task, done); };
   if (url.empty()) return fail("no address to fetch the remote configuration from", FetchTaskStatus::Faulted);
   if (url.rfind("http://", 0) != 0 && url.rfind("https://", 0) != 0)
     return fail("only http(s) addresses are fetched, not " + url, FetchTaskStatus::Faulted);
+#ifndef __EMSCRIPTEN__
 
   std::string body;
   long status = 0;
@@ -284,21 +321,16 @@ void LocalRemoteConfig::Fetch(const std::string& url, std::function<void(FetchTa
     return fail(url + " could not be fetched: " + curl_easy_strerror(rc) +
                     (status ? " (HTTP " + std::to_string(status) + ")" : std::string()),
                 FetchTaskStatus::Faulted);
+  Accept(url, body, done);
+#endif
+}
 
-  engine::Json j;
+void LocalRemoteConfig::Accept(const std::string& url, const std::string& body,
+                               const std::function<void(FetchTaskStatus)>& done) {
   std::string error;
-  if (!engine::ParseJson(body, &j, &error, url) || !j.is_object())
-    return fail(error.empty() ? url + " is not a JSON object" : error, FetchTaskStatus::Completed);
   std::map<std::string, std::string> values;
-  for (auto it = j.begin(); it != j.end(); ++it) {
-    const auto& v = it.value();
-    if (v.is_string()) values[it.key()] = v.get<std::string>();
-    else if (v.is_boolean()) values[it.key()] = v.get<bool>() ? "true" : "false";
-    else if (v.is_number()) values[it.key()] = v.dump();
-    else
-      engine::Log::Error("RemoteConfig: the value of " + it.key() +
-                         " is not a number, a text or true/false; its default stands");
-  }
+  // A document that is not a configuration is a failed fetch, not a completed one with no values.
+  if (!ParseValues(body, url, &values, &error)) return Failed(error, FetchTaskStatus::Faulted, done, true);
   {
     std::lock_guard<std::mutex> hold(lock_);
     fetched_ = std::move(values);
@@ -414,75 +446,105 @@ void LocalMessaging::SubscribeAsync(const std::string& topic) {
   if (!engine::WriteFileAtomic(path, text, &error)) engine::Log::Error("push: the topic is not kept: " + error);
 }
 
-bool LocalMessaging::ParseMessage(const std::string& text, PushMessage* out, std::string* error) {
-  engine::Json j;
-  if (!engine::ParseJson(text, &j, error)) return false;
-  if (!j.is_object()) {
-    *error = "a message is a JSON object";
-    return false;
-  }
-  PushMessage m;
-  if (j.contains("notification")) {
-    const auto& n = j["notification"];
-    if (!n.is_object()) {
-      *error = "\"notification\" is not an object";
-      return false;
-    }
-    m.notification = PushNotification{n.value("title", ""), n.value("body", "")};
-  }
-  if (j.contains("from") && j["from"].is_string()) m.from = j["from"].get<std::string>();
-  if (j.contains("link") && j["link"].is_string()) m.link = j["link"].get<std::string>();
-  if (j.contains("data")) {
-    if (!j["data"].is_object()) {
-      *error = "\"data\" is not an object";
-      return false;
-    }
-    for (auto it = j["data"].begin(); it != j["data"].end(); ++it)
-      m.data.emplace_back(it.key(), it.value().is_string() ? it.value().get<std::string>() : it.value().dump());
-  }
-  *out = std::move(m);
-  return true;
-}
+// What the reader thread hands to the main thread, and what it remembers between looks.
+struct LocalMessaging::Spool {
+  std::mutex lock;
+  std::vector<PushMessage> ready;  // read, moved to delivered/, not yet raised
+  std::atomic<bool> busy{false};
+};
+
+LocalMessaging::LocalMessaging()
+    : spool_(std::make_shared<Spool>()), reader_(std::make_unique<engine::WorkerQueue>()) {}
+
+LocalMessaging::~LocalMessaging() { reader_.reset(); }
 
 void LocalMessaging::Tick(double seconds) {
   if (registerOnInit_ && !tokenSent_) {
     tokenSent_ = true;
     tokenReceived.Raise("local", Token());
   }
+  Deliver();
   sincePoll_ += seconds;
   if (sincePoll_ < 0.25) return;
   sincePoll_ = 0;
   Poll();
 }
 
-void LocalMessaging::Poll() {
-  fs::path spool = fs::path(engine::Application::persistentDataPath()) / "push";
+void LocalMessaging::Deliver() {
+  std::vector<PushMessage> ready;
+  {
+    std::lock_guard<std::mutex> hold(spool_->lock);
+    ready.swap(spool_->ready);
+  }
+  for (const PushMessage& m : ready) messageReceived.Raise(m.from, m);
+}
+
+namespace {
+
+double AgeSeconds(const fs::path& f) {
   std::error_code ec;
-  if (!fs::is_directory(spool, ec)) return;
+  const auto written = fs::last_write_time(f, ec);
+  if (ec) return 1e9;
+  return std::chrono::duration<double>(fs::file_time_type::clock::now() - written).count();
+}
+
+// One look into the spool folder, on the reader thread.
+void ReadSpool(const fs::path& spool, std::vector<PushMessage>& out) {
+  std::error_code ec;
+  const fs::file_status folder = fs::symlink_status(spool, ec);
+  if (ec || !fs::is_directory(folder)) return;
   std::vector<fs::path> files;
-  for (const auto& e : fs::directory_iterator(spool, ec))
-    if (e.is_regular_file(ec) && e.path().extension() == ".json" && e.path().filename().string()[0] != '.')
-      files.push_back(e.path());
+  for (const auto& e : fs::directory_iterator(spool, ec)) {
+    const std::string name = e.path().filename().string();
+    // Hidden files are messages still being written under a temporary name.
+    if (name.empty() || name[0] == '.' || e.path().extension() != ".json") continue;
+    const fs::file_status st = e.symlink_status(ec);
+    if (fs::is_directory(st)) continue;
+    files.push_back(e.path());
+  }
   std::sort(files.begin(), files.end());
   for (const fs::path& f : files) {
+    const std::string name = f.filename().string();
     std::string text, error;
     PushMessage m;
-    bool ok = engine::ReadFile(f.string(), &text, &error) && ParseMessage(text, &m, &error);
+    // Never through a link (it may lead out of the data folder) and never more than a message
+    // can be: refused unread.
+    const bool read = engine::ReadFileCapped(f.string(), &text, LocalMessaging::kMaxMessageBytes, &error, true);
+    bool ok = read && LocalMessaging::ParseMessage(text, &m, &error);
+    if (!ok && read && AgeSeconds(f) < LocalMessaging::kWritingSeconds) {
+      // Perhaps still being written: looked at again until it is old enough to be judged.
+      continue;
+    }
     fs::path to = spool / (ok ? "delivered" : "rejected");
     fs::create_directories(to, ec);
     fs::rename(f, to / f.filename(), ec);
     if (ec) {
       // Never read a message twice: one that cannot be moved aside is removed.
-      engine::Log::Error("push: " + f.filename().string() + " cannot be moved aside: " + ec.message());
+      engine::Log::Error("push: " + name + " cannot be moved aside: " + ec.message());
       fs::remove(f, ec);
     }
     if (!ok) {
-      engine::Log::Error("push: " + f.filename().string() + " is not a message (" + error +
-                         "); moved to push/rejected");
+      engine::Log::Error("push: " + name + " is not a message (" + error + "); moved to push/rejected");
       continue;
     }
-    messageReceived.Raise(m.from, m);
+    out.push_back(std::move(m));
   }
+}
+
+}  // namespace
+
+void LocalMessaging::Poll() {
+  if (spool_->busy.exchange(true)) return;  // the last look is not done yet
+  fs::path spool = fs::path(engine::Application::persistentDataPath()) / "push";
+  reader_->Post([state = spool_, spool = std::move(spool)] {
+    std::vector<PushMessage> found;
+    ReadSpool(spool, found);
+    {
+      std::lock_guard<std::mutex> hold(state->lock);
+      for (PushMessage& m : found) state->ready.push_back(std::move(m));
+    }
+    state->busy.store(false);
+  });
 }
 
 }  // namespace sdk

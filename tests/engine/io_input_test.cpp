@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <limits>
+#include <thread>
 
 #include "engine/core/Application.h"
 #include "engine/core/Log.h"
@@ -67,6 +68,8 @@ TEST_F(IoTest, ABadEntryIsDroppedAloneAndOutOfRangeNumbersAreClamped) {
     "vtr_open_session": {"t": "int", "v": 9000000000},
     "low": {"t": "int", "v": -9000000000},
     "huge": {"t": "float", "v": 1e300},
+    "beyond": {"t": "float", "v": -1e999},
+    "endless": {"t": "int", "v": 1e999},
     "half": {"t": "int", "v": 2.5}
   })");
   LogCapture logs;
@@ -76,17 +79,78 @@ TEST_F(IoTest, ABadEntryIsDroppedAloneAndOutOfRangeNumbersAreClamped) {
   EXPECT_EQ(Prefs::GetInt("vtr_open_session"), 2147483647);
   EXPECT_EQ(Prefs::GetInt("low"), -2147483647 - 1);
   EXPECT_EQ(Prefs::GetFloat("huge"), std::numeric_limits<float>::max());
-  for (const char* dropped : {"LASTSONG", "VIBRATE", "SOUND", "half"}) {
+  EXPECT_EQ(Prefs::GetFloat("beyond"), -std::numeric_limits<float>::max());
+  for (const char* dropped : {"LASTSONG", "VIBRATE", "SOUND", "half", "endless"}) {
     SCOPED_TRACE(dropped);
     EXPECT_FALSE(Prefs::HasKey(dropped));
     EXPECT_TRUE(logs.Contains(LogLevel::Warning, std::string("dropped \"") + dropped + "\""));
   }
-  for (const char* clamped : {"vtr_open_session", "low", "huge"})
+  for (const char* clamped : {"vtr_open_session", "low", "huge", "beyond"})
     EXPECT_TRUE(logs.Contains(LogLevel::Warning, std::string("\"") + clamped + "\" holds")) << clamped;
   EXPECT_FALSE(logs.Contains(LogLevel::Error, ""));
   EXPECT_FALSE(logs.Contains(LogLevel::Warning, "\"MUSIC\""));
   for (auto& e : std::filesystem::directory_iterator(dataDir))
     EXPECT_EQ(e.path().filename().string().find("corrupt"), std::string::npos);
+}
+
+// Another game on the same folder saved in between: its changes stay, this game's own go on top,
+// and a counter counts both games' increments.
+TEST_F(IoTest, ASaveMergesThisGamesChangesIntoWhatOtherGamesSaved) {
+  Prefs::SetInt("MUSIC", 1);
+  Prefs::SetInt("vtr_open_session", 4);
+  ASSERT_TRUE(Prefs::Save());
+  EXPECT_EQ(Prefs::AddInt("vtr_open_session", 1), 5);
+  Prefs::SetInt("SOUND", 0);
+  Prefs::DeleteKey("MUSIC");
+  // The other game: its own launch counted, a setting of its own, the music switched.
+  testsupport::WriteText(dataDir + "/prefs.json", R"({"vtr_open_session": {"t": "int", "v": 5},
+    "LASTSONG": {"t": "int", "v": 7}, "MUSIC": {"t": "int", "v": 0}})");
+  ASSERT_TRUE(Prefs::Save());
+  EXPECT_EQ(Prefs::GetInt("LASTSONG"), 7) << "the other game's changes are read back";
+  Prefs::Reload();
+  EXPECT_EQ(Prefs::GetInt("vtr_open_session"), 6);
+  EXPECT_EQ(Prefs::GetInt("LASTSONG"), 7);
+  EXPECT_EQ(Prefs::GetInt("SOUND", 1), 0);
+  EXPECT_FALSE(Prefs::HasKey("MUSIC")) << "this game's delete wins over the older value";
+  // The counter stops at the largest int instead of turning negative.
+  Prefs::SetInt("n", 2147483646);
+  EXPECT_EQ(Prefs::AddInt("n", 1), 2147483647);
+  EXPECT_EQ(Prefs::AddInt("n", 1), 2147483647);
+  Prefs::DeleteAll();
+  testsupport::WriteText(dataDir + "/prefs.json", R"({"other": {"t": "int", "v": 1}})");
+  ASSERT_TRUE(Prefs::Save());
+  Prefs::Reload();
+  EXPECT_FALSE(Prefs::HasKey("other")) << "a delete of everything deletes what was there";
+}
+
+// A folder that cannot be written: one error line, not one a frame; retried after a delay that
+// grows; the changes are written once the folder can be written again.
+TEST_F(IoTest, AFailedSaveIsLoggedOnceAndRetriedUntilItWorks) {
+  const std::string blocked = dataDir + "/blocked";
+  testsupport::WriteText(blocked, "a file where the folder should be");
+  Application::SetPersistentDataPath(blocked + "/data");
+  Prefs::Reload();
+  Prefs::SetRetryDelays(0.05, 0.2);
+  LogCapture logs;
+  Prefs::SetInt("MUSIC", 0);
+  HeadlessHost host;
+  for (int i = 0; i < 50; ++i) {
+    host.RunFrames(1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_EQ(logs.Count("preferences not saved"), 1);
+  EXPECT_TRUE(Prefs::saveFailing());
+  std::filesystem::remove(blocked);
+  std::filesystem::create_directories(blocked + "/data");
+  for (int i = 0; i < 50 && Prefs::saveFailing(); ++i) {
+    host.RunFrames(1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_FALSE(Prefs::saveFailing());
+  EXPECT_TRUE(logs.Contains("preferences saved again"));
+  Prefs::Reload();
+  EXPECT_EQ(Prefs::GetInt("MUSIC", 1), 0);
+  Prefs::SetRetryDelays(0.5, 30);
 }
 
 TEST_F(IoTest, AtomicWriteLeavesNoTemporaryFiles) {

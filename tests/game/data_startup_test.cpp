@@ -21,9 +21,10 @@ struct RunResult {
 
 // The game at its song list. Its songs (and the remote configuration beside them) come from a
 // folder that does not exist, never from a song server that happens to run where the table points.
-RunResult RunGame(const std::string& dataDir, int frames) {
-  std::string cmd = std::string(TILTRUN_BINARY_DIR) + "/tiltrun --headless --catalog-url file:///nonexistent-catalog" +
-                    " --data-dir " + testsupport::ShellQuote(dataDir) + " --frames " + std::to_string(frames) + " 2>&1";
+RunResult RunGame(const std::string& dataDir, int frames, bool verbose = true) {
+  std::string cmd = std::string(TILTRUN_BINARY_DIR) + "/tiltrun --headless" + (verbose ? " --verbose" : "") +
+                    " --catalog-url file:///nonexistent-catalog --data-dir " + testsupport::ShellQuote(dataDir) +
+                    " --frames " + std::to_string(frames) + " 2>&1";
   RunResult r;
   FILE* p = popen(cmd.c_str(), "r");
   if (!p) return r;
@@ -80,6 +81,17 @@ TEST_F(GameRunTest, FreshFolderGetsTheShippedDatabaseAndTheTables) {
   ASSERT_EQ(again.status, 0) << again.output;
   EXPECT_EQ(again.output.find("loadDB.bytes"), std::string::npos) << again.output;
   EXPECT_EQ(Sqlite3(Db(), "SELECT * FROM Song ORDER BY id"), "1|70|2|1|0\n2|0|0|1|0\n5|10|1|1|1\n");
+}
+
+// The console shows what needs a person's attention: without --verbose no info line, while the
+// warnings still show (the menu music cannot be fetched from a folder that does not exist).
+TEST_F(GameRunTest, TheConsoleShowsWarningsAndErrorsUnlessVerbose) {
+  RunResult quiet = RunGame(dir, 120, /*verbose=*/false);
+  ASSERT_EQ(quiet.status, 0) << quiet.output;
+  EXPECT_EQ(quiet.output.find("[info]"), std::string::npos) << quiet.output;
+  EXPECT_NE(quiet.output.find("[warning] GetSong failed"), std::string::npos) << quiet.output;
+  RunResult verbose = RunGame(dir, 120);
+  EXPECT_NE(verbose.output.find("[info] RefDataMgr Init Start!!!"), std::string::npos) << verbose.output;
 }
 
 TEST_F(GameRunTest, DamagedDatabaseIsSetAsideAndTheGameStillReachesTheSongList) {

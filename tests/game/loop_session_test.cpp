@@ -11,7 +11,7 @@
 #include <thread>
 
 #include "game/run/RunMath.h"
-#include "game/ui/UIWin.h"
+#include "game/ui/Stars.h"
 #include "tests/game/loop_fixtures.h"
 #include "tests/support/CatalogServers.h"
 #include "tests/support/EngineFixture.h"
@@ -81,13 +81,13 @@ class SessionTest : public ::testing::TestWithParam<const char*> {
   std::unique_ptr<testsupport::CatalogServer> server;
 };
 
-// Three runs from a fresh data folder: each song is downloaded once, the grades are stored, and
-// a restarted game's song list shows them.
+// Three runs from a fresh data folder: each song is downloaded once, the grades and best scores
+// are stored, and a restarted game's song list shows them.
 TEST_P(SessionTest, ThreeRunsDownloadEachSongOnceStoreTheGradesAndTheListShowsThemAfterARestart) {
   Session s = Play(3, "accept", 11);
   ASSERT_EQ(s.run.exitCode, 0) << s.Tail();
   ASSERT_EQ(s.runs.size(), 3u) << s.run.out;
-  std::map<std::string, int> best;
+  std::map<std::string, int> best, bestScore;
   for (const json& r : s.runs) {
     std::string song = r["song"];
     EXPECT_TRUE(song == "Aurora" || song == "Breaker") << song;  // only unlocked songs are played
@@ -97,6 +97,10 @@ TEST_P(SessionTest, ThreeRunsDownloadEachSongOnceStoreTheGradesAndTheListShowsTh
     EXPECT_EQ(r["stars"], 3) << r;
     EXPECT_NEAR(r["seconds"].get<double>(), Length(song), 0.05) << r;
     best[song] = std::max(best[song], r["stars"].get<int>());
+    // Each run scores; the best shown is the best of the song's runs so far.
+    EXPECT_GT(r["score"].get<int>(), 0) << r;
+    bestScore[song] = std::max(bestScore[song], r["score"].get<int>());
+    EXPECT_EQ(r["bestScore"], bestScore[song]) << r;
   }
   EXPECT_EQ(s.summary["runs"], 3);
   // Every file the game asked for, it asked for once.
@@ -110,8 +114,9 @@ TEST_P(SessionTest, ThreeRunsDownloadEachSongOnceStoreTheGradesAndTheListShowsTh
     }
   for (auto& [song, stars] : best) {
     int id = song == "Aurora" ? 1 : 2;
-    EXPECT_EQ(testsupport::Sqlite3(dir + "/data/song_db1.db", "select star from Song where id=" + std::to_string(id)),
-              std::to_string(stars) + "\n");
+    EXPECT_EQ(
+        testsupport::Sqlite3(dir + "/data/song_db1.db", "select star, score from Song where id=" + std::to_string(id)),
+        std::to_string(stars) + "|" + std::to_string(bestScore[song]) + "\n");
   }
   // A new process on the same data folder: its song list shows those grades.
   Session again = Play(1, "accept", 12);
@@ -121,6 +126,7 @@ TEST_P(SessionTest, ThreeRunsDownloadEachSongOnceStoreTheGradesAndTheListShowsTh
     std::string song = item["song"];
     if (best.count(song)) {
       EXPECT_EQ(item["stars"], best[song]) << song;
+      EXPECT_EQ(item["bestScore"], bestScore[song]) << song;
     }
     EXPECT_EQ(item["locked"], song == "Cinder") << song;
   }
@@ -192,9 +198,9 @@ TEST(SessionWindow, ARunPlayedThroughSdlEventsInAWindow) {
   ASSERT_TRUE(server.running()) << server.error();
   looptest::MakeResources(dir + "/res", server.BaseUrl(), songs);
   setenv("LP_NUM_THREADS", "2", 1);  // the software renderer, on a shared machine
-  Session s =
-      ParseSession(looptest::RunTiltrun({"--autoplay=session", "--offscreen", "--runs", "1", "--revive", "decline",
-                                         "--seed", "2", "--data-dir", dir + "/data", "--resources", dir + "/res"}));
+  Session s = ParseSession(
+      looptest::RunTiltrun({"--autoplay=session", "--offscreen", "--verbose", "--runs", "1", "--revive", "decline",
+                            "--seed", "2", "--data-dir", dir + "/data", "--resources", dir + "/res"}));
   unsetenv("LP_NUM_THREADS");
   ASSERT_EQ(s.run.exitCode, 0) << s.Tail();
   EXPECT_NE(s.run.err.find("on SDL video driver"), std::string::npos);

@@ -105,6 +105,7 @@ TEST_F(PlayCommandTest, TheBotFinishesRevivesOnceOrEndsInGameOver) {
     EXPECT_NEAR(j["audioTime"].get<double>(), j["curTimeMusic"].get<double>(), 0.04) << c.mode;
     EXPECT_GT(j["maxSyncError"].get<double>(), 0.0) << c.mode;
     EXPECT_LT(j["maxSyncError"].get<double>(), 0.04) << c.mode;
+    EXPECT_EQ(j["underruns"], 0) << c.mode;
     // The song went through the cache like one from the song list.
     EXPECT_TRUE(std::filesystem::exists(data + "/Tune.mp3"));
     EXPECT_TRUE(std::filesystem::exists(data + "/Tune.bin"));

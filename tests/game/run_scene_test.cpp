@@ -16,6 +16,7 @@
 #include "game/run/behaviours/EfxProxy.h"
 #include "game/songs/MusicCtrl.h"
 #include "game/songs/TimeCtrl.h"
+#include "game/ui/Stars.h"
 #include "game/ui/UIIngame.h"
 #include "game/ui/UIRevive.h"
 #include "game/ui/UIWin.h"

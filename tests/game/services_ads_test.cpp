@@ -2,6 +2,7 @@
 // local advert network's own state machine on the game clock.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <stdexcept>
 
 #include "engine/core/Log.h"
@@ -178,6 +179,12 @@ TEST_F(AdsTest, InterstitialReportsEachStepAroundTheGameHandlers) {
 }
 
 TEST_F(AdsTest, MediationStartsOnceWithConsentAndTheFourUnitsAndPassesPauses) {
+  // Consent is always given, whatever the configuration file says.
+  std::filesystem::copy(std::string(TILTRUN_SOURCE_DIR) + "/assets/Resources", resourcesDir,
+                        std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
+  Resource("admediator.json", R"({"appKeyAndroid": "1a2b3c4d5", "appKeyIos": "9e8f7a6b5", "consent": false})");
+  Application::SetResourcesPath(resourcesDir);
+  engine::Resources::ClearCache();
   auto fresh = std::make_shared<FakeAds>();
   sdk::SetAds(fresh);
   GameObject::Create("Bootstrap")->AddComponent<Bootstrap>();
@@ -246,13 +253,22 @@ TEST_F(AdsTest, AdCtrlRunsTheLatestRequestsActions) {
   EXPECT_EQ(ads->calls, std::vector<std::string>{"LoadInterstitial"});
 }
 
+// A stray reward (no request since start-up) grants nothing and leaves nothing behind: the next
+// request's video, closed before its end, is still a failure and nothing else.
 TEST_F(AdsTest, ARewardWithNoRequestEverMadeDoesNothing) {
   Boot();
-  AdCtrl::Instance();
+  AdCtrl* ctrl = AdCtrl::Instance();
   host.RunFrames(1);
   ads->rewardedVideo.rewarded.Raise({"Default", "Revive", 1});
   ads->rewardedVideo.closed.Raise();
-  EXPECT_FALSE(AdCtrl::Instance()->VideoAdsSuccess);
+  EXPECT_TRUE(ads->calls.empty());
+
+  ads->rewardedVideo.availabilityChanged.Raise(true);
+  ads->available = true;
+  std::vector<std::string> ran;
+  ctrl->ShowVideoAds([&] { ran.push_back("ok"); }, [&] { ran.push_back("fail"); });
+  ads->rewardedVideo.closed.Raise();
+  EXPECT_EQ(ran, std::vector<std::string>{"fail"});
 }
 
 // The local network on the game clock: what each setting does to a rewarded video.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <nlohmann/json.hpp>
 
 #include "engine/core/Log.h"
@@ -105,7 +106,7 @@ TEST_F(CloudTest, AnUnreachableOrBrokenDocumentLeavesTheDefaults) {
   server.Put("remote_config.json", "this is not json");
   struct Case {
     std::string url;
-    bool told;  // what the fetch-complete callback hears
+    bool broken;  // a document came, but not a configuration
   };
   for (const Case& c :
        {Case{server.Url("files", "remote_config.json"), true}, Case{server.Url("404", "remote_config.json"), false},
@@ -121,12 +122,75 @@ TEST_F(CloudTest, AnUnreachableOrBrokenDocumentLeavesTheDefaults) {
     LogCapture logs;
     Boot();
     ASSERT_TRUE(RunUntil([&] { return !told.empty(); }));
-    EXPECT_EQ(told, std::vector<bool>{c.told});
+    // Every one is a failed fetch: the callback hears false and no success is logged.
+    EXPECT_EQ(told, std::vector<bool>{false});
+    EXPECT_FALSE(logs.Contains("fetch completed successfully"));
     EXPECT_EQ(Bootstrap::GetService<RemoteConfigService>()->GetIntValueRemoteConfig("revive_seconds"), 5);
     // Unreachable is a warning (offline is ordinary); a broken document an error.
-    EXPECT_TRUE(logs.Contains(c.told ? LogLevel::Error : LogLevel::Warning, "RemoteConfig: "));
+    EXPECT_TRUE(logs.Contains(c.broken ? LogLevel::Error : LogLevel::Warning, "RemoteConfig: "));
     sdk::SetRemoteConfig(nullptr);
   }
+}
+
+// A served configuration that would harm a reader: refused whole with an error, the callback told
+// false, the values held stand.
+TEST_F(CloudTest, AHostileConfigurationIsAFailedFetch) {
+  songtest::SongServer server;
+  // Serves `body`, boots and waits for the fetch: what the fetch-complete callback heard.
+  auto fetch = [&](const std::string& body) {
+    SceneManager::Reset();
+    server.Put("remote_config.json", body);
+    auto client = std::make_shared<sdk::LocalRemoteConfig>(
+        sdk::LocalCloudSettings{0, sdk::DependencyStatus::Available, server.Url("files", "remote_config.json")});
+    client->SetDefaults({{"revive_seconds", "5"}});
+    sdk::SetRemoteConfig(client);
+    std::vector<bool> told;
+    RemoteConfigService::onRemoteConfigFetchComplete = [&](bool ok) { told.push_back(ok); };
+    Boot();
+    EXPECT_TRUE(RunUntil([&] { return !told.empty(); }));
+    RemoteConfigService::onRemoteConfigFetchComplete = nullptr;
+    return told;
+  };
+  struct Case {
+    const char* what;
+    std::string body;
+    const char* said;
+  };
+  const Case cases[] = {
+      {"a number too large for a double", R"({"revive_seconds": 1e999})", "number overflow"},
+      {"nesting 100,000 deep", "{\"revive_seconds\": " + std::string(100000, '[') + std::string(100000, ']') + "}",
+       "nested deeper"},
+      {"10 MB", "{\"revive_seconds\": \"" + std::string(10u << 20, '7') + "\"}", "could not be fetched"},
+      {"not an object", "[7]", "not a JSON object"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    LogCapture logs;
+    EXPECT_EQ(fetch(c.body), std::vector<bool>{false});
+    EXPECT_TRUE(logs.Contains(c.said)) << c.said;
+    EXPECT_EQ(Bootstrap::GetService<RemoteConfigService>()->GetIntValueRemoteConfig("revive_seconds"), 5);
+  }
+  // Values of other types than a number, a text or true/false lose their own key only.
+  LogCapture logs;
+  EXPECT_EQ(fetch(R"({"revive_seconds": [9], "speed": 2})"), std::vector<bool>{true});
+  auto* rc = Bootstrap::GetService<RemoteConfigService>();
+  EXPECT_EQ(rc->GetIntValueRemoteConfig("revive_seconds"), 5);
+  EXPECT_EQ(rc->GetIntValueRemoteConfig("speed"), 2);
+  EXPECT_TRUE(logs.Contains(LogLevel::Error, "the value of revive_seconds"));
+}
+
+// A delay too long to be meant as anything but "never" stays a delay: the check does not answer,
+// and the client still goes away at once.
+TEST(CloudDependencies, AnEndlessDelayNeverAnswers) {
+  std::atomic<bool> answered{false};
+  auto start = std::chrono::steady_clock::now();
+  {
+    sdk::LocalCloudDependencies check(sdk::LocalCloudSettings{1e20, sdk::DependencyStatus::Available, ""});
+    check.CheckAndFixDependenciesAsync([&](sdk::DependencyStatus) { answered = true; });
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  }
+  EXPECT_FALSE(answered);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
 }
 
 TEST_F(CloudTest, DependenciesNotAvailableKeepTheWaitingServicesOffButAnalyticsRuns) {
@@ -175,6 +239,10 @@ TEST_F(CloudTest, PushMessagesAreLoggedAsTheyArrive) {
   EXPECT_EQ(sdks.messaging->tokenReceived.size(), 1u);
 }
 
+void Backdate(const std::string& path, int seconds) {
+  fs::last_write_time(path, fs::file_time_type::clock::now() - std::chrono::seconds(seconds));
+}
+
 TEST_F(CloudTest, APushFileDroppedDuringARunIsLoggedWithinASecondAndABadOneIsMovedAside) {
   sdk::SetMessaging(std::make_shared<sdk::LocalMessaging>());
   Boot();
@@ -182,12 +250,13 @@ TEST_F(CloudTest, APushFileDroppedDuringARunIsLoggedWithinASecondAndABadOneIsMov
   std::string spool = dataDir + "/push";
   fs::create_directories(spool);
   testsupport::WriteText(spool + "/2.json", "{ not json");
+  Backdate(spool + "/2.json", 10);  // long enough ago not to be a message still being written
   testsupport::WriteText(spool + "/1.json",
                          R"({"notification": {"title": "New song", "body": "Neon is here"}, "from": "/topics/TestTopic",
                              "link": "tiltrun://song/3", "data": {"song": "3"}})");
   LogCapture logs;
   int64_t dropped = Time::frameCount();
-  host.RunUntil([&] { return logs.Contains("title: New song"); }, 120);
+  RunUntil([&] { return logs.Contains("title: New song"); }, 120);
   EXPECT_LE(Time::frameCount() - dropped, 60) << "within a second of game time";
   std::vector<std::string> lines;
   for (auto& l : logs.Lines())
@@ -198,16 +267,54 @@ TEST_F(CloudTest, APushFileDroppedDuringARunIsLoggedWithinASecondAndABadOneIsMov
       }
   EXPECT_EQ(lines, (Names{"title: New song", "body: Neon is here", "from: /topics/TestTopic", "link: tiltrun://song/3",
                           "data:", "  song: 3"}));
+  RunUntil([&] { return fs::exists(spool + "/rejected/2.json"); }, 60);
   EXPECT_TRUE(logs.Contains(LogLevel::Error, "2.json is not a message"));
-  EXPECT_TRUE(fs::exists(spool + "/rejected/2.json"));
   EXPECT_TRUE(fs::exists(spool + "/delivered/1.json"));
   logs.Clear();
-  host.RunFrames(60);
+  RunUntil([] { return false; }, 60);
   EXPECT_FALSE(logs.Contains("title: ") || logs.Contains("is not a message")) << "nothing is read twice";
   // The token is made once and kept.
   std::string token = sdk::LocalMessaging::Token();
   EXPECT_EQ(token.size(), 32u);
   EXPECT_EQ(sdk::LocalMessaging::Token(), token);
+}
+
+// A message still being written waits until it is whole; what can never be a message (a title
+// that is no text, a file far too large, a link out of the folder) is refused unread or unshown,
+// and the game goes on.
+TEST_F(CloudTest, PushFilesAreTakenOnlyWholeAndNoFileCanHarmTheGame) {
+  sdk::SetMessaging(std::make_shared<sdk::LocalMessaging>());
+  Boot();
+  const std::string spool = dataDir + "/push";
+  fs::create_directories(spool);
+  const std::string whole = R"({"notification": {"title": "Half", "body": "written"}})";
+  testsupport::WriteText(spool + "/half.json", whole.substr(0, 20));
+  LogCapture logs;
+  RunUntil([] { return false; }, 40);
+  EXPECT_TRUE(fs::exists(spool + "/half.json")) << "a young file that does not parse yet stays";
+  EXPECT_FALSE(logs.Contains("is not a message"));
+  testsupport::WriteText(spool + "/half.json", whole);
+  ASSERT_TRUE(RunUntil([&] { return logs.Contains("title: Half"); }, 200));
+
+  const std::string outside = dataDir + "/secret.json";
+  testsupport::WriteText(outside, R"({"notification": {"title": "Secret"}})");
+  fs::create_symlink(outside, spool + "/link.json");
+  testsupport::WriteText(spool + "/title.json", R"({"notification": {"title": 7, "body": "x"}})");
+  testsupport::WriteText(spool + "/deep.json", std::string(100000, '[') + std::string(100000, ']'));
+  testsupport::WriteText(spool + "/big.json", "{}");
+  fs::resize_file(spool + "/big.json", 10u << 20);
+  testsupport::WriteText(spool + "/huge.json", R"({"data": {"n": 1e999}})");
+  for (const char* f : {"title.json", "deep.json", "huge.json"}) Backdate(spool + "/" + f, 10);
+  ASSERT_TRUE(RunUntil([&] { return logs.Count("is not a message") == 5; }, 300)) << logs.Count("is not a message");
+  for (const char* f : {"link.json", "title.json", "deep.json", "big.json", "huge.json"}) {
+    SCOPED_TRACE(f);
+    EXPECT_TRUE(fs::exists(fs::symlink_status(spool + "/rejected/" + f)));
+  }
+  EXPECT_TRUE(logs.Contains(LogLevel::Error, "link.json is not a message"));
+  EXPECT_TRUE(logs.Contains("\"title\" is not a text"));
+  EXPECT_TRUE(logs.Contains("larger than 262144 bytes"));
+  EXPECT_FALSE(logs.Contains("title: Secret"));
+  EXPECT_TRUE(fs::exists(outside)) << "the target of a link is left alone";
 }
 
 TEST_F(CloudTest, AttributionStartsPerPlatformAndSendsTheSessionOpen) {
@@ -294,6 +401,76 @@ TEST_F(CloudTest, TheAnalyticsSinkCleansNamesAndConvertsValues) {
   a->LogEvent("x", AnalyticsParams{{"a", std::monostate{}}});
   EXPECT_TRUE(sdks.analytics->events.empty());
   EXPECT_EQ(logs.Count("is null"), 1);
+}
+
+// Every engagement event, with every field of the context set to a value of its own: each event
+// carries its keys, in its order, with the value of the field each key stands for.
+TEST_F(CloudTest, EachEngagementEventCarriesItsKeysInItsOrder) {
+  Boot();
+  auto* e = Bootstrap::GetService<EngagmentAnalytics>();
+  EngagementContext& c = e->Context();
+  c.SongId = "7";
+  c.SongName = "Neon";
+  c.SongType = "pop";
+  c.Level = "Hard";
+  c.ItemSource = "list";
+  c.Unlock = "video";
+  c.Progress = 41;
+  c.Score = 1234;
+  c.PlayTime = 95;
+  c.NoteMidi = 88;
+  c.PlayTimeMidi = 96;
+  c.Currency = 5;
+  c.CurrencyType = "coin";
+  c.Challenge = "daily";
+  c.Obstacle = "saw";
+  c.AbleToContinue = "yes";
+  c.NumAccumulate = 3;
+  c.ResponseTime = 250;
+  const std::map<std::string, std::string> value = {
+      {"song_id", "7"},          {"song_name", "Neon"},   {"type_song", "pop"},    {"level", "Hard"},
+      {"item_source", "list"},   {"unlock", "video"},     {"progress", "41"},      {"score", "1234"},
+      {"playtime", "95"},        {"note_midi", "88"},     {"playtime_midi", "96"}, {"currency", "5"},
+      {"type_currency", "coin"}, {"challenge", "daily"},  {"obstacle", "saw"},     {"AbleToContinue", "yes"},
+      {"num_accumulate", "3"},   {"response_time", "250"}};
+  using Keys = std::vector<std::string>;
+  const Keys base5 = {"song_id", "song_name", "type_song", "level", "unlock"};
+  const Keys start = {"song_id", "song_name", "type_song", "level", "item_source", "unlock"};
+  auto plus = [](Keys a, const Keys& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+  };
+  const Keys result =
+      plus(base5, {"progress", "score", "playtime", "note_midi", "playtime_midi", "currency", "type_currency"});
+  struct Row {
+    void (EngagmentAnalytics::*log)();
+    std::string event;
+    Keys keys;
+  };
+  const Row rows[] = {
+      {&EngagmentAnalytics::LogEventSongStart, "song_start", start},
+      {&EngagmentAnalytics::LogEventSongEnd, "song_end", base5},
+      {&EngagmentAnalytics::LogEventSongResult, "song_result", result},
+      {&EngagmentAnalytics::LogEventSongFailed, "song_fail", plus(result, {"challenge", "obstacle", "AbleToContinue"})},
+      {&EngagmentAnalytics::LogEventSongRevive, "song_revive", base5},
+      {&EngagmentAnalytics::LogEventSongSuggestShow, "song_suggest_show", start},
+      {&EngagmentAnalytics::LogEventSongSuggestClick, "song_suggest_click", start},
+      {&EngagmentAnalytics::LogEventSongPreview, "song_preview", start},
+      {&EngagmentAnalytics::LogEventSongPreviewClick, "song_preview_click", start},
+      {&EngagmentAnalytics::LogEventSongImpression, "song_impression", base5},
+      {&EngagmentAnalytics::LogEventSongClick, "song_click", start},
+      {&EngagmentAnalytics::LogEventSongAp, "song_ap", plus(start, {"response_time"})},
+      {&EngagmentAnalytics::LogEventContinueImpression, "continue_impression", start},
+      {&EngagmentAnalytics::LogEventUnlockSong, "song_unlock", plus(base5, {"item_source", "num_accumulate"})},
+  };
+  for (const Row& row : rows) {
+    sdks.analytics->events.clear();
+    (e->*row.log)();
+    std::string expected = row.event;
+    for (const std::string& k : row.keys) expected += " " + k + "=s:" + value.at(k);
+    ASSERT_EQ(sdks.analytics->events.size(), 1u) << row.event;
+    EXPECT_EQ(sdks.analytics->events[0], expected);
+  }
 }
 
 TEST_F(CloudTest, EngagementAndPurchaseEventsKeepTheirKeyOrder) {

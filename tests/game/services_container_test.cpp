@@ -100,6 +100,8 @@ TEST_F(ContainerTest, ServicesAndStartUpOrderForEachPlatformAndSwitchFile) {
       {"two entries, first on",
        R"({"configs":[{"name":"VtrCloudSuite","enable":true},{"name":"VtrCloudSuite","enable":false}]})", true, false},
       {"no configs member", R"({"other": 1})", true, false},
+      // Only an explicit false switches off; an entry that does not say is named and stays on.
+      {"entry without enable", R"({"configs":[{"name":"VtrCloudSuite"}]})", true, false},
       {"unparsable", R"({"configs": [ {"name": )", true, true},
   };
   struct PlatformCase {
@@ -129,6 +131,7 @@ TEST_F(ContainerTest, ServicesAndStartUpOrderForEachPlatformAndSwitchFile) {
                 static_cast<int>(serviceList(sw.cloudOn, p.attribution).size() - 1 - kPlain.size()));
       EXPECT_FALSE(logs.Contains("Inject ConfigurationService"));
       EXPECT_EQ(logs.Contains(LogLevel::Error, "every service stays on"), sw.parseError);
+      EXPECT_EQ(logs.Contains(LogLevel::Warning, "has no \"enable\""), std::string(sw.name) == "entry without enable");
     }
   }
 }
@@ -155,6 +158,17 @@ TEST_F(ContainerTest, AMissingConfigurationAssetIsLoggedAndTheOtherServicesStill
   for (const std::string& c : sdks.ads->calls)
     EXPECT_EQ(c.rfind("Init", 0), std::string::npos) << "the advert network cannot start without its key";
   EXPECT_EQ(b->startedServices.back(), "AttributionAndroidService");
+}
+
+// A service whose start fails ends the start-up pass: it is logged, and the services after it in
+// start-up order are not started.
+TEST_F(ContainerTest, AFailedStartUpEndsTheStartUpPass) {
+  sdks.ads->initThrows = true;
+  LogCapture logs;
+  Bootstrap* b = Boot();
+  EXPECT_TRUE(logs.Contains(LogLevel::Error, "AdMediationService.Startup failed: the adapters did not load"));
+  EXPECT_TRUE(b->startedServices.empty());
+  EXPECT_EQ(sdks.attribution->calls.size(), 0u) << "attribution starts after the advert network";
 }
 
 TEST_F(ContainerTest, TheDevelopmentLogCanBeSilencedOnlyInAReleaseBuild) {
@@ -222,9 +236,10 @@ TEST_F(ContainerTest, TasksQueuedBeforeTheServiceExistsRunAtItsFirstFrame) {
   DoOnMainThread::QueueOnMainThread([&] { ++ran; });
   host.RunFrames(2);
   EXPECT_EQ(ran, 0);
-  Boot();
-  host.RunFrames(1);
+  Boot();  // the service's first frame
   EXPECT_EQ(ran, 1);
+  host.RunFrames(1);
+  EXPECT_EQ(ran, 1) << "a task runs once";
 }
 
 }  // namespace

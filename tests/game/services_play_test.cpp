@@ -150,6 +150,28 @@ TEST_F(ServicesPlayTest, ALockedSongIsUnlockedByARewardedVideo) {
   EXPECT_EQ(r.exitCode, 1) << r.out;
 }
 
+// The play line and the "song_result" event carry the run's score; the best stays the best.
+TEST_F(ServicesPlayTest, TheRunsScoreIsInThePlayLineAndTheResultEventAndTheBestIsKept) {
+  std::string data = Data("score");
+  Launch first = Play(data, "--song 1");
+  ASSERT_EQ(first.exitCode, 0) << first.out;
+  const int score = first.result["score"];
+  EXPECT_GT(score, 0) << first.out;
+  EXPECT_EQ(first.result["bestScore"], score);
+  Launch worse = Play(data, "--song 1 --autoplay=crash-twice");
+  ASSERT_EQ(worse.exitCode, 0) << worse.out;
+  EXPECT_LT(worse.result["score"].get<int>(), score) << worse.out;
+  EXPECT_EQ(worse.result["bestScore"], score);
+  std::vector<std::string> scores;
+  for (const auto& j : ReadLines(data + "/analytics.jsonl"))
+    if (j.contains("event") && j["event"] == "song_result") {
+      EXPECT_EQ(j["params"]["song_id"], "1") << j.dump();
+      scores.push_back(j["params"]["score"]);
+    }
+  EXPECT_EQ(scores,
+            (std::vector<std::string>{std::to_string(score), std::to_string(worse.result["score"].get<int>())}));
+}
+
 TEST_F(ServicesPlayTest, ThreeLaunchesCountThreeSessions) {
   std::string data = Data("sessions");
   for (int i = 0; i < 3; ++i)

@@ -242,6 +242,23 @@ TEST_F(TablesTest, UnitsLookupAndParseValue) {
   EXPECT_TRUE(logs.Contains(LogLevel::Error, "ParseValue type:int, value:4x, failed: "));
 }
 
+// A float cell is a whole decimal number in range: what strtof alone would also take (blanks, hex,
+// a tail, overflow) is refused.
+TEST(RefCellParse, FloatsAreWholeDecimalNumbers) {
+  const std::vector<std::pair<const char*, float>> good = {{"1.5", 1.5f}, {"-0.25", -0.25f}, {"+2", 2.0f},
+                                                           {".5", 0.5f},  {"3e2", 300.0f},   {"7.", 7.0f}};
+  for (const auto& [text, want] : good) {
+    float v = -1;
+    EXPECT_TRUE(ParseRefFloat(text, &v)) << text;
+    EXPECT_EQ(v, want) << text;
+  }
+  for (const char* text : {"", " 1", "1 ", "0x10", "1.5abc", "+-1", "--1", "1e40", "nan", "inf", "-", "e5", ","}) {
+    float v = 9;
+    EXPECT_FALSE(ParseRefFloat(text, &v)) << text;
+    EXPECT_EQ(v, 9) << text;
+  }
+}
+
 // The tables the game ships, loaded the way start-up loads them.
 TEST_F(TablesTest, StartupLoadsTheShippedTablesInOrder) {
   engine::Application::SetResourcesPath(std::string(TILTRUN_SOURCE_DIR) + "/assets/Resources");

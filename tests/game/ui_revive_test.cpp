@@ -10,6 +10,7 @@
 #include "game/run/RunMath.h"
 #include "game/songs/TimeCtrl.h"
 #include "game/ui/LangProxy.h"
+#include "game/ui/Stars.h"
 #include "game/ui/UIRevive.h"
 #include "game/ui/UIWin.h"
 #include "game/ui/UiTapper.h"

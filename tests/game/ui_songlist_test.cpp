@@ -3,6 +3,7 @@
 // game's resources are copied with a song table that links to it.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -24,6 +25,7 @@
 #include "game/ui/UILoading.h"
 #include "game/ui/UIMain.h"
 #include "game/ui/UIPopup.h"
+#include "game/ui/UISetting.h"
 #include "game/ui/UiTapper.h"
 #include "game/ui/WindowMgr.h"
 #include "sdk/ads/AdMediation.h"
@@ -44,10 +46,11 @@ struct Row {
   std::string route;  // a route of the test server, "dead" (nothing listens) or "" (no link)
 };
 
-// Songs 1 and 2 are unlocked in the packaged database; the others are locked.
+// Songs 1 and 2 are unlocked in the packaged database; the others are locked. The table puts
+// locked songs before and between them, so the list's order (unlocked first, then table order) shows.
 const std::vector<Row> kSongs = {
-    {1, "Alpha", "files"}, {2, "Beta", "dead"},  {3, "Gamma", "files"},   {4, "../Evil", "files"},
-    {5, "Delta", ""},      {6, "Cutoff", "cut"}, {7, "NotMidi", "files"}, {8, "Missing", "404"},
+    {3, "Gamma", "files"}, {1, "Alpha", "files"}, {4, "../Evil", "files"}, {2, "Beta", "dead"},
+    {5, "Delta", ""},      {6, "Cutoff", "cut"},  {7, "NotMidi", "files"}, {8, "Missing", "404"},
 };
 
 class SongListTest : public testsupport::EngineTest {
@@ -192,6 +195,11 @@ TEST_F(SongListTest, TheListShowsUnlockedSongsFirstWithTheirMarkers) {
   EXPECT_TRUE(Item(1)->rotateTween && Item(1)->rotateTween->IsActive());
   for (int i = 2; i <= 8; ++i) EXPECT_FALSE(Item(i)->rotateTween) << i;
   EXPECT_EQ(UIMain::Instance()->songName->text, "Alpha");
+  // It turns 20 degrees every 0.2 s, on and on: half a second more is 50 degrees further.
+  engine::Transform* disc = Item(1)->disk->transform();
+  float before = disc->localEulerAngles().z;
+  host->RunFrames(30);
+  EXPECT_NEAR(std::fmod(disc->localEulerAngles().z - before + 360.0f, 360.0f), 50.0f, 1.0f);
 }
 
 // Windows of other shapes than the 9:16 reference, wide and tall: the top row and the first
@@ -212,6 +220,17 @@ TEST_F(SongListTest, OtherScreenShapesKeepEveryControlOnScreen) {
     ASSERT_TRUE(tapper->Tap(ui->settingBtn->gameObject()));
     ASSERT_TRUE(Until([] { return Open("UISetting"); }, 5));
   }
+  // A window's button clicks as it is tapped: the click plays on the sound output.
+  MusicCtrl* music = MusicCtrl::Instance();
+  music->soundSoure->Stop();
+  UISetting* settings = UISetting::Instance();
+  ASSERT_TRUE(settings && settings->closeBtn);
+  host->RunFrames(30);  // the window has opened
+  ASSERT_TRUE(tapper->Tap(settings->closeBtn->gameObject()));
+  ASSERT_TRUE(Until([&] { return music->soundSoure->isPlaying() || !tapper->busy(); }, 2));
+  host->RunFrames(1);
+  EXPECT_EQ(music->soundSoure->clip(), music->btnClick.ptr);
+  EXPECT_TRUE(music->soundSoure->isPlaying());
 }
 
 TEST_F(SongListTest, SongOneThroughLoadingIntoTheRunAndTheFirstTapStartsIt) {
@@ -246,11 +265,15 @@ TEST_F(SongListTest, ALockedSongUnlocksWithAVideoAndStaysUnlockedAfterARestart) 
   ASSERT_TRUE(Until(InRun));
   EXPECT_TRUE(DataMgr::Instance().IsExist(3));
   EXPECT_EQ(MusicCtrl::Instance()->LastSong(), 3);
+  // The disc moved with the song: song 1's stopped, upright again, and song 3's turns.
+  EXPECT_FALSE(Item(1)->rotateTween);
+  EXPECT_NEAR(Item(1)->disk->transform()->localEulerAngles().z, 0.0f, 0.01f);
+  EXPECT_TRUE(Item(3)->rotateTween && Item(3)->rotateTween->IsActive());
 
   Restart();
   std::vector<int> order;
   for (auto& i : UIMain::Instance()->listOrder) order.push_back(i->index);
-  EXPECT_EQ(order, (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8}));
+  EXPECT_EQ(order, (std::vector<int>{3, 1, 2, 4, 5, 6, 7, 8}));  // unlocked now: first, in table order
   EXPECT_FALSE(Item(3)->unlockPlay->activeSelf());
   EXPECT_TRUE(Item(3)->rotateTween && Item(3)->rotateTween->IsActive());
   EXPECT_FALSE(Item(1)->rotateTween);

@@ -2,17 +2,22 @@
 // raised only when beaten, two recommended songs, and its buttons tapped on screen.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <optional>
+#include <set>
 
 #include "engine/core/Scene.h"
 #include "engine/core/Time.h"
 #include "engine/host/OffscreenView.h"
 #include "game/data/DataMgr.h"
+#include "game/run/PathFollower.h"
 #include "game/songs/MusicCtrl.h"
 #include "game/songs/TimeCtrl.h"
 #include "game/tables/RefSong.h"
 #include "game/ui/LangProxy.h"
 #include "game/ui/SongInfo.h"
+#include "game/ui/Stars.h"
 #include "game/ui/UIMain.h"
 #include "game/ui/UIWin.h"
 #include "game/ui/UiTapper.h"
@@ -29,12 +34,14 @@ int ShownStars(engine::Transform* star) {
 
 class WinTest : public testsupport::RunTest {
  protected:
-  // A 100 s run of song `id` (unlocked in the packaged database), ended at `reached` seconds.
-  void EndRunAt(int id, int storedStars, float reached) {
+  // A 100 s run of song `id` (unlocked in the packaged database), ended at `reached` seconds,
+  // with the song's stored grade (and best score, when given) set first.
+  void EndRunAt(int id, int storedStars, float reached, std::optional<int> storedScore = std::nullopt) {
     UIMain* list = UIMain::Instance();
     ASSERT_NE(list, nullptr);
     SongData d = *DataMgr::Instance().GetSong(id);
     d.star = storedStars;
+    if (storedScore) d.score = *storedScore;
     ASSERT_TRUE(DataMgr::Instance().UpdateSong(d));
     list->curIndex = id;
     list->curSongData = d;
@@ -47,6 +54,7 @@ class WinTest : public testsupport::RunTest {
       host.RunFrames(1);
     }
     TimeCtrl::Instance()->curTimeMusic = reached;
+    while (player->runScore.total() < scoreToEndWith) player->runScore.PassObstacle();
     GameManager::Instance()->GameOver();
     host.RunFrames(30);  // the window fades in
     win = UIWin::Instance();
@@ -63,6 +71,7 @@ class WinTest : public testsupport::RunTest {
                                 [this] { return host.pointer().position(); }});
   }
   UIWin* win = nullptr;
+  int scoreToEndWith = 0;  // the run scores this much before it ends (10 a pass, streak and all)
 };
 
 TEST_F(WinTest, StarsFollowTheShareOfTheSongReachedAndOnlyABetterGradeIsStored) {
@@ -106,6 +115,24 @@ TEST_F(WinTest, EveryOpeningShowsExactlyTwoPlayableRecommendations) {
   }
 }
 
+// Any song can be recommended, the last of the table too: over many openings after runs of song 1,
+// every other song of the table comes up.
+TEST_F(WinTest, EverySongOfTheTableCanBeRecommended) {
+  engine::Random::InitState(11);
+  std::set<int> seen;
+  for (int opening = 0; opening < 60; ++opening) {
+    EndRunAt(1, 0, 50.0f);
+    for (auto& info : win->songInfos) seen.insert(info->index);
+    WindowMgr::Instance().CloseWindow<UIWin>();
+    host.RunFrames(1);
+  }
+  for (const auto& [key, row] : RefSong::cacheMap) {
+    if (row && row->Index != 1) {
+      EXPECT_TRUE(seen.count(row->Index)) << "song " << row->Index << " never recommended";
+    }
+  }
+}
+
 // A song's name stands on one line in the result window's items as in the song list's: a name
 // broken in the middle of a word ("ClockworkHea" over "rt") reads as two words.
 TEST_F(WinTest, EverySongNameFitsOnOneLineInTheRecommendedItems) {
@@ -125,6 +152,54 @@ TEST_F(WinTest, EverySongNameFitsOnOneLineInTheRecommendedItems) {
       EXPECT_LE(label->preferredSize().x, width) << song->Name << " in " << label->gameObject()->name;
     }
     label->text = before;
+  }
+}
+
+// The stored best score and the stored grade are each raised only by a better one, and never
+// lowered; the window shows the run's score, the share of the song and the best, or "New best!".
+TEST_F(WinTest, TheBestScoreAndTheBestGradeAreStoredEachOnItsOwnAndNeverLowered) {
+  struct Case {
+    int storedScore, storedStar;
+    int passes;     // the run scores 10 a pass
+    float reached;  // seconds of the 100 s song
+    int scoreAfter, starAfter;
+    bool newBest;
+    const char* percent;
+  };
+  const Case cases[] = {
+      {0, 0, 5, 20.0f, 50, 0, true, "20% of the song"},        // a first score, no star yet
+      {100, 3, 5, 100.0f, 100, 3, false, "100% of the song"},  // worse on both: nothing lowered
+      {100, 1, 3, 95.0f, 100, 3, false, "95% of the song"},    // a better grade, a worse score
+      {30, 3, 8, 10.0f, 80, 3, true, "10% of the song"},       // a better score, a worse grade
+      {80, 2, 8, 61.0f, 80, 2, false, "61% of the song"},      // equal score: not a new best
+      {0, 0, 0, 29.9f, 0, 0, false, "29% of the song"},        // nothing at all
+  };
+  const int id = 1;
+  int itemShows = 0;  // the list's item only ever raises what it shows
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.storedScore << "/" << c.storedStar << " then " << c.passes * 10 << " at "
+                                      << c.reached);
+    scoreToEndWith = c.passes * 10;  // fewer than 10 passes: 10 points each
+    EndRunAt(id, c.storedStar, c.reached, c.storedScore);
+    UIMain* list = UIMain::Instance();
+    std::optional<SongData> stored = DataMgr::Instance().GetSong(id);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->score, c.scoreAfter);
+    EXPECT_EQ(stored->star, c.starAfter);
+    EXPECT_EQ(win->score->text, std::to_string(c.passes * 10));
+    EXPECT_EQ(win->percentTxt->text, c.percent);
+    EXPECT_EQ(win->newBest->activeSelf(), c.newBest);
+    EXPECT_EQ(win->bestTxt->gameObject()->activeSelf(), !c.newBest);
+    if (!c.newBest) {
+      EXPECT_EQ(win->bestTxt->text, "Best: " + std::to_string(c.scoreAfter));
+    }
+    // The song list's item shows the best it has been given.
+    if (c.scoreAfter > c.storedScore || c.starAfter > c.storedStar) itemShows = std::max(itemShows, c.scoreAfter);
+    if (itemShows > 0) {
+      EXPECT_EQ(list->songInfos.at(id)->score->text, std::to_string(itemShows));
+    }
+    WindowMgr::Instance().CloseWindow<UIWin>();
+    host.RunFrames(1);
   }
 }
 
@@ -201,6 +276,10 @@ class WinShot : public WinTest {
 TEST_F(WinShot, ThreeStarsAndTwoRecommendedSongsInEnglishAndChinese) {
   std::string err;
   ASSERT_TRUE(view.Open(540, 960, &err)) << err;
+  SongData d = *DataMgr::Instance().GetSong(1);
+  d.score = 0;
+  ASSERT_TRUE(DataMgr::Instance().UpdateSong(d));
+  scoreToEndWith = 1240;
   EndRunAt(1, 0, 100.0f);
   host.RunFrames(2);
   engine::Pixels en = view.Capture();
@@ -218,6 +297,20 @@ TEST_F(WinShot, ThreeStarsAndTwoRecommendedSongsInEnglishAndChinese) {
       EXPECT_TRUE(p[0] > 200 && p[1] > 130 && p[2] < 90)
           << "star " << i + 1 << ": " << int(p[0]) << "," << int(p[1]) << "," << int(p[2]);
     }
+    // The score in white under the stars; "New best!" in gold right of the share of the song.
+    int white = 0, gold = 0;
+    for (int y = 480 + 165 - 25; y < 480 + 165 + 25; ++y)
+      for (int x = 270 - 60; x < 270 + 60; ++x) {
+        const uint8_t* p = img->At(x, y);
+        white += p[0] > 230 && p[1] > 230 && p[2] > 230;
+      }
+    for (int y = 480 + 136 - 15; y < 480 + 136 + 15; ++y)
+      for (int x = 270 + 105 - 90; x < 270 + 105 + 90; ++x) {
+        const uint8_t* p = img->At(x, y);
+        gold += p[0] > 220 && p[1] > 170 && p[1] < 230 && p[2] < 110;
+      }
+    EXPECT_GT(white, 300) << "score digits";
+    EXPECT_GT(gold, 150) << "New best!";
     // Two recommended items, each with its red-centred disc at the left.
     for (int y : {480 - 100, 480 - 239}) {
       const uint8_t* p = img->At(270 - 172 + 12, y);
@@ -225,6 +318,10 @@ TEST_F(WinShot, ThreeStarsAndTwoRecommendedSongsInEnglishAndChinese) {
     }
   }
   ASSERT_EQ(win->songInfos.size(), 2u);
+  EXPECT_EQ(win->score->text, std::to_string(win->runScore));
+  EXPECT_GE(win->runScore, 1240);
+  EXPECT_TRUE(win->isNewBest);
+  EXPECT_EQ(win->percentTxt->text, "完成歌曲 100%");  // the window's own labels follow the language too
   // The labels changed language on screen; the song's own name did not.
   auto differing = [&](int x0, int y0, int x1, int y1) {
     int n = 0;
@@ -238,12 +335,13 @@ TEST_F(WinShot, ThreeStarsAndTwoRecommendedSongsInEnglishAndChinese) {
 }
 
 TEST(StarsTest, StarsFromProgress) {
-  EXPECT_EQ(StarsFor(29, 100), 0);
-  EXPECT_EQ(StarsFor(30, 100), 1);
-  EXPECT_EQ(StarsFor(60, 100), 2);
-  EXPECT_EQ(StarsFor(90, 100), 3);
-  EXPECT_EQ(StarsFor(100.02f, 100), 3);
-  EXPECT_EQ(StarsFor(5, 0), 0);
+  // Each grade from its threshold (30, 60, 90 % of the song) up to just below the next.
+  struct Case {
+    float time, length;
+    int stars;
+  } cases[] = {{0, 100, 0},     {29.9f, 100, 0}, {30, 100, 1},      {59.9f, 100, 1}, {60, 100, 2},
+               {89.9f, 100, 2}, {90, 100, 3},    {100.02f, 100, 3}, {5, 0, 0},       {107.9f, 180, 1}};
+  for (const Case& c : cases) EXPECT_EQ(StarsFor(c.time, c.length), c.stars) << c.time << " of " << c.length;
 }
 
 }  // namespace

@@ -228,13 +228,20 @@ TEST_F(WindowsTest, UtilHelpers) {
   std::vector<int> sorted = many;
   std::sort(sorted.begin(), sorted.end());
   EXPECT_EQ(sorted, (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8}));
-  // Two listeners of one type share its entry.
+  // Two listeners of one type both hear a press; removing one leaves the other, and the other type
+  // hears nothing.
   auto* trigger = root->AddComponent<EventTrigger>();
-  int a = Util::AddListener(trigger, EventTriggerType::PointerDown, [](PointerEventData&) {});
-  Util::AddListener(trigger, EventTriggerType::PointerDown, [](PointerEventData&) {});
-  EXPECT_EQ(trigger->Get(EventTriggerType::PointerDown).listenerCount(), 2);
+  std::vector<std::string> heard;
+  int a = Util::AddListener(trigger, EventTriggerType::PointerDown, [&](PointerEventData&) { heard.push_back("a"); });
+  Util::AddListener(trigger, EventTriggerType::PointerDown, [&](PointerEventData&) { heard.push_back("b"); });
+  PointerEventData press;
+  trigger->OnPointerDown(press);
+  trigger->OnPointerUp(press);
+  EXPECT_EQ(heard, (std::vector<std::string>{"a", "b"}));
   Util::RemoveListener(trigger, EventTriggerType::PointerDown, a);
-  EXPECT_EQ(trigger->Get(EventTriggerType::PointerDown).listenerCount(), 1);
+  heard.clear();
+  trigger->OnPointerDown(press);
+  EXPECT_EQ(heard, std::vector<std::string>{"b"});
   auto* t = root->AddComponent<Text>();
   Util::SetText(t, UtilDate{2021, 3, 5});
   EXPECT_EQ(t->text, "2021-3-5");

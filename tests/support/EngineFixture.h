@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include "engine/audio/AudioClock.h"
 #include "engine/core/Application.h"
 #include "engine/core/Random.h"
 #include "engine/core/Scene.h"
@@ -56,6 +57,7 @@ class EngineTest : public ::testing::Test {
     engine::RoutineScheduler::Clear();
     engine::Resources::ClearCache();
     engine::Time::Reset();
+    engine::AudioClock::Reset();
     engine::Input::Reset();
     // Statics a scene or a window leaves behind: a run's fog, a test window's size, a press or
     // drag the pointer routing still tracks.

@@ -2,6 +2,7 @@
 // Stand-ins for the outside SDKs that record what the services kit asks of them, so tests can
 // check calls, their order and what the kit does with each notification.
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -18,6 +19,7 @@ class FakeAds : public sdk::IAdMediation {
   std::vector<std::string> calls;
   bool available = false;
   bool interstitialReady = false;
+  bool initThrows = false;  // an SDK that fails by throwing when it starts
 
   void SetConsent(bool given) override { calls.push_back(std::string("SetConsent ") + (given ? "true" : "false")); }
   void SetAdaptersDebug(bool on) override {
@@ -27,6 +29,7 @@ class FakeAds : public sdk::IAdMediation {
     std::string c = "Init " + appKey;
     for (auto u : units) c += std::string(" ") + sdk::AdUnitName(u);
     calls.push_back(c);
+    if (initThrows) throw std::runtime_error("the adapters did not load");
   }
   void ValidateIntegration() override { calls.push_back("ValidateIntegration"); }
   void OnApplicationPause(bool paused) override {

@@ -7,9 +7,9 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/Log.h"
+#include "game/notes/MidiWriter.h"
 #include "tests/tools/songforge_fixtures.h"
 #include "tools/songforge/CatalogBuilder.h"
-#include "tools/songforge/MidiWriter.h"
 #include "tools/songforge/SongName.h"
 
 namespace {
@@ -22,19 +22,19 @@ using songforge_test::Spit;
 // Five seconds of music: silence, then at exactly 3.000 s (after a tempo change at 1.000 s)
 // a snare and a piano chord, a short bass line, and the last note ending at 4.000 s.
 std::vector<uint8_t> ProbePiece() {
-  songforge::MidiTrack conductor("Probe");
+  TimedMidiTrack conductor("Probe");
   conductor.Tempo(0, 500000);     // 120 bpm: tick 960 = 1.000 s
   conductor.Tempo(960, 1000000);  // 60 bpm: 480 ticks a second from there
-  songforge::MidiTrack piano("Piano");
+  TimedMidiTrack piano("Piano");
   piano.ProgramChange(0, 0, 0);
   for (int key : {60, 64, 67}) piano.Note(1920, 240, 0, key, 120);  // 3.000 s
   piano.Note(2160, 240, 0, 72, 100);                                // ends 4.000 s
-  songforge::MidiTrack bass("Bass");
+  TimedMidiTrack bass("Bass");
   bass.ProgramChange(0, 1, 33);
   bass.Note(1920, 480, 1, 36, 110);
-  songforge::MidiTrack drums("Drums");
+  TimedMidiTrack drums("Drums");
   drums.Note(1920, 60, 9, 38, 127);
-  return songforge::WriteSmf({conductor, piano, bass, drums}, 480);
+  return WriteSmf({conductor, piano, bass, drums}, 480);
 }
 
 struct Decoded {
@@ -158,7 +158,7 @@ TEST(SongforgeBuild, RefusesBadInputBeforeWritingAnything) {
   Spit(work / "b" / "twin.mid", midi);
   Spit(work / "Text.mid", {'j', 'u', 's', 't', ' ', 't', 'e', 'x', 't', '\n'});
   Spit(work / "Cut.mid", std::vector<uint8_t>(midi.begin(), midi.begin() + 40));
-  Spit(work / "Silent.mid", songforge::WriteSmf({songforge::MidiTrack("Silent")}, 480));
+  Spit(work / "Silent.mid", WriteSmf({TimedMidiTrack("Silent")}, 480));
 
   struct Case {
     const char* what;

@@ -1,13 +1,12 @@
-// The MIDI writer's encoding and the reader's checks on files from outside.
+// The composer's MIDI files as the note library writes them, and the catalog's checks, through
+// the note library's reader, on files from outside.
 #include <gtest/gtest.h>
 
+#include "game/notes/MidiWriter.h"
 #include "tests/tools/songforge_fixtures.h"
-#include "tools/songforge/MidiReader.h"
-#include "tools/songforge/MidiWriter.h"
+#include "tools/songforge/MidiSummary.h"
 
 namespace {
-
-using songforge::MidiTrack;
 
 TEST(SongforgeMidi, VariableLengthQuantities) {
   const std::pair<uint32_t, std::vector<uint8_t>> cases[] = {
@@ -25,15 +24,15 @@ TEST(SongforgeMidi, VariableLengthQuantities) {
   };
   for (const auto& [value, bytes] : cases) {
     std::vector<uint8_t> out;
-    songforge::AppendVarLen(out, value);
+    AppendVarLen(out, value);
     EXPECT_EQ(out, bytes) << std::hex << value;
   }
 }
 
 TEST(SongforgeMidi, EncodesAFileByteForByte) {
-  MidiTrack conductor("T");
+  TimedMidiTrack conductor("T");
   conductor.Tempo(0, 500000);
-  MidiTrack notes("");
+  TimedMidiTrack notes("");
   notes.ProgramChange(0, 0, 5);
   notes.Note(0, 96, 0, 60, 100);
   notes.Note(96, 200, 0, 62, 90);
@@ -46,36 +45,47 @@ TEST(SongforgeMidi, EncodesAFileByteForByte) {
       0x00, 0x90, 62,   90,   0x81, 0x48, 0x80, 62,  64,  // delta 200 as two bytes
       0x00, 0xFF, 0x2F, 0x00,
   };
-  EXPECT_EQ(songforge::WriteSmf({conductor, notes}, 96), expected);
+  EXPECT_EQ(WriteSmf({conductor, notes}, 96), expected);
 }
 
 TEST(SongforgeMidi, RunningStatusAndOverlappingNotesOfOneKey) {
-  MidiTrack t("");
+  TimedMidiTrack t("");
   t.Note(0, 480, 2, 64, 80);
   t.Note(240, 480, 2, 64, 90);  // starts while the first still sounds: the first ends here
   t.Note(240, 100, 2, 67, 70);
-  const auto smf = songforge_test::ParseSmf(songforge::WriteSmf({t, MidiTrack("")}, 480));
+  const auto smf = songforge_test::ParseSmf(WriteSmf({t, TimedMidiTrack("")}, 480));
   const auto& n = smf.tracks[0].notes;
   ASSERT_EQ(n.size(), 3u);
   EXPECT_EQ(n[0].on, 0u);
   EXPECT_EQ(n[0].off, 240u);
   EXPECT_EQ(n[1].key == 64 ? n[1].off : n[2].off, 720u);
   // Three note-ons and three note-offs in 0x90/0x80 groups: running status saves status bytes.
-  const auto bytes = songforge::WriteSmf({t}, 480, true);
-  const auto plain = songforge::WriteSmf({t}, 480, false);
+  const auto bytes = WriteSmf({t}, 480, true);
+  const auto plain = WriteSmf({t}, 480, false);
   EXPECT_LT(bytes.size(), plain.size());
   EXPECT_EQ(songforge_test::ParseSmf(bytes).tracks[0].notes.size(), 3u);
+
+  // A meta event between two note-ons ends running status: the second states its status again.
+  TimedMidiTrack m("");
+  m.Note(0, 100, 0, 60, 100);
+  m.Marker(5, "m");
+  m.Note(10, 100, 0, 62, 100);
+  const auto marked = WriteSmf({m}, 480);
+  const std::vector<uint8_t> body = {0x00, 0x90, 60,   100, 0x05, 0xFF, 0x06, 0x01, 'm',  0x05, 0x90, 62,
+                                     100,  0x5A, 0x80, 60,  64,   0x0A, 62,   64,   0x00, 0xFF, 0x2F, 0x00};
+  ASSERT_EQ(marked.size(), 22u + body.size());
+  EXPECT_EQ(std::vector<uint8_t>(marked.begin() + 22, marked.end()), body);
 }
 
 std::vector<uint8_t> SmallSong() {
-  MidiTrack conductor("Tiny");
+  TimedMidiTrack conductor("Tiny");
   conductor.Tempo(0, 500000);     // 120 bpm
   conductor.Tempo(960, 1000000);  // 60 bpm from beat 3
-  MidiTrack part("Part");
+  TimedMidiTrack part("Part");
   part.Note(0, 480, 0, 60, 100);
   part.Note(1440, 480, 0, 64, 100);  // ends at tick 1920: 1 s + 2 s
   part.Note(480, 240, 9, 38, 100);
-  return songforge::WriteSmf({conductor, part}, 480);
+  return WriteSmf({conductor, part}, 480);
 }
 
 TEST(SongforgeMidi, ReaderFollowsTheTempoMap) {

@@ -30,7 +30,7 @@ int BassWriter::Degree(const PlacedChord& c, int offset) const {
 
 int BassWriter::Root(const PlacedChord& c) const { return Degree(c, 0); }
 
-void BassWriter::Write(MidiTrack& track, int channel) const {
+void BassWriter::Write(TimedMidiTrack& track, int channel) const {
   Rng rng = Rng(seed_).Fork(7);
   const int stepsPerBar = song_.StepsPerBar();
   const auto& chords = song_.Chords();

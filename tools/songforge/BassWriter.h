@@ -1,15 +1,15 @@
 #pragma once
 // The bass line: chord roots in the song's bass style, simpler when the section is quiet, with a
 // step into the next chord's root where the pattern allows.
+#include "game/notes/MidiWriter.h"
 #include "tools/songforge/Arrangement.h"
-#include "tools/songforge/MidiWriter.h"
 
 namespace songforge {
 
 class BassWriter {
  public:
   BassWriter(const Arrangement& song, uint64_t seed);
-  void Write(MidiTrack& track, int channel) const;
+  void Write(TimedMidiTrack& track, int channel) const;
 
  private:
   int Root(const PlacedChord& c) const;

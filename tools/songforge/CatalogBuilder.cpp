@@ -11,7 +11,7 @@
 
 #include "engine/core/Log.h"
 #include "tools/songforge/FileUtil.h"
-#include "tools/songforge/MidiReader.h"
+#include "tools/songforge/MidiSummary.h"
 #include "tools/songforge/SongName.h"
 
 namespace songforge {

@@ -67,7 +67,7 @@ std::vector<int> Voice(const Key& key, const PlacedChord& chord, int low, int hi
 
 ChordWriter::ChordWriter(const Arrangement& song, uint64_t seed) : song_(song), seed_(seed) {}
 
-void ChordWriter::WriteComp(MidiTrack& track, int channel) const {
+void ChordWriter::WriteComp(TimedMidiTrack& track, int channel) const {
   Rng rng = Rng(seed_).Fork(11);
   const std::vector<Stab>& stabs = kStabBars[rng.Range(0, static_cast<int>(kStabBars.size()) - 1)];
   const CompStyle style = song_.Plan().comp;
@@ -148,7 +148,7 @@ void ChordWriter::WriteComp(MidiTrack& track, int channel) const {
   }
 }
 
-void ChordWriter::WriteArpeggio(MidiTrack& track, int channel) const {
+void ChordWriter::WriteArpeggio(TimedMidiTrack& track, int channel) const {
   const ArpStyle style = song_.Plan().arp;
   if (style == ArpStyle::None) return;
   Rng rng = Rng(seed_).Fork(13);

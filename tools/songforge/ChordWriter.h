@@ -3,8 +3,8 @@
 // Voicings move to the nearest inversion of the next chord, the way a keyboard player's hands do.
 #include <vector>
 
+#include "game/notes/MidiWriter.h"
 #include "tools/songforge/Arrangement.h"
-#include "tools/songforge/MidiWriter.h"
 
 namespace songforge {
 
@@ -15,8 +15,8 @@ std::vector<int> Voice(const Key& key, const PlacedChord& chord, int low, int hi
 class ChordWriter {
  public:
   ChordWriter(const Arrangement& song, uint64_t seed);
-  void WriteComp(MidiTrack& track, int channel) const;
-  void WriteArpeggio(MidiTrack& track, int channel) const;
+  void WriteComp(TimedMidiTrack& track, int channel) const;
+  void WriteArpeggio(TimedMidiTrack& track, int channel) const;
 
  private:
   const Arrangement& song_;

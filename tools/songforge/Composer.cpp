@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "game/notes/MidiWriter.h"
 #include "tools/songforge/Arrangement.h"
 #include "tools/songforge/BassWriter.h"
 #include "tools/songforge/ChordWriter.h"
@@ -10,15 +11,14 @@
 #include "tools/songforge/DrumWriter.h"
 #include "tools/songforge/FileUtil.h"
 #include "tools/songforge/MelodyWriter.h"
-#include "tools/songforge/MidiReader.h"
-#include "tools/songforge/MidiWriter.h"
+#include "tools/songforge/MidiSummary.h"
 
 namespace songforge {
 namespace {
 
 uint32_t Microseconds(double bpm) { return static_cast<uint32_t>(std::lround(60e6 / bpm)); }
 
-int WriteTempoMap(const Arrangement& song, MidiTrack& conductor) {
+int WriteTempoMap(const Arrangement& song, TimedMidiTrack& conductor) {
   const SongPlan& plan = song.Plan();
   int events = 1;
   conductor.Tempo(0, Microseconds(plan.bpm));
@@ -41,7 +41,7 @@ int WriteTempoMap(const Arrangement& song, MidiTrack& conductor) {
   return events;
 }
 
-void SetUpChannel(MidiTrack& t, int channel, int program, int volume, int pan, int reverb) {
+void SetUpChannel(TimedMidiTrack& t, int channel, int program, int volume, int pan, int reverb) {
   t.ProgramChange(0, channel, program);
   t.Controller(0, channel, 7, volume);
   t.Controller(0, channel, 10, pan);
@@ -57,7 +57,7 @@ Composition Compose(const SongPlan& plan) {
   out.bpm = plan.bpm;
   out.bars = song.TotalBars();
 
-  MidiTrack conductor(plan.name);
+  TimedMidiTrack conductor(plan.name);
   conductor.Text(0, "tiltrun original composition");
   conductor.TimeSignature(0, plan.beatsPerBar, 2);
   conductor.KeySignature(0, plan.key.Sharps(), plan.key.Minor());
@@ -74,30 +74,30 @@ Composition Compose(const SongPlan& plan) {
   }
 
   const Band& band = plan.band;
-  MidiTrack melody("Melody");
+  TimedMidiTrack melody("Melody");
   SetUpChannel(melody, kMelodyChannel, band.lead, plan.mix.lead, 70, 50);
   MelodyWriter(song, plan.seed).Write(melody, kMelodyChannel);
 
-  MidiTrack bass("Bass");
+  TimedMidiTrack bass("Bass");
   SetUpChannel(bass, kBassChannel, band.bass, plan.mix.bass, 64, 20);
   BassWriter(song, plan.seed).Write(bass, kBassChannel);
 
   ChordWriter chords(song, plan.seed);
-  MidiTrack comp("Chords");
+  TimedMidiTrack comp("Chords");
   SetUpChannel(comp, kChordChannel, band.comp, plan.mix.comp, 50, 60);
   chords.WriteComp(comp, kChordChannel);
 
-  MidiTrack drums("Drums");
+  TimedMidiTrack drums("Drums");
   SetUpChannel(drums, kDrumsChannel, band.drumKit, plan.mix.drums, 64, 40);
   DrumWriter(song, plan.seed).Write(drums);
 
-  std::vector<MidiTrack> tracks;
+  std::vector<TimedMidiTrack> tracks;
   tracks.push_back(std::move(conductor));
   tracks.push_back(std::move(melody));
   tracks.push_back(std::move(bass));
   tracks.push_back(std::move(comp));
   if (plan.arp != ArpStyle::None && band.arp >= 0) {
-    MidiTrack arp("Arpeggio");
+    TimedMidiTrack arp("Arpeggio");
     SetUpChannel(arp, kArpChannel, band.arp, plan.mix.arp, 84, 70);
     chords.WriteArpeggio(arp, kArpChannel);
     tracks.push_back(std::move(arp));

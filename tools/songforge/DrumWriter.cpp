@@ -99,7 +99,7 @@ int Velocity(char c) {
 
 DrumWriter::DrumWriter(const Arrangement& song, uint64_t seed) : song_(song), seed_(seed) {}
 
-void DrumWriter::Fill(MidiTrack& track, uint32_t barTick, int beats, int type, double scale) const {
+void DrumWriter::Fill(TimedMidiTrack& track, uint32_t barTick, int beats, int type, double scale) const {
   const int steps = beats * 4;
   const int start = song_.StepsPerBar() - steps;
   static constexpr int kToms[] = {TomHigh, TomHighMid, TomMid, TomLow, FloorHigh, FloorLow};
@@ -127,7 +127,7 @@ void DrumWriter::Fill(MidiTrack& track, uint32_t barTick, int beats, int type, d
   }
 }
 
-void DrumWriter::Write(MidiTrack& track) const {
+void DrumWriter::Write(TimedMidiTrack& track) const {
   Rng rng = Rng(seed_).Fork(17);
   const GrooveDef def = Define(song_.Plan().groove);
   const int stepsPerBar = song_.StepsPerBar();

@@ -227,7 +227,7 @@ int MelodyWriter::AnchorFor(SectionKind kind) const {
 }
 
 void MelodyWriter::Place(const Motif& motif, uint32_t start, uint32_t limit, int anchor, int velocity, Ending ending,
-                         int transpose, MidiTrack& track, int channel) const {
+                         int transpose, TimedMidiTrack& track, int channel) const {
   // The motif follows the harmony: it starts on the chord tone nearest the section's anchor.
   anchor = SnapToChord(anchor, song_.ChordAt(start).chord, 1);
   int degree = anchor;
@@ -269,14 +269,14 @@ void MelodyWriter::Place(const Motif& motif, uint32_t start, uint32_t limit, int
   }
 }
 
-void MelodyWriter::FinalNote(const PlacedSection& s, MidiTrack& track, int channel) const {
+void MelodyWriter::FinalNote(const PlacedSection& s, TimedMidiTrack& track, int channel) const {
   const uint32_t at = s.endTick - song_.TicksPerBar();
   const int pitch = song_.SongKey().Pitch(AnchorFor(SectionKind::Chorus) - 4, tonicPitch_) + s.section.transpose;
   track.Note(at, song_.TicksPerBar() - 60, channel, pitch,
              static_cast<int>(96 * Arrangement::EnergyScale(s.section.energy)));
 }
 
-void MelodyWriter::WriteSection(const PlacedSection& s, MidiTrack& track, int channel) {
+void MelodyWriter::WriteSection(const PlacedSection& s, TimedMidiTrack& track, int channel) {
   const SectionKind kind = s.section.kind;
   const int k = static_cast<int>(kind);
   const int bars = s.section.bars;
@@ -354,7 +354,7 @@ void MelodyWriter::WriteSection(const PlacedSection& s, MidiTrack& track, int ch
   if (s.last) FinalNote(s, track, channel);
 }
 
-void MelodyWriter::Write(MidiTrack& track, int channel) {
+void MelodyWriter::Write(TimedMidiTrack& track, int channel) {
   for (const PlacedSection& s : song_.Sections()) WriteSection(s, track, channel);
 }
 

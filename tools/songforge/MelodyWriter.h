@@ -4,8 +4,8 @@
 // cadence). Choruses come back note for note, second verses come back slightly changed.
 #include <array>
 
+#include "game/notes/MidiWriter.h"
 #include "tools/songforge/Arrangement.h"
-#include "tools/songforge/MidiWriter.h"
 #include "tools/songforge/Rng.h"
 
 namespace songforge {
@@ -13,7 +13,7 @@ namespace songforge {
 class MelodyWriter {
  public:
   MelodyWriter(const Arrangement& song, uint64_t seed);
-  void Write(MidiTrack& track, int channel);
+  void Write(TimedMidiTrack& track, int channel);
 
   struct MotifNote {
     int on;    // sixteenths from the motif start
@@ -31,9 +31,9 @@ class MelodyWriter {
   Motif Vary(const Motif& motif, Rng& rng, int changes) const;
   int NextStep(Rng& rng, int previous, int position, int progress) const;
   void Place(const Motif& motif, uint32_t start, uint32_t limit, int anchor, int velocity, Ending ending, int transpose,
-             MidiTrack& track, int channel) const;
-  void WriteSection(const PlacedSection& s, MidiTrack& track, int channel);
-  void FinalNote(const PlacedSection& s, MidiTrack& track, int channel) const;
+             TimedMidiTrack& track, int channel) const;
+  void WriteSection(const PlacedSection& s, TimedMidiTrack& track, int channel);
+  void FinalNote(const PlacedSection& s, TimedMidiTrack& track, int channel) const;
   int AnchorFor(SectionKind kind) const;
 
   const Arrangement& song_;

@@ -23,6 +23,12 @@ std::string ContentTypeFor(std::string_view fileName) {
   if (ext == "json") return "application/json";
   if (ext == "png") return "image/png";
   if (ext == "html" || ext == "htm") return "text/html; charset=utf-8";
+  // The web build's page.
+  if (ext == "wasm") return "application/wasm";
+  if (ext == "js") return "text/javascript; charset=utf-8";
+  if (ext == "webmanifest") return "application/manifest+json";
+  if (ext == "css") return "text/css; charset=utf-8";
+  if (ext == "svg") return "image/svg+xml";
   return "application/octet-stream";
 }
 
@@ -53,6 +59,7 @@ std::string ResolveUnderRoot(const std::string& root, const std::string& request
 
 struct SongServer::Impl {
   std::string root;
+  std::string site;
   std::function<void(const std::string&)> log;
   httplib::Server server;
 
@@ -96,6 +103,23 @@ void SongServer::Impl::Serve(const httplib::Request& req, httplib::Response& res
   }
   std::string file = ResolveUnderRoot(root, req.path);
   std::error_code ec;
+  std::string type;
+  if ((file.empty() || !fs::is_regular_file(file, ec)) && !site.empty()) {
+    // The page's own files, beside the catalog: "/" is its index; a file with a gzip copy beside
+    // it (built with the page) goes out compressed to a client that takes gzip.
+    file = ResolveUnderRoot(site, req.path == "/" ? "/index.html" : req.path);
+    if (!file.empty() && fs::is_regular_file(file, ec)) {
+      type = ContentTypeFor(file);
+      res.set_header("Vary", "Accept-Encoding");
+      res.set_header("Cache-Control", "no-cache");
+      res.set_header("X-Content-Type-Options", "nosniff");
+      if (req.get_header_value("Accept-Encoding").find("gzip") != std::string::npos &&
+          fs::is_regular_file(file + ".gz", ec)) {
+        file += ".gz";
+        res.set_header("Content-Encoding", "gzip");
+      }
+    }
+  }
   if (file.empty() || !fs::is_regular_file(file, ec)) {
     Plain(res, 404, "Not found");
     return;
@@ -112,7 +136,7 @@ void SongServer::Impl::Serve(const httplib::Request& req, httplib::Response& res
     res.set_header("Content-Range", "bytes */" + std::to_string(size));
     return;
   }
-  std::string type = ContentTypeFor(file);
+  if (type.empty()) type = ContentTypeFor(file);
   if (size == 0) {
     res.set_content("", type);
     return;
@@ -151,6 +175,8 @@ SongServer::SongServer(std::string root, std::function<void(const std::string&)>
 }
 
 SongServer::~SongServer() = default;
+
+void SongServer::SetSite(std::string dir) { impl_->site = std::move(dir); }
 
 int SongServer::Bind(const std::string& host, int port) {
   if (port == 0) return impl_->server.bind_to_any_port(host);

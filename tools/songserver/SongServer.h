@@ -1,6 +1,7 @@
 #pragma once
 // A static file server for a song catalog folder: GET and HEAD of files under the root, with
-// content types, byte ranges, 404 for what is not there, and one log line per request.
+// content types, byte ranges, 404 for what is not there, and one log line per request. With a
+// site folder it also serves the web build's page beside the catalog, on the same origin.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -24,6 +25,9 @@ class SongServer {
   SongServer(const SongServer&) = delete;
   SongServer& operator=(const SongServer&) = delete;
 
+  // Serves `dir` (the web build's page) for paths the catalog does not have; "/" is its
+  // index.html, and FILE.gz beside FILE is sent compressed to clients that take gzip.
+  void SetSite(std::string dir);
   // Binds host:port (port 0: any free port). Returns the port, or -1.
   int Bind(const std::string& host, int port);
   // Serves until Stop() (from another thread).

@@ -1,5 +1,6 @@
-// songserver --root DIR [--port 8765] [--host 127.0.0.1]
-// Serves a song catalog folder over HTTP. Prints one ready line, then one line per request.
+// songserver --root DIR [--site DIR] [--port 8765] [--host 127.0.0.1]
+// Serves a song catalog folder over HTTP (and with --site the web build's page beside it). Prints
+// one ready line, then one line per request.
 #include <signal.h>
 
 #include <cstdio>
@@ -15,14 +16,14 @@ namespace {
 
 int Usage(const char* error) {
   if (error) std::fprintf(stderr, "songserver: %s\n", error);
-  std::fprintf(stderr, "usage: songserver --root DIR [--port 8765] [--host 127.0.0.1]\n");
+  std::fprintf(stderr, "usage: songserver --root DIR [--site DIR] [--port 8765] [--host 127.0.0.1]\n");
   return 2;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string root;
+  std::string root, site;
   std::string host = "127.0.0.1";
   int port = 8765;
   for (int i = 1; i < argc; ++i) {
@@ -32,6 +33,10 @@ int main(int argc, char** argv) {
       const char* v = value();
       if (!v) return Usage("--root needs a folder");
       root = v;
+    } else if (arg == "--site") {
+      const char* v = value();
+      if (!v) return Usage("--site needs a folder");
+      site = v;
     } else if (arg == "--host") {
       const char* v = value();
       if (!v) return Usage("--host needs an address");
@@ -69,7 +74,12 @@ int main(int argc, char** argv) {
     std::fprintf(stdout, "%s\n", line.c_str());
     std::fflush(stdout);
   };
+  if (!site.empty() && !std::filesystem::is_directory(site, ec)) {
+    std::fprintf(stderr, "songserver: %s is not a folder\n", site.c_str());
+    return 1;
+  }
   songserver::SongServer server(root, print);
+  if (!site.empty()) server.SetSite(site);
   int bound = server.Bind(host, port);
   if (bound < 0) {
     std::fprintf(stderr, "songserver: cannot listen on %s:%d\n", host.c_str(), port);

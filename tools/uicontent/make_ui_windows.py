@@ -99,7 +99,7 @@ def song_item():
         node("starHide", rect((-125, -45), (260, 80)), [], stars_empty),
         node("star", rect((-125, -45), (260, 80)), [], stars),
         node("score", rect((205, -45), (150, 110)), [], [
-            label("label", "Score", (0, 24), (150, 44), 30, MUTED),
+            label("label", "Best", (0, 24), (150, 44), 30, MUTED),
             label("value", "0", (0, -20), (150, 60), 46, INK, lang=False),
         ]),
         node("unlockToPlay", rect((-85, -45), (340, 96)), [], [
@@ -160,11 +160,21 @@ def ui_loading():
     ])
 
 
+BAR_WIDTH, HEAD_FROM, HEAD_TO = 667, 67, 600
+STAR_SHARES = (0.3, 0.6, 0.9)  # the grades: a star for each share of the song reached
+
+
 def ui_ingame():
-    stars = [node("s%d" % i, rect((-111 + 222 * i, 62), (70, 70)), [image("star", raycast=False)]) for i in range(3)]
-    bar = node("progressBg", rect((0, -150), (667, 48), (0.5, 1)), [image("progress_bg", kind=SLICED, raycast=False)], [
+    # Each star stands where the bar's head is when the run reaches its grade: dim until then.
+    star_x = [HEAD_FROM + (HEAD_TO - HEAD_FROM) * f - BAR_WIDTH / 2 for f in STAR_SHARES]
+    stars_empty = [node("s%d" % i, rect((x, 62), (70, 70)), [image("star_empty", raycast=False)])
+                   for i, x in enumerate(star_x)]
+    stars = [node("s%d" % i, rect((x, 62), (70, 70)), [image("star", raycast=False)]) for i, x in enumerate(star_x)]
+    bar = node("progressBg", rect((0, -150), (BAR_WIDTH, 48), (0.5, 1)),
+               [image("progress_bg", kind=SLICED, raycast=False)], [
         node("fill", stretch((14, 14)), [image("progress_fill", GOLD, FILLED, raycast=False, fillMethod=0,
                                                fillOrigin=0, fillAmount=0)]),
+        node("starBg", stretch(), [], stars_empty),
         node("star", stretch(), [], stars),
         node("progressBar", rect((67, 0), (80, 80), (0, 0.5)), [image("progress_head", raycast=False)]),
     ])
@@ -180,7 +190,12 @@ def ui_ingame():
             bar,
             node("score", rect((0, -280), (400, 120), (0.5, 1)),
                  text("0", 96, WHITE, lang=False) + [{"type": "Outline", "effectColor": [0.17, 0.13, 0.25, 0.8],
-                                                      "effectDistance": [4, -4]}]),
+                                                      "effectDistance": [4, -4]}], [
+                     # The streak's multiplier, right of the score; hidden at x1.
+                     node("streak", rect((290, 0), (180, 90)),
+                          text("", 64, GOLD, LEFT, lang=False) + [
+                              {"type": "Outline", "effectColor": [0.17, 0.13, 0.25, 0.8], "effectDistance": [3, -3]}],
+                          active=False)]),
             node("tut", stretch(), [], [
                 label("tap", "Tap to start", (0, 200), (900, 110), 76, WHITE, outline=[0.17, 0.13, 0.25, 0.8]),
                 node("hand", rect((-300, -420), (180, 248)), [image("hand", raycast=False)]),

@@ -1,10 +1,7 @@
 #include "game/services/ads/AdMediationService.h"
 
-#include <nlohmann/json.hpp>
-
 #include "engine/core/Application.h"
 #include "engine/core/ComponentRegistry.h"
-#include "engine/io/Json.h"
 #include "game/services/core/Bootstrap.h"
 #include "game/services/core/ConfigurationService.h"
 #include "game/services/core/Platform.h"
@@ -14,20 +11,6 @@ TILTRUN_COMPONENT(AdMediationService);
 
 const std::string& AdMediationConfiguration::GetKey() const {
   return RunningPlatformId() == kPlatformIos ? appKeyIos : appKeyAndroid;
-}
-
-bool AdMediationConfiguration::FromJson(const std::string& text, AdMediationConfiguration* out, std::string* error) {
-  engine::Json j;
-  if (!engine::ParseJson(text, &j, error, "admediator")) return false;
-  if (!j.is_object() || !j.value("appKeyAndroid", engine::Json()).is_string() ||
-      !j.value("appKeyIos", engine::Json()).is_string()) {
-    *error = "needs the texts \"appKeyAndroid\" and \"appKeyIos\"";
-    return false;
-  }
-  out->appKeyAndroid = j["appKeyAndroid"].get<std::string>();
-  out->appKeyIos = j["appKeyIos"].get<std::string>();
-  out->consent = j.value("consent", false);
-  return true;
 }
 
 void AdMediationService::Startup() {

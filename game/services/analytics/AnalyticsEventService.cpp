@@ -23,10 +23,11 @@ void AnalyticsEventService::SetEnable(bool value) {
   sdk::Analytics().SetAnalyticsCollectionEnabled(true);
   engine::Log::Info("Analytics: enabling the analytics collection");
   LogEvent(kInitializeEvent);
-  // The launch count touches the preferences: on the main thread, at the next frame.
+  // The launch count touches the preferences: on the main thread, at the next frame. Counted as
+  // an increment, so games sharing a data folder each count their own launch; it stops at the
+  // largest int rather than turning negative.
   auto session = [] {
-    int32_t count = engine::Prefs::GetInt(vtrSession, 0) + 1;
-    engine::Prefs::SetInt(vtrSession, count);
+    int32_t count = engine::Prefs::AddInt(vtrSession, 1);
     sdk::Analytics().SetUserProperty(vtrSession, std::to_string(count));
   };
   if (Bootstrap::GetService<DoOnMainThread>()) DoOnMainThread::QueueOnMainThread(session);

@@ -1,11 +1,8 @@
 #include "game/services/attribution/AttributionService.h"
 
-#include <nlohmann/json.hpp>
-
 #include "engine/core/ComponentRegistry.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
-#include "engine/io/Json.h"
 #include "game/services/core/Bootstrap.h"
 #include "game/services/core/ConfigurationService.h"
 #include "sdk/attribution/AttributionSdk.h"
@@ -15,18 +12,6 @@ TILTRUN_COMPONENT(AttributionIosService);
 TILTRUN_COMPONENT(AttributionWindowsService);
 TILTRUN_COMPONENT(AttributionMacService);
 TILTRUN_COMPONENT(TrackCallback);
-
-bool AttributionConfiguration::FromJson(const std::string& text, AttributionConfiguration* out, std::string* error) {
-  engine::Json j;
-  if (!engine::ParseJson(text, &j, error, "installtracker")) return false;
-  if (!j.is_object() || !j.value("devKey", engine::Json()).is_string()) {
-    *error = "needs the text \"devKey\"";
-    return false;
-  }
-  out->devKey = j["devKey"].get<std::string>();
-  out->appId = j.value("appId", "");
-  return true;
-}
 
 std::string AttributionService::Prefixed(const char* rest) { return std::string(sdk::kAttributionPrefix) + rest; }
 

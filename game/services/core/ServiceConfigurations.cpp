@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/Log.h"
 #include "engine/io/Json.h"
 
 namespace {
@@ -45,7 +46,12 @@ bool ServiceConfigurations::Parse(const std::string& text, ServiceConfigurations
         *error = "ServiceConfigurations: an entry of \"configs\" needs a text \"name\" and a boolean \"enable\"";
         return false;
       }
-      parsed.configs->push_back({e["name"].get<std::string>(), e.value("enable", false)});
+      // A service is on unless its entry says "enable": false; an entry that does not say is
+      // most likely a slip, so it is named.
+      const std::string name = e["name"].get<std::string>();
+      if (!e.contains("enable"))
+        engine::Log::Warning("ServiceConfigurations: the entry for " + name + " has no \"enable\"; it stays on");
+      parsed.configs->push_back({name, !e.contains("enable") || e["enable"].get<bool>()});
     }
   }
   *out = std::move(parsed);
