@@ -207,7 +207,8 @@ int RunFrames(const Options& opt, long defaultHeadlessFrames, const std::functio
     o.screenshotPath = opt.screenshot;
     if (!opt.screenshot.empty()) o.screenshotFrame = opt.frames > 0 ? opt.frames : 1;
     else if (opt.frames > 0) o.maxFrames = opt.frames;
-    o.beforeFrame = [&] {
+    // Copies, not references: a page's frames run after this function's stack is gone.
+    o.beforeFrame = [beforeFrame, done] {
       if (beforeFrame) beforeFrame();
       if (done && done()) engine::SdlHost::RequestQuit();
     };

@@ -468,56 +468,63 @@ int RunSessionCommand(Options& opt) {
   std::fflush(stdout);
   if (!BootGame(opt)) return 1;
   const GameShutdown shutdown;
-  auto start = std::chrono::steady_clock::now();
   unsigned long long seed = opt.seeded ? opt.seed : 1;
   // Long enough for many four-minute songs; the bot stops itself when stuck.
   long frames = opt.frames >= 0 ? opt.frames : 60L * 60 * 10 * std::max(1, opt.runs);
-  // A window on the display; with --offscreen one through SDL's offscreen driver when there is
-  // no display, drawn and fed SDL events all the same, with frames of fixed length.
-  std::unique_ptr<SessionBot> bot;
-  bool ended = false;
-  // What follows the runs: the summary and the exit status.
-  auto wrapUp = [&](int hostResult) {
-    if (hostResult != 0) return 1;
-    engine::Prefs::Save();
-    double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    bot->PrintSummary(wall);
-    if (!bot->error().empty()) {
-      std::fprintf(stderr, "tiltrun: session: %s\n", bot->error().c_str());
-      return 1;
-    }
-    if (!ended) {
-      std::fprintf(stderr, "tiltrun: session: out of frames before %d runs\n", opt.runs);
-      return 1;
-    }
-    return 0;
-  };
-  if (window) {
+  // What the frames and what follows them share, on the heap: a page's frames run after this
+  // function's stack is gone (the browser calls them), so nothing they use may live on it.
+  struct Session {
+    std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+    int runs = 0;
     engine::ScriptedPointer finger;
     SdlFingerMirror mirror;
-    bot = std::make_unique<SessionBot>(finger, opt.runs, answer, seed);
+    std::unique_ptr<SessionBot> bot;
+    bool ended = false;
+    int rc = 1;
+    // What follows the runs: the summary and the exit status.
+    int WrapUp(int hostResult) {
+      if (hostResult != 0) return 1;
+      engine::Prefs::Save();
+      double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      bot->PrintSummary(wall);
+      if (!bot->error().empty()) {
+        std::fprintf(stderr, "tiltrun: session: %s\n", bot->error().c_str());
+        return 1;
+      }
+      if (!ended) {
+        std::fprintf(stderr, "tiltrun: session: out of frames before %d runs\n", runs);
+        return 1;
+      }
+      return 0;
+    }
+  };
+  auto session = std::make_shared<Session>();
+  session->runs = opt.runs;
+  // A window on the display; with --offscreen one through SDL's offscreen driver when there is
+  // no display, drawn and fed SDL events all the same, with frames of fixed length.
+  if (window) {
+    session->bot = std::make_unique<SessionBot>(session->finger, opt.runs, answer, seed);
     engine::SdlHostOptions o;
     o.width = opt.windowWidth;
     o.height = opt.windowHeight;
     o.maxFrames = frames;
     o.fixedStep = opt.offscreen;
-    o.beforeFrame = [&] {
-      bot->Step();
-      mirror.Sync(finger);
-      if (bot->done()) {
-        ended = true;
+    o.beforeFrame = [session] {
+      session->bot->Step();
+      session->mirror.Sync(session->finger);
+      if (session->bot->done()) {
+        session->ended = true;
         engine::SdlHost::RequestQuit();
       }
     };
     // A page never gets back here (the browser runs the frames): the summary is printed at the end.
-    int rc = 1;
-    o.onEnd = [&](int result) { rc = wrapUp(result); };
+    o.onEnd = [session](int result) { session->rc = session->WrapUp(result); };
     engine::SdlHost::Run(o);
-    return rc;
+    return session->rc;
   }
   engine::HeadlessHost host;
-  bot = std::make_unique<SessionBot>(host.pointer(), opt.runs, answer, seed);
-  host.EveryFrame([&] { bot->Step(); });
-  ended = host.RunUntil([&] { return bot->done(); }, frames);
-  return wrapUp(0);
+  session->bot = std::make_unique<SessionBot>(host.pointer(), opt.runs, answer, seed);
+  host.EveryFrame([session] { session->bot->Step(); });
+  session->ended = host.RunUntil([session] { return session->bot->done(); }, frames);
+  return session->WrapUp(0);
 }

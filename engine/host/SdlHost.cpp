@@ -186,7 +186,8 @@ std::vector<float> SdlHost::TakeFrameCosts() { return std::exchange(gFrameCosts,
 // One window's run: opened by Open, one frame per Frame, closed by Close.
 struct SdlHost::Session {
   explicit Session(const SdlHostOptions& options) : o(options) {}
-  const SdlHostOptions o;
+  SdlHostOptions o;
+  bool ended = false;
   GlWindow win;
   std::unique_ptr<SdlAudioDevice> sound;
   PointerFeed pointer;
@@ -291,8 +292,9 @@ struct SdlHost::Session {
 int SdlHost::Run(const SdlHostOptions& o) {
   gQuit = false;
 #ifdef __EMSCRIPTEN__
-  // The page's own loop calls each frame; this never returns. The session lives until the run is
-  // over, then `onEnd` carries on where a return would have.
+  // The page's animation frames call each frame; this never returns. A page does not close: when
+  // the run is over `onEnd` carries on where a return would have, and the game goes on (without
+  // `beforeFrame`) on the screen it stands on.
   auto* session = new Session(o);
   if (!session->Open()) {
     delete session;
@@ -303,12 +305,11 @@ int SdlHost::Run(const SdlHostOptions& o) {
       [](void* arg) {
         auto* s = static_cast<Session*>(arg);
         if (s->Frame(false)) return;
-        emscripten_cancel_main_loop();
-        const int result = s->result;
-        s->Close();
-        const auto onEnd = s->o.onEnd;
-        delete s;
-        if (onEnd) onEnd(result);
+        gQuit = false;
+        if (s->ended) return;
+        s->ended = true;
+        s->o.beforeFrame = nullptr;
+        if (s->o.onEnd) s->o.onEnd(s->result);
       },
       session, 0, true);
   return 0;

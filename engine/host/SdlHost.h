@@ -33,16 +33,17 @@ struct SdlHostOptions {
   bool fixedStep = false;
   // Runs before every frame, after the window's events were read (tools and tests).
   std::function<void()> beforeFrame;
-  // Runs with Run's result when the run is over, before Run returns. In the web build Run returns
-  // at once and the page's animation frames run the game: what follows the run goes here.
+  // Runs with Run's result when the run is over, before Run returns. In the web build Run never
+  // returns (the page's animation frames run the game, and a page does not close): what follows
+  // the run goes here, and the game then goes on without `beforeFrame`.
   std::function<void(int result)> onEnd;
 };
 
 class SdlHost {
  public:
   // Opens the window and runs until it closes, RequestQuit is called or a stop condition of the
-  // options is met (in the web build it returns at once and the page runs the frames). 0 on success; 1 when the window
-  // cannot be opened or the screenshot cannot be written (the reason is logged).
+  // options is met. 0 on success; 1 when the window cannot be opened or the screenshot cannot be
+  // written (the reason is logged). In the web build it does not return (see `onEnd`).
   static int Run(const SdlHostOptions& options);
   static void RequestQuit();
   // Figures of the last frame drawn (draw calls, instances).

@@ -15,8 +15,12 @@ struct Material {
   std::shared_ptr<Texture> texture;
   bool unlit = false;
   bool transparent = false;
+  // World units per repeat of the texture laid flat from above (x and z of the world position),
+  // 0 to use the mesh's own texture coordinates: a ground that has no seams however it is cut.
+  float worldTiling = 0.0f;
   // Loads "Materials/<name>" JSON: {"color": [r,g,b,a], "emission": [...], "texture": "path",
-  // "unlit": false, "transparent": false}. Null with `error` set when the file is not valid.
+  // "unlit": false, "transparent": false, "worldTiling": 0}. Null with `error` set when the file
+  // is not valid.
   static std::shared_ptr<Material> FromJson(const std::string& text, const std::string& name, std::string* error);
 };
 

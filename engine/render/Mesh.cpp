@@ -184,6 +184,4 @@ std::shared_ptr<Mesh> Mesh::Builtin(const std::string& name) {
   return m;
 }
 
-std::shared_ptr<Mesh> AssetLoader<Mesh>::Load(const std::string& path) { return Mesh::Builtin(path); }
-
 }  // namespace engine

@@ -59,7 +59,7 @@ struct Mesh {
 
 template <>
 struct AssetLoader<Mesh> {
-  // Built-in names only, for now.
+  // A built-in name, or a mesh file of the resources (Resources::LoadMesh).
   static std::shared_ptr<Mesh> Load(const std::string& path);
 };
 

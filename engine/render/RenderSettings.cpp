@@ -21,6 +21,7 @@ void RenderSettings::Reset() {
   fogStartDistance = 0.0f;
   fogEndDistance = 300.0f;
   ambientLight = {0.35f, 0.35f, 0.4f, 1.0f};
+  sky = Sky{};
 }
 
 void SceneRenderSettings::Apply() const {
@@ -29,6 +30,16 @@ void SceneRenderSettings::Apply() const {
   RenderSettings::fogStartDistance = fogStartDistance;
   RenderSettings::fogEndDistance = fogEndDistance;
   RenderSettings::ambientLight = ambientLight;
+  Sky s;
+  s.enabled = sky;
+  s.zenith = skyZenith;
+  s.horizon = skyHorizon;
+  s.sunDirection = sunDirection;
+  s.sunColor = sunColor;
+  s.sunSize = sunSize;
+  s.layers[0].enabled = hills;
+  s.layers[0].color = hillColor;
+  RenderSettings::sky = s;
 }
 
 void SceneRenderSettings::Fields(FieldVisitor& v) {
@@ -38,6 +49,14 @@ void SceneRenderSettings::Fields(FieldVisitor& v) {
   v("fogStartDistance", fogStartDistance);
   v("fogEndDistance", fogEndDistance);
   v("ambientLight", ambientLight);
+  v("sky", sky);
+  v("skyZenith", skyZenith);
+  v("skyHorizon", skyHorizon);
+  v("sunDirection", sunDirection);
+  v("sunColor", sunColor);
+  v("sunSize", sunSize);
+  v("hills", hills);
+  v("hillColor", hillColor);
 }
 
 }  // namespace engine

@@ -17,6 +17,7 @@
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/ParticleSystem.h"
 #include "engine/render/RenderSettings.h"
+#include "engine/render/SkyPanorama.h"
 
 namespace engine {
 
@@ -46,6 +47,7 @@ uniform vec3 uLightDir;
 uniform vec3 uLightColor;
 uniform vec3 uAmbient;
 #ifdef TEXTURED
+uniform float uWorldTiling;
 out vec2 vUv;
 out vec3 vShade;
 #else
@@ -72,10 +74,13 @@ void main() {
   vec3 n = normalize(vNormal);
   vec3 shade = uUnlit ? vec3(1.0) : uAmbient + uLightColor * max(dot(n, -uLightDir), 0.0);
 #ifdef TEXTURED
-  vUv = aUv;
+  vUv = uWorldTiling > 0.0 ? world.xz / uWorldTiling : aUv;
   vShade = shade;
 #else
-  vRgb = uColor.rgb * shade + uEmission;
+  // Light past full strength scales the colour down as a whole instead of clipping each channel,
+  // so a bright sun never turns orange into yellow or a saturated colour into white.
+  vec3 lit = uColor.rgb * shade;
+  vRgb = lit / max(1.0, max(lit.r, max(lit.g, lit.b))) + uEmission;
 #endif
   vec3 eye = (uView * world).xyz;
 #ifdef PIXEL_FOG
@@ -111,7 +116,8 @@ out vec4 outColor;
 void main() {
 #ifdef TEXTURED
   vec4 base = uColor * texture(uTex, vUv);
-  vec3 rgb = base.rgb * vShade + uEmission;
+  vec3 lit = base.rgb * vShade;
+  vec3 rgb = lit / max(1.0, max(lit.r, max(lit.g, lit.b))) + uEmission;
   float alpha = base.a;
 #else
   vec3 rgb = vRgb;
@@ -190,6 +196,54 @@ in vec4 vColor;
 uniform sampler2D uTex;
 out vec4 outColor;
 void main() { outColor = texture(uTex, vUv) * vColor; }
+)";
+
+// The sky: one triangle over the whole screen at the far plane, drawn after the opaque scene
+// with the depth test, so only pixels nothing else covers are shaded. Directions come from the
+// inverse view-projection, so the sky turns with the camera and stays put as it moves.
+const char* kSkyVs = R"(#version 330 core
+uniform mat4 uInvViewProj;
+uniform vec3 uEye;
+uniform float uBottom;  // the lowest screen height (-1..1) the sky shows at
+out vec3 vRay;
+void main() {
+  // A quad from uBottom to the top of the screen, in two triangles.
+  const vec2 corners[6] = vec2[6](vec2(-1, 0), vec2(1, 0), vec2(1, 1), vec2(-1, 0), vec2(1, 1), vec2(-1, 1));
+  vec2 k = corners[gl_VertexID];
+  vec2 p = vec2(k.x, k.y > 0.5 ? 1.0 : uBottom);
+  // The view ray is linear across the screen (a point on the far plane less the eye, times w).
+  vec4 far = uInvViewProj * vec4(p, 1.0, 1.0);
+  vRay = far.xyz - uEye * far.w;
+  gl_Position = vec4(p, 1.0, 1.0);
+}
+)";
+
+const char* kSkyFs = R"(#version 330 core
+in vec3 vRay;
+uniform sampler2D uPano;
+uniform vec2 uPanoRange;  // sine of the elevation at the panorama's bottom and top
+uniform vec3 uZenith;
+uniform vec3 uHorizon;
+uniform vec3 uSunDir;
+uniform vec3 uSunColor;
+uniform float uSunSpread;  // the glow's falloff per unit of (1 - cos angle)
+uniform float uGlowPulse;  // extra glow now
+uniform float uWindowPulse;
+out vec4 outColor;
+void main() {
+  vec3 dir = normalize(vRay);
+  vec3 col;
+  float v = (dir.y - uPanoRange.x) / (uPanoRange.y - uPanoRange.x);
+  if (v <= 1.0) {
+    vec4 t = textureLod(uPano, vec2(atan(dir.x, dir.z) * 0.15915494 + 0.5, max(v, 0.0)), 0.0);
+    col = t.rgb * (1.0 + t.a * uWindowPulse);
+  } else {
+    float up = clamp(degrees(asin(dir.y)) / 75.0, 0.0, 1.0);
+    col = mix(uHorizon, uZenith, pow(up, 0.55));
+  }
+  col += uSunColor * uGlowPulse * exp((dot(dir, uSunDir) - 1.0) * uSunSpread);
+  outColor = vec4(col, 1.0);
+}
 )";
 
 GLuint Compile(GLenum type, const char* source, std::string* error) {
@@ -317,7 +371,7 @@ bool WritePng(const Pixels& image, const std::string& path, std::string* error) 
 }
 
 struct Renderer::Impl {
-  GLuint meshProgs[kMeshVariants]{}, particleProg = 0, uiProg = 0;
+  GLuint meshProgs[kMeshVariants]{}, particleProg = 0, uiProg = 0, skyProg = 0, skyVao = 0;
   GLuint instanceVbo = 0;
   GLuint particleVao = 0, particleVbo = 0;
   GLuint uiVao = 0, uiVbo = 0, uiIbo = 0;
@@ -332,13 +386,19 @@ struct Renderer::Impl {
   struct MeshUniforms {
     // fogStart and fogEnd hold the fog's near term and scale (see the fragment shader).
     GLint viewProj, view, color, emission, tex, useTex, unlit, lightDir, lightColor, ambient, fog, fogColor, fogStart,
-        fogEnd;
+        fogEnd, worldTiling;
   } mus[kMeshVariants]{};  // each mesh program's
   std::vector<size_t> drawOrder;
   struct ParticleUniforms {
     GLint view, proj, tex, useTex, fog, fogColor, fogStart, fogEnd;
   } pu{};
   GLint uiScreen = -1, uiTex = -1;
+  struct SkyUniforms {
+    GLint invViewProj, eye, bottom, pano, panoRange, zenith, horizon, sunDir, sunColor, sunSpread, glowPulse,
+        windowPulse;
+  } su{};
+
+  void DrawSky(const Mat4& viewProj, const Vec3& eye);
 
   ~Impl() {
     // The context may be gone by now; names from it are simply forgotten.
@@ -391,10 +451,14 @@ struct Renderer::Impl {
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, t->width, t->height, 0, GL_RGBA, GL_UNSIGNED_BYTE, t->rgba.data());
     GLint filter = t->pointFilter ? GL_NEAREST : GL_LINEAR;
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+    if (t->mipmaps) glGenerateMipmap(GL_TEXTURE_2D);
+    // The nearest mipmap, filtered: half the reads of blending two, and a software rasteriser
+    // pays per read on a ground that covers half the screen.
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, t->mipmaps ? GL_LINEAR_MIPMAP_NEAREST : filter);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    const GLint wrap = t->repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
     t->gpuGeneration = gGeneration;
     t->gpuVersion = t->version;
     return t->gpuId;
@@ -407,6 +471,53 @@ struct Renderer::Impl {
     glUniform1f(end, RenderSettings::fogEndDistance);
   }
 };
+
+void Renderer::Impl::DrawSky(const Mat4& viewProj, const Vec3& eye) {
+  Sky& sky = RenderSettings::sky;
+  if (!sky.panorama) sky.panorama = SkyPanorama(sky);
+  glUseProgram(skyProg);
+  const Mat4 inv = glm::inverse(viewProj);
+  glUniformMatrix4fv(su.invViewProj, 1, GL_FALSE, &inv[0][0]);
+  glUniform3fv(su.eye, 1, &eye[0]);
+  // The sky is drawn down to where the view looks a little below the panorama's bottom (lower,
+  // the ground covers it): the lowest such screen height along the left, middle and right.
+  float bottom = 1.0f;
+  for (float x : {-1.0f, 0.0f, 1.0f}) {
+    float y = 1.0f;
+    for (int i = 0; i <= 64; ++i) {
+      const float ny = 1.0f - 2.0f * static_cast<float>(i) / 64.0f;
+      const Vec4 far = inv * Vec4(x, ny, 1.0f, 1.0f);
+      const Vec3 ray = Vec3(far) - eye * far.w;
+      if (glm::dot(ray, ray) <= 0 || ray.y / glm::length(ray) < kSkyPanoramaBottom - 0.02f) break;
+      y = ny;
+    }
+    bottom = std::min(bottom, y - 2.0f / 64.0f);
+  }
+  glUniform1f(su.bottom, std::max(-1.0f, bottom));
+  glActiveTexture(GL_TEXTURE0);
+  glBindTexture(GL_TEXTURE_2D, TextureId(sky.panorama.get()));
+  glUniform1i(su.pano, 0);
+  glUniform2f(su.panoRange, kSkyPanoramaBottom, kSkyPanoramaTop);
+  glUniform3f(su.zenith, sky.zenith.r, sky.zenith.g, sky.zenith.b);
+  glUniform3f(su.horizon, sky.horizon.r, sky.horizon.g, sky.horizon.b);
+  const Vec3 sun = glm::normalize(sky.sunDirection);
+  glUniform3fv(su.sunDir, 1, &sun[0]);
+  glUniform3f(su.sunColor, sky.sunColor.r, sky.sunColor.g, sky.sunColor.b);
+  // The glow's own falloff is about exp(-angle / (3 size)); as a function of 1 - cos(angle) near
+  // the sun that is about exp(-(1 - cos) / (size^2 / 2)) with size in radians, spread wider.
+  const float size = std::max(sky.sunSize, 0.05f) * 3.0f * 3.14159265f / 180.0f;
+  glUniform1f(su.sunSpread, 2.0f / (size * size));
+  const float pulse = std::clamp(sky.pulse, 0.0f, 1.0f);
+  glUniform1f(su.glowPulse, sky.sunGlow * 0.6f * pulse);
+  glUniform1f(su.windowPulse, 0.6f * pulse);
+  glDisable(GL_CULL_FACE);
+  glDepthFunc(GL_LEQUAL);
+  glDepthMask(GL_FALSE);
+  glBindVertexArray(skyVao);
+  glDrawArrays(GL_TRIANGLES, 0, 6);
+  glDepthFunc(GL_LESS);
+  glEnable(GL_CULL_FACE);
+}
 
 Renderer::Renderer() : impl_(std::make_unique<Impl>()) {}
 Renderer::~Renderer() = default;
@@ -424,7 +535,8 @@ bool Renderer::Init(std::string* error) {
   }
   if (linked) d.particleProg = Link(kParticleVs, kParticleFs, &err);
   if (d.particleProg) d.uiProg = Link(k2dVs, k2dFs, &err);
-  if (!d.uiProg) {
+  if (d.uiProg) d.skyProg = Link(kSkyVs, kSkyFs, &err);
+  if (!d.skyProg) {
     if (error) *error = err;
     return false;
   }
@@ -434,13 +546,20 @@ bool Renderer::Init(std::string* error) {
     const GLuint p = d.meshProgs[v];
     d.mus[v] = {U(p, "uViewProj"), U(p, "uView"),     U(p, "uColor"),    U(p, "uEmission"),   U(p, "uTex"),
                 U(p, "uUseTex"),   U(p, "uUnlit"),    U(p, "uLightDir"), U(p, "uLightColor"), U(p, "uAmbient"),
-                U(p, "uFog"),      U(p, "uFogColor"), U(p, "uFogNear"),  U(p, "uFogScale")};
+                U(p, "uFog"),      U(p, "uFogColor"), U(p, "uFogNear"),  U(p, "uFogScale"),   U(p, "uWorldTiling")};
   }
   d.pu = {U(d.particleProg, "uView"),     U(d.particleProg, "uProj"),  U(d.particleProg, "uTex"),
           U(d.particleProg, "uUseTex"),   U(d.particleProg, "uFog"),   U(d.particleProg, "uFogColor"),
           U(d.particleProg, "uFogStart"), U(d.particleProg, "uFogEnd")};
   d.uiScreen = U(d.uiProg, "uScreen");
   d.uiTex = U(d.uiProg, "uTex");
+  {
+    const GLuint p = d.skyProg;
+    d.su = {U(p, "uInvViewProj"), U(p, "uEye"),       U(p, "uBottom"),    U(p, "uPano"),
+            U(p, "uPanoRange"),   U(p, "uZenith"),    U(p, "uHorizon"),   U(p, "uSunDir"),
+            U(p, "uSunColor"),    U(p, "uSunSpread"), U(p, "uGlowPulse"), U(p, "uWindowPulse")};
+    glGenVertexArrays(1, &d.skyVao);
+  }
 
   glGenBuffers(1, &d.instanceVbo);
 
@@ -644,7 +763,10 @@ void Renderer::RenderScene(bool overUI) {
         glUniform4fv(mu.color, 1, &mat.color[0]);
         glUniform3f(mu.emission, mat.emission.r, mat.emission.g, mat.emission.b);
         glUniform1i(mu.unlit, mat.unlit ? 1 : 0);
-        if (v & kTextured) glBindTexture(GL_TEXTURE_2D, d.TextureId(mat.texture.get()));
+        if (v & kTextured) {
+          glBindTexture(GL_TEXTURE_2D, d.TextureId(mat.texture.get()));
+          glUniform1f(mu.worldTiling, mat.worldTiling);
+        }
         glBindBuffer(GL_ARRAY_BUFFER, d.instanceVbo);
         glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(b.instances.size() * sizeof(Mat4)), b.instances.data(),
                      GL_STREAM_DRAW);
@@ -654,6 +776,15 @@ void Renderer::RenderScene(bool overUI) {
         ++stats_.drawCalls;
         ++stats_.batches;
         stats_.instances += static_cast<int>(b.instances.size());
+        stats_.triangles +=
+            static_cast<long long>(b.mesh->indices.size() / 3) * static_cast<long long>(b.instances.size());
+      }
+      // The sky fills what the opaque scene left, before anything blends over it.
+      if (pass == 0 && RenderSettings::sky.enabled && !overUI) {
+        d.DrawSky(viewProj, eye);
+        bound = -1;
+        ++stats_.drawCalls;
+        stats_.triangles += 2;
       }
     }
     // Batches that stayed empty this frame are dropped so the table follows the scene.

@@ -1,8 +1,9 @@
 #pragma once
 // The OpenGL 3.3 renderer. Needs a current GL context (GlContext makes one). Each frame:
 //   RenderScene  - for every enabled camera: clear, the meshes of all enabled MeshRenderers
-//                  batched by (mesh, material) and drawn instanced (opaque first, then
-//                  transparent), lit by Light::main() plus the ambient colour, fogged by
+//                  batched by (mesh, material) and drawn instanced (opaque first, then the sky
+//                  of RenderSettings where nothing covers it, then transparent meshes), lit by
+//                  Light::main() plus the ambient colour, fogged by
 //                  RenderSettings (per vertex; instances too big for that apart, per pixel,
 //                  after the rest of the opaque scene); then particle systems as camera-facing
 //                  quads
@@ -24,8 +25,9 @@ namespace engine {
 struct RenderStats {
   int drawCalls = 0;
   int batches = 0;
-  int instances = 0;  // mesh instances drawn (after culling)
-  int culled = 0;     // mesh instances outside every camera's view
+  int instances = 0;        // mesh instances drawn (after culling)
+  int culled = 0;           // mesh instances outside every camera's view
+  long long triangles = 0;  // triangles submitted (mesh triangles times instances, the sky as one)
   int particles = 0;
 };
 

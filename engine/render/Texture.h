@@ -20,6 +20,9 @@ struct Texture {
   mutable unsigned gpuGeneration = 0;
   // Sampled with nearest-neighbour filtering (pixel art) instead of linear.
   bool pointFilter = false;
+  // Repeats past its edges (else clamped), and has mipmaps (a tiled surface seen at a slant).
+  bool repeat = false;
+  bool mipmaps = false;
 };
 
 }  // namespace engine

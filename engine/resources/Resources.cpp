@@ -12,6 +12,7 @@
 #include "engine/core/Instantiate.h"
 #include "engine/io/FileUtil.h"
 #include "engine/render/Material.h"
+#include "engine/render/Mesh.h"
 #include "engine/render/Sprite.h"
 
 namespace engine {
@@ -30,6 +31,7 @@ struct Caches {
   Cache<Material> materials;
   Cache<Sprite> sprites;
   Cache<Texture> textures;
+  Cache<Mesh> meshes;
 };
 
 Caches& C() {
@@ -194,6 +196,72 @@ std::shared_ptr<Sprite> Resources::LoadSprite(std::string_view path, std::string
   });
 }
 
+std::shared_ptr<Mesh> Resources::LoadMesh(std::string_view path, std::string* error) {
+  if (auto builtin = Mesh::Builtin(std::string(path))) return builtin;
+  return Cached(C().meshes, path, error, [](const std::string& p, std::string* err) -> std::shared_ptr<Mesh> {
+    std::string file = Resolve(p, {".json"});
+    std::string text;
+    if (file.empty()) {
+      *err = "no mesh " + p;
+      return nullptr;
+    }
+    if (!ReadFile(file, &text, err)) return nullptr;
+    nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
+    if (j.is_discarded() || !j.is_object() || !j.contains("positions") || !j.contains("triangles") ||
+        !j["positions"].is_array() || !j["triangles"].is_array()) {
+      *err = "mesh " + p + " needs \"positions\" and \"triangles\" lists";
+      return nullptr;
+    }
+    std::vector<float> pos;
+    std::vector<long long> tri;
+    for (const auto& v : j["positions"]) {
+      if (!v.is_number()) {
+        *err = "mesh " + p + ": a position that is not a number";
+        return nullptr;
+      }
+      pos.push_back(v.get<float>());
+    }
+    for (const auto& v : j["triangles"]) {
+      if (!v.is_number_integer()) {
+        *err = "mesh " + p + ": a triangle index that is not a whole number";
+        return nullptr;
+      }
+      tri.push_back(v.get<long long>());
+    }
+    const long long count = static_cast<long long>(pos.size() / 3);
+    if (pos.size() % 3 != 0 || tri.size() % 3 != 0 || tri.empty()) {
+      *err = "mesh " + p + ": positions come in threes, and so do triangle corners";
+      return nullptr;
+    }
+    auto m = std::make_shared<Mesh>();
+    m->name = p;
+    m->vertices.reserve(tri.size());
+    m->indices.reserve(tri.size());
+    for (size_t t = 0; t < tri.size(); t += 3) {
+      Vec3 c[3];
+      for (int k = 0; k < 3; ++k) {
+        const long long i = tri[t + static_cast<size_t>(k)];
+        if (i < 0 || i >= count) {
+          *err = "mesh " + p + ": triangle corner " + std::to_string(i) + " is not one of its " +
+                 std::to_string(count) + " positions";
+          return nullptr;
+        }
+        c[k] = {pos[static_cast<size_t>(i) * 3], pos[static_cast<size_t>(i) * 3 + 1],
+                pos[static_cast<size_t>(i) * 3 + 2]};
+      }
+      Vec3 n = glm::cross(c[1] - c[0], c[2] - c[0]);
+      const float len = glm::length(n);
+      n = len > 0 ? n / len : Vec3(0, 1, 0);
+      for (const Vec3& v : c) {
+        m->indices.push_back(static_cast<uint32_t>(m->vertices.size()));
+        m->vertices.push_back({v, n, {v.x, v.z}});
+      }
+    }
+    m->RecalculateBounds();
+    return m;
+  });
+}
+
 void Resources::ClearCache() { C() = Caches{}; }
 
 std::shared_ptr<Material> Material::FromJson(const std::string& text, const std::string& name, std::string* error) {
@@ -213,6 +281,7 @@ std::shared_ptr<Material> Material::FromJson(const std::string& text, const std:
   color("emission", m->emission);
   m->unlit = j.value("unlit", false);
   m->transparent = j.value("transparent", false);
+  if (j.contains("worldTiling") && j["worldTiling"].is_number()) m->worldTiling = j["worldTiling"].get<float>();
   if (j.contains("texture") && j["texture"].is_string()) {
     std::string err;
     m->texture = Resources::LoadTexture(j["texture"].get<std::string>(), &err);
@@ -220,6 +289,7 @@ std::shared_ptr<Material> Material::FromJson(const std::string& text, const std:
       if (error) *error = "material " + name + ": " + err;
       return nullptr;
     }
+    if (m->worldTiling > 0) m->texture->repeat = m->texture->mipmaps = true;
   }
   return m;
 }
@@ -227,6 +297,7 @@ std::shared_ptr<Material> Material::FromJson(const std::string& text, const std:
 std::shared_ptr<Material> AssetLoader<Material>::Load(const std::string& p) { return Resources::LoadMaterial(p); }
 std::shared_ptr<Sprite> AssetLoader<Sprite>::Load(const std::string& p) { return Resources::LoadSprite(p); }
 std::shared_ptr<Texture> AssetLoader<Texture>::Load(const std::string& p) { return Resources::LoadTexture(p); }
+std::shared_ptr<Mesh> AssetLoader<Mesh>::Load(const std::string& p) { return Resources::LoadMesh(p); }
 std::shared_ptr<const TextAsset> AssetLoader<const TextAsset>::Load(const std::string& p) {
   return Resources::LoadText(p);
 }

@@ -6,6 +6,10 @@
 //   materials     "Materials/road"   -> Materials/road.json
 //   sprites       "Atlas/main/play"  -> Atlas/main/play.png, or the "play" entry of the atlas
 //                                       Atlas/main.png described by Atlas/main.json
+//   meshes        "Meshes/pine"      -> Meshes/pine.json: {"positions": [x, y, z, ...],
+//                                       "triangles": [a, b, c, ...]}, flat shaded (each
+//                                       triangle its own face normal, cross(b - a, c - a)),
+//                                       or a built-in mesh by name ("Cube", see Mesh.h)
 // A missing or broken asset gives null (the reason in `error`); callers log what they need.
 #include <memory>
 #include <string>
@@ -15,6 +19,7 @@ namespace engine {
 
 class ObjectTemplate;
 struct Material;
+struct Mesh;
 struct Sprite;
 struct Texture;
 
@@ -31,6 +36,7 @@ class Resources {
   static std::shared_ptr<Material> LoadMaterial(std::string_view path, std::string* error = nullptr);
   static std::shared_ptr<Sprite> LoadSprite(std::string_view path, std::string* error = nullptr);
   static std::shared_ptr<Texture> LoadTexture(std::string_view path, std::string* error = nullptr);
+  static std::shared_ptr<Mesh> LoadMesh(std::string_view path, std::string* error = nullptr);
 
   // Full file path of `path` + one of the extensions, or empty when there is none or the path
   // would leave the resources root.

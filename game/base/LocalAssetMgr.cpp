@@ -65,6 +65,13 @@ std::shared_ptr<const engine::ObjectTemplate> LocalAssetMgr::Load_Anim(const std
   return t;
 }
 
+std::shared_ptr<const engine::TextAsset> LocalAssetMgr::Load_Theme(const std::string& name) {
+  std::string path = "Themes/" + name;
+  auto t = Resources::LoadText(path);
+  if (!t) Log::Error("Failed Load_Theme from " + path);
+  return t;
+}
+
 std::shared_ptr<const engine::TextAsset> LocalAssetMgr::Load_Scene(const std::string& name) {
   Log::Warning("Load_Scene : " + name);
   return Resources::LoadText("Scenes/" + name);

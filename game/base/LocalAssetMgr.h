@@ -30,6 +30,8 @@ class LocalAssetMgr : public Singleton<LocalAssetMgr> {
   std::shared_ptr<engine::Sprite> Load_UISprite(const std::string& pack, const std::string& name);
   std::shared_ptr<engine::Sprite> Load_Avatar(const std::string& name);
   std::shared_ptr<const engine::ObjectTemplate> Load_Anim(const std::string& name);
+  // A theme of the run's world ("Themes/" + name).
+  std::shared_ptr<const engine::TextAsset> Load_Theme(const std::string& name);
   // Scene files are loaded by index through the scene manager; this only resolves the text.
   std::shared_ptr<const engine::TextAsset> Load_Scene(const std::string& name);
 };

@@ -230,14 +230,17 @@ void MusicCtrl::OnLoadSongComplete(std::shared_ptr<engine::AudioClip> audioClip)
 
 void MusicCtrl::LoadBin(const std::string& songName, BytesAction onLoadingComplete, Action onError) {
   binLoadState = DlState::Progress;
+  notesSongName = songName;
   CoDelegator::Coroutine(FileHelper::LoadBin(songName, std::move(onLoadingComplete), std::move(onError)));
 }
 
 void MusicCtrl::OnLoadBinComplete(std::span<const std::uint8_t> data) {
+  bpm = 0.0f;
   NoteGeneration::GetNotes(
       data, NoteTab::Easy,
-      [this](std::shared_ptr<NoteList> notes, float) {
+      [this](std::shared_ptr<NoteList> notes, float tempo) {
         noteDatas = notes ? std::move(notes) : std::make_shared<NoteList>();
+        bpm = tempo;
       },
       [](const std::string& message) { engine::Log::Error(message); });
   binLoadState = DlState::Success;

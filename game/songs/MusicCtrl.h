@@ -37,6 +37,11 @@ class MusicCtrl : public SingletonMonoBehavior<MusicCtrl> {
   std::shared_ptr<engine::AudioClip> songClip;
   // The current notes, shared (not copied) with TimeCtrl.
   std::shared_ptr<NoteList> noteDatas = std::make_shared<NoteList>();
+  // The song whose notes were loaded last (the run's song; menu music loads no notes) and the
+  // tempo its note file starts with (beats a minute; 0 when unknown). The run's world takes its
+  // theme from the one and pulses on the beats of the other.
+  std::string notesSongName;
+  float bpm = 0.0f;
   DlState songDlState = DlState::Progress;
   DlState binDlState = DlState::Progress;
   DlState songLoadState = DlState::Progress;

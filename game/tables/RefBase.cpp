@@ -32,6 +32,12 @@ const std::string* RefBase::Cell(const std::string& key) const {
   return nullptr;
 }
 
+std::string RefBase::GetOptionalString(const std::string& key) const {
+  if (!lineValue) return {};
+  auto it = lineValue->find(key);
+  return it == lineValue->end() ? std::string() : it->second;
+}
+
 int RefBase::GetInt(const std::string& key) const {
   const std::string* cell = Cell(key);
   int value = 0;

@@ -27,6 +27,8 @@ class RefBase {
   float GetFloat(const std::string& key) const;
   bool GetBool(const std::string& key) const;
   std::string GetString(const std::string& key) const;
+  // The cell of an optional column, or empty when the table has no such column (nothing logged).
+  std::string GetOptionalString(const std::string& key) const;
 
   // The record class's name, as messages show it ("RefSong").
   std::string ClassName() const;

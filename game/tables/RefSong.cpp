@@ -5,4 +5,5 @@ void RefSong::LoadByLine(const CellMap& _value, int _line) {
   Index = GetInt("Index");
   Name = GetString("Name");
   Link = GetString("Link");
+  Theme = GetOptionalString("Theme");
 }

@@ -19,6 +19,7 @@
 #include "engine/render/ParticleSystem.h"
 #include "engine/render/RenderSettings.h"
 #include "engine/render/Screen.h"
+#include "engine/resources/Resources.h"
 #include "tests/support/EngineFixture.h"
 
 using namespace engine;
@@ -60,6 +61,42 @@ TEST(MeshTest, BuiltinTrianglesFaceAlongTheirNormals) {
   auto cube = Mesh::Builtin("Cube");
   EXPECT_EQ(cube->boundsMin, Vec3(-0.5f));
   EXPECT_EQ(cube->boundsMax, Vec3(0.5f));
+}
+
+// A mesh file: positions and triangles, each triangle its own flat face whose normal follows its
+// winding; what is not such a file is refused with the reason, and a built-in name still works.
+TEST_F(RenderData, MeshFilesLoadFlatShadedAndBadOnesSayWhy) {
+  Resource("Meshes/tri.json", R"({"positions": [0,0,0, 0,1,0, 1,0,0, 0,0,1], "triangles": [0,1,2, 0,2,3]})");
+  std::string err;
+  auto m = Resources::LoadMesh("Meshes/tri", &err);
+  ASSERT_TRUE(m) << err;
+  ASSERT_EQ(m->vertices.size(), 6u);
+  EXPECT_EQ(m->vertices[0].normal, Vec3(0, 0, -1));  // cross((0,1,0), (1,0,0))
+  EXPECT_EQ(m->vertices[3].normal, Vec3(0, -1, 0));  // cross((1,0,0), (0,0,1))
+  EXPECT_EQ(m->boundsMax, Vec3(1, 1, 1));
+  EXPECT_EQ(Resources::LoadMesh("Meshes/tri"), m);  // loaded once
+  EXPECT_EQ(Resources::LoadMesh("Cube"), Mesh::Builtin("Cube"));
+  const struct {
+    const char* text;
+    const char* says;
+  } bad[] = {
+      {"[1, 2]", "needs \"positions\""},
+      {R"({"positions": [0,0,0, 1,1], "triangles": [0,0,0]})", "threes"},
+      {R"({"positions": [0,0,0, 0,1,0, 1,0,0], "triangles": [0,1,3]})", "corner 3 is not one of its 3"},
+      {R"({"positions": [0,0,0, 0,1,0, 1,0,0], "triangles": [0,1,-1]})", "corner -1"},
+      {R"({"positions": [0,"a",0], "triangles": [0,0,0]})", "not a number"},
+      {R"({"positions": [0,0,0], "triangles": [0,0.5,0]})", "whole number"},
+  };
+  for (size_t i = 0; i < std::size(bad); ++i) {
+    const std::string path = "Meshes/bad" + std::to_string(i);
+    Resource(path + ".json", bad[i].text);
+    err.clear();
+    EXPECT_EQ(Resources::LoadMesh(path, &err), nullptr) << bad[i].text;
+    EXPECT_NE(err.find(bad[i].says), std::string::npos) << err;
+  }
+  err.clear();
+  EXPECT_EQ(Resources::LoadMesh("Meshes/none", &err), nullptr);
+  EXPECT_EQ(err, "no mesh Meshes/none");
 }
 
 TEST_F(RenderData, TemplateBuildsRenderComponentsAndCopiesShareMeshAndMaterial) {

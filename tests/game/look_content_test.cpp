@@ -1,6 +1,7 @@
 // The committed look of the game: the UI atlas, the materials, and what the run scene shows.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <map>
 #include <set>
 
@@ -98,6 +99,30 @@ TEST_F(LookContent, ObstaclesWearTheColourOfTheirSideToLeanAndChevronMarks) {
   }
 }
 
+// Orange means lean left and blue lean right, and nothing else in the run's world may look like
+// either: every other material (cars, coins, props, road, themes) keeps well away from both.
+TEST_F(LookContent, NothingButTheObstaclesWearTheirTwoColours) {
+  std::string err;
+  auto left = Resources::LoadMaterial("Materials/obs_lean_left", &err);
+  auto right = Resources::LoadMaterial("Materials/obs_lean_right", &err);
+  ASSERT_TRUE(left && right) << err;
+  int checked = 0;
+  for (const auto& e :
+       std::filesystem::directory_iterator(std::string(TILTRUN_SOURCE_DIR) + "/assets/Resources/Materials")) {
+    const std::string name = "Materials/" + e.path().stem().string();
+    // The menu's figure (char_*) dances in the windows, not on the road.
+    if (name == left->name || name == right->name || name.starts_with("Materials/char_")) continue;
+    auto m = Resources::LoadMaterial(name, &err);
+    ASSERT_TRUE(m) << err;
+    for (const auto& lean : {left, right}) {
+      const float d = glm::length(Vec3(m->color) - Vec3(lean->color));
+      EXPECT_GT(d, 0.3f) << name << " looks like " << lean->name;
+    }
+    ++checked;
+  }
+  EXPECT_GT(checked, 50);
+}
+
 class RunLook : public testsupport::RunTest {};
 
 TEST_F(RunLook, RunSceneShowsARoadAVehicleCoinsAndRoadsideCars) {
@@ -118,7 +143,7 @@ TEST_F(RunLook, RunSceneShowsARoadAVehicleCoinsAndRoadsideCars) {
   EXPECT_LT(renderersByMaterial["Materials/road"], 100);
   EXPECT_EQ(roadMeshes.size(), 1u);
   EXPECT_GT(renderersByMaterial["Materials/coin"], 20);
-  EXPECT_GT(renderersByMaterial["Materials/ai_car_blue"] + renderersByMaterial["Materials/ai_car_teal"] +
+  EXPECT_GT(renderersByMaterial["Materials/ai_car_plum"] + renderersByMaterial["Materials/ai_car_teal"] +
                 renderersByMaterial["Materials/ai_car_cream"],
             10);
   // The vehicle: a painted body, glass, lights and four tyres under the tilting body.

@@ -5,11 +5,14 @@
 #include <cmath>
 #include <set>
 
+#include "engine/core/World.h"
 #include "engine/host/OffscreenView.h"
 #include "engine/path/BezierPath.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Light.h"
+#include "engine/render/MeshFilter.h"
 #include "engine/render/RenderSettings.h"
+#include "game/run/Scenery.h"
 #include "tests/game/RunFixture.h"
 
 using namespace engine;
@@ -34,12 +37,24 @@ class RunShot : public testsupport::RunTest {
  protected:
   void TearDown() override {
     view.Close();
+    Scenery::themeOverride.clear();
     RunTest::TearDown();
+  }
+  // The vehicle stood at road distance `d` before the first tap, with the road, its obstacles
+  // and the scenery brought up to there, drawn.
+  Pixels StandAt(float d) {
+    player->distanceTravelled = d;
+    player->SnapToRoad();
+    player->OptimizeRay();
+    player->OptimizeObs();
+    host.RunFrames(2);
+    return view.Capture();
   }
   OffscreenView view;
 };
 
 TEST_F(RunShot, RoadInFogWhereTheCameraLooks) {
+  Scenery::themeOverride = "dusk";
   Start(120, EvenNotes(0.5f, 119.5f, 0.8f));
   std::string err;
   ASSERT_TRUE(view.Open(540, 960, &err)) << err;
@@ -67,9 +82,17 @@ TEST_F(RunShot, RoadInFogWhereTheCameraLooks) {
     }
   EXPECT_GT(colours.size(), 50u);
 
-  // Up top the sky is the fog colour the far road fades into.
-  EXPECT_LE(Dist(Px(img, 270, 950), fog), 6);
-  EXPECT_LE(Dist(Px(img, 20, 930), fog), 6);
+  // The sky is a gradient, not one colour: darker or deeper at the top of the screen than down
+  // at the horizon, which is the fog colour the far road fades into.
+  ASSERT_TRUE(RenderSettings::sky.enabled);
+  EXPECT_LE(Dist(Bytes(RenderSettings::sky.horizon), fog), 3);
+  std::set<int> skyColours;
+  for (int y = 960 - 1; y > 960 - 90; y -= 6) {
+    Rgb c = Px(img, 20, y);
+    skyColours.insert(c.r << 16 | c.g << 8 | c.b);
+  }
+  EXPECT_GT(skyColours.size(), 8u);
+  EXPECT_GT(Dist(Px(img, 20, 955), Px(img, 20, 870)), 20);
 
   // Road surface ahead of the vehicle (between the vehicle and the first lane marks is plain
   // asphalt; probe beside the middle line), at a few distances: dark asphalt, clearly not fog.
@@ -98,10 +121,77 @@ TEST_F(RunShot, RoadInFogWhereTheCameraLooks) {
   }
   EXPECT_GE(lowerRoad, 7);
 
-  // Hundreds of instances (the road in spans of its pieces, lane marks, coins, cars), a few draw
-  // calls.
+  // Hundreds of instances (the road in spans of its pieces, lane marks, coins, cars, the
+  // scenery), a few draw calls.
   EXPECT_GT(view.stats().instances, 100);
   EXPECT_LT(view.stats().drawCalls, 100);
+}
+
+// Props stand beside the road wherever the vehicle is: at the start, in the middle and at the
+// end. The middle of each part of a prop standing 25 to 110 units ahead and big enough on
+// screen is looked for there, in colours the same frame drawn without the scenery does not have.
+TEST_F(RunShot, RoadsideObjectsStandAtTheStartTheMiddleAndTheEnd) {
+  Scenery::themeOverride = "meadow";
+  Start(120, EvenNotes(0.5f, 119.5f, 0.8f));
+  std::string err;
+  ASSERT_TRUE(view.Open(540, 960, &err)) << err;
+  auto* scenery = FindObjectOfType<Scenery>();
+  ASSERT_NE(scenery, nullptr);
+  ASSERT_NE(scenery->theme(), nullptr);
+  const float length = player->pathCreator->length();
+  for (float d : {player->distanceReal, length / 2, length - 30}) {
+    SCOPED_TRACE(d);
+    Pixels shown = StandAt(d);
+    EXPECT_GT(scenery->PropsBetween(d, d + 150), 10);
+    scenery->Show(false);
+    Pixels hidden = StandAt(d);
+    scenery->Show(true);
+    Camera* cam = Camera::main();
+    int seen = 0, onScreen = 0;
+    const float pixelsPerUnit = 480.0f / std::tan(glm::radians(cam->fieldOfView / 2));
+    for (Transform* chunk : scenery->transform()->children())
+      for (Transform* prop : chunk->children())
+        for (Transform* part : prop->children()) {
+          const Mesh* mesh = part->gameObject()->GetComponent<MeshFilter>()->sharedMesh();
+          ASSERT_NE(mesh, nullptr);
+          const Vec3 size = (mesh->boundsMax - mesh->boundsMin) * prop->localScale().x;
+          Vec3 at = Vec3(part->localToWorldMatrix() * Vec4((mesh->boundsMin + mesh->boundsMax) * 0.5f, 1));
+          Vec3 s = cam->WorldToScreenPoint(at);
+          if (s.z < 25 || s.z > 110 || s.x < 2 || s.x > 537 || s.y < 2 || s.y > 957) continue;
+          if (std::min(size.x, size.y) * pixelsPerUnit / s.z < 8) continue;  // thinner than 8 pixels
+          ++onScreen;
+          if (Dist(Px(shown, int(s.x), int(s.y)), Px(hidden, int(s.x), int(s.y))) > 60) ++seen;
+        }
+    EXPECT_GT(onScreen, 8);
+    // Some stand behind others, behind an obstacle or in a colour close to the ground's.
+    EXPECT_GE(seen, onScreen * 2 / 3);
+  }
+  host.RunFrames(1);
+  EXPECT_TRUE(WritePng(view.Capture(), std::string(TILTRUN_BINARY_DIR) + "/run_scenery_end.png", &err)) << err;
+}
+
+// Two songs of different themes do not look alike: the same stretch of road in two themes
+// differs over most of the sky and the roadside.
+TEST_F(RunShot, TwoThemesLookDifferent) {
+  std::string err;
+  ASSERT_TRUE(view.Open(540, 960, &err)) << err;
+  Pixels shots[2];
+  const char* themes[2] = {"dusk", "snow"};
+  for (int i = 0; i < 2; ++i) {
+    Scenery::themeOverride = themes[i];
+    Start(120, EvenNotes(0.5f, 119.5f, 0.8f));
+    host.RunFrames(2);
+    shots[i] = view.Capture();
+    EXPECT_TRUE(WritePng(shots[i], std::string(TILTRUN_BINARY_DIR) + "/run_theme_" + themes[i] + ".png", &err));
+  }
+  int differ = 0, total = 0;
+  for (int y = 0; y < 960; y += 4)
+    for (int x = 0; x < 540; x += 4) {
+      ++total;
+      if (Dist(Px(shots[0], x, y), Px(shots[1], x, y)) > 60) ++differ;
+    }
+  // The road, the car and the obstacles are the same; nearly everything else is not.
+  EXPECT_GT(differ, total / 3);
 }
 
 }  // namespace

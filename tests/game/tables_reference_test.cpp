@@ -6,6 +6,7 @@
 #include <fstream>
 #include <functional>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include "game/tables/RefRoom.h"
 #include "game/tables/RefSong.h"
 #include "game/tables/RefUnits.h"
+#include "game/tables/SongLook.h"
 #include "tests/support/EngineFixture.h"
 
 using engine::LogCapture;
@@ -354,3 +356,50 @@ TEST_F(TablesTest, MissingTablesGiveEmptyCachesAndStartUpGoesOn) {
 }
 
 }  // namespace
+
+// What the player reads of a song: its name with spaces between the words (then translated when
+// the language table knows the title), the name itself staying the key.
+TEST_F(TablesTest, SongTitlesAreSpacedAndTranslated) {
+  const struct {
+    const char* name;
+    const char* title;
+  } cases[] = {
+      {"NeonDrift", "Neon Drift"},
+      {"StarlingFlight", "Starling Flight"},
+      {"my_song-2", "My Song 2"},
+      {"HTTPServer", "HTTP Server"},
+      {"Track12B", "Track 12 B"},
+      {"already spaced", "Already Spaced"},
+      {"a", "A"},
+      {"__", "__"},
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(SpacedTitle(c.name), c.title) << c.name;
+  Load(RefLanguage::cacheMap, "language", "x\nKey\tCN\nNeon Drift\t霓虹漂移\n");
+  EXPECT_EQ(SongTitle("NeonDrift"), "Neon Drift");
+  RefLanguage::SetCurLang(SystemLanguage::ChineseSimplified);
+  EXPECT_EQ(SongTitle("NeonDrift"), "霓虹漂移");
+  EXPECT_EQ(SongTitle("TidalEcho"), "Tidal Echo");  // no translation: the spaced title
+}
+
+// A song's theme comes from the table's optional Theme column when it names a theme, else from
+// the name alone, the same for the same name every time.
+TEST_F(TablesTest, SongThemeFromTheTableOrDerivedFromTheName) {
+  LogCapture log;
+  Load(RefSong::cacheMap, "song", "x\nIndex\tName\tLink\tTheme\n1\tA\tl\tsnow\n2\tB\tl\t\n3\tC\tl\tvolcano\n");
+  EXPECT_EQ(ThemeOfSong("A"), "snow");
+  EXPECT_EQ(ThemeOfSong("B"), DerivedTheme("B"));
+  EXPECT_EQ(ThemeOfSong("C"), DerivedTheme("C"));
+  EXPECT_TRUE(log.Contains("song C: no theme \"volcano\""));
+  EXPECT_EQ(ThemeOfSong("NotInTheTable"), DerivedTheme("NotInTheTable"));
+  // Without the column nothing is logged about it.
+  RefSong::cacheMap.Clear();
+  LogCapture quiet;
+  Load(RefSong::cacheMap, "song", "x\nIndex\tName\tLink\n1\tA\tl\n");
+  EXPECT_EQ((*RefSong::cacheMap.Find(1))->Theme, "");
+  EXPECT_FALSE(quiet.Contains("Theme"));
+  // Names spread over every theme.
+  std::set<std::string> seen;
+  for (int i = 0; i < 200; ++i) seen.insert(DerivedTheme("Song" + std::to_string(i)));
+  EXPECT_EQ(seen.size(), SongThemes().size());
+}

@@ -1,8 +1,11 @@
 #!/usr/bin/env python3
 """Writes the run scene, its object templates (road, vehicle, triggers, coins, roadside cars,
-obstacles, effects) and their materials under assets/Resources. Run from anywhere; the output is
-committed."""
-import json, os
+obstacles, effects), their materials and meshes, and the themes with their scenery (scenery.py)
+under assets/Resources. Run from anywhere; the output is committed."""
+import json, os, sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import scenery  # noqa: E402
 
 # TILTRUN_RUNCONTENT_OUT writes elsewhere (the test that the committed content is the script's).
 ROOT = os.environ.get("TILTRUN_RUNCONTENT_OUT") or os.path.join(
@@ -15,6 +18,13 @@ def write(rel, obj):
         json.dump(obj, f, indent=1)
         f.write("\n")
 
+
+def write_bytes(rel, data):
+    path = os.path.join(ROOT, rel)
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "wb") as f:
+        f.write(data)
+
 # The look: materials by name (Materials/<name>.json), shared by every object that shows them,
 # so the renderer draws each mesh and material pair in one instanced batch.
 MATERIALS = {
@@ -26,8 +36,10 @@ MATERIALS = {
     "tyre": {"color": [0.08, 0.08, 0.10]},
     "tail_light": {"color": [1.0, 0.1, 0.1], "emission": [0.9, 0.05, 0.05], "unlit": True},
     "head_light": {"color": [1.0, 0.95, 0.75], "unlit": True},
-    "coin": {"color": [1.0, 0.78, 0.18], "emission": [0.35, 0.22, 0.0]},
-    "ai_car_blue": {"color": [0.25, 0.50, 0.95]},
+    # Lemon gold: bright and warm, but no orange (orange means lean left).
+    "coin": {"color": [1.0, 0.92, 0.30], "emission": [0.30, 0.26, 0.02]},
+    # Roadside cars in colours of their own, none near the obstacles' orange or blue.
+    "ai_car_plum": {"color": [0.58, 0.30, 0.62]},
     "ai_car_teal": {"color": [0.15, 0.75, 0.70]},
     "ai_car_cream": {"color": [0.92, 0.86, 0.70]},
     # Obstacles wear the colour of the side to lean, a pair colour-blind players tell apart
@@ -39,7 +51,9 @@ MATERIALS = {
     "obs_steel": {"color": [0.55, 0.58, 0.66]},
     "obs_blade": {"color": [0.85, 0.88, 0.95], "emission": [0.15, 0.15, 0.2]},
     "spark": {"color": [1.0, 0.9, 0.5], "unlit": True},
+    "road_edge": {"color": [0.95, 0.9, 0.85]},
 }
+MATERIALS.update(scenery.theme_materials())
 for mat, values in MATERIALS.items():
     write(f"Materials/{mat}.json", values)
 
@@ -232,6 +246,14 @@ def boundary(tag, d):
 ROAD_WIDTH = 7.6
 write("Prefab/Road/piece.json", {"name": "piece", "scale": [ROAD_WIDTH, 1, 0.56], "components": mesh("Road", "road")})
 write("Prefab/Road/lane_mark.json", {"name": "mark", "scale": [0.2, 0.04, 2.4], "components": mesh("Cube", "lane_mark")})
+# Strips along both edges of the road, in the theme's colour, glowing on the beat.
+write("Prefab/Road/edges.json", {"name": "edges", "components": mesh("Meshes/road_edges", "road_edge")})
+
+# The scenery: meshes, props and themes (scenery.py).
+scenery.write_meshes(write)
+scenery.write_themes(write, lambda name, mesh_name, mat: {"name": name, "components": [
+    {"type": "MeshFilter", "mesh": mesh_name}, {"type": "MeshRenderer", "material": mat}]})
+write_bytes("Textures/ground_detail.png", scenery.ground_detail())
 
 # The run-up strip: a 300 s song starts 3870 units before the road's first point; longer songs
 # lengthen the run-up and the strip follows the vehicle along it (RunUpLook).
@@ -285,6 +307,14 @@ objects = [
          "stripLength": LEAD_IN}]},
     {"name": "LaneMarks", "components": [
         {"type": "RoadPiecePlacer", "path": "Road", "holder": "LaneMarks", "piece": "Prefab/Road/lane_mark", "spacing": 6}]},
+    {"name": "RoadEdges", "components": [
+        {"type": "RoadPiecePlacer", "path": "Road", "holder": "RoadEdges", "piece": "Prefab/Road/edges", "spacing": 6}]},
+    # The song's theme: sky, light, ground, props along the whole road (made near the vehicle,
+    # chunk by chunk) and the lights that pulse with the music.
+    {"name": "Scenery", "components": [
+        {"type": "Scenery", "path": "Road", "player": "Player", "ground": "Ground", "light": "Directional Light",
+         "edges": "RoadEdges", "camSpot": "CamSpot"},
+        {"type": "MusicPulse"}]},
     {"name": "Obstacles"},
     {"name": "ResourceManager", "components": [{"type": "ResourceManager", "_obstacles": OBSTACLES}]},
     {"name": "GameManager", "components": [{"type": "GameManager", "_player": "Player"}]},
@@ -326,7 +356,7 @@ while coin_d < 3650:
 d = 90.0
 i = 0
 while d < 3650:
-    paint = ["ai_car_blue", "ai_car_teal", "ai_car_cream"][i % 3]
+    paint = ["ai_car_plum", "ai_car_teal", "ai_car_cream"][i % 3]
     objects.append(anchor(f"AI{i}", d, [2.2, 0, 0], tag="AI", components=[
         {"type": "BoxCollider", "center": [0, 0.5, 0], "size": [1.2, 1.0, 2.5]},
         {"type": "Rigidbody", "isKinematic": True, "useGravity": False}],
