@@ -74,8 +74,8 @@ class PathFollower : public engine::Behaviour {
   void InitObs();
   int RandomObsOld();
   int RandomObsNew();
-  void OptimizeObs();
-  void OptimizeRay();
+  void OptimizeObs();  // switches on only the obstacles near the vehicle
+  void OptimizeRay();  // switches on only the road pieces near the vehicle
   void RemoveObs();
   void Control();
   void CarFall();
