@@ -26,6 +26,7 @@ from concurrent.futures import ThreadPoolExecutor
 from pathlib import Path
 
 ROOT = Path(__file__).resolve().parent.parent
+SHARDS = 3  # test processes per fault
 
 # One row per kind of fault: a name, the pattern of a site and what the site becomes.
 # Patterns run on one source line at a time, outside comments, strings, includes and asserts.
@@ -49,7 +50,7 @@ OPERATORS = [
              r"[A-Za-z_][\w:]*(?:(?:\.|->)[A-Za-z_]\w*)*(?:<[\w:, ]*>)?\(.*\);\s*$", "DROP"),
 ]
 
-SKIP_LINE = re.compile(r'^\s*(#|//|\*|/\*|static_assert|TILTRUN_REGISTER|case\b)|\bLog(::|Info|Warning|Error)\b'
+SKIP_LINE = re.compile(r'^\s*(#|//|\*|/\*|static_assert|TILTRUN_COMPONENT|TILTRUN_REGISTER|case\b)|\bLog(::|Info|Warning|Error)\b'
                        r'|\bv\("\w+", \w+\);')
 
 
@@ -115,26 +116,46 @@ def sources(paths):
             yield p
 
 
+INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
+_includes = {}
+
+
+def includes_of(path):
+    """Every project file `path` includes, directly or through the files it includes."""
+    if path in _includes:
+        return _includes[path]
+    _includes[path] = set()  # an include cycle ends here
+    found = set()
+    try:
+        text = (ROOT / path).read_text(errors="replace")
+    except OSError:
+        text = ""
+    for name in INCLUDE.findall(text):
+        if (ROOT / name).is_file():
+            found.add(name)
+            found |= includes_of(name)
+    _includes[path] = found
+    return found
+
+
 def covering_tests(rel):
-    """The test binaries and gtest suites that cover a source file: tests that include its header
-    and the tests named for its folder (tests/game/ui_*.cpp for game/ui, tests/engine/audio_* for
-    engine/audio)."""
+    """The test binaries and gtest suites that cover a source file: every test that includes its
+    header, directly or through other headers (for a header, the header itself)."""
     header = str(Path(rel).with_suffix(".h"))
-    parts = Path(rel).parts
-    layer, folder = parts[0], parts[1] if len(parts) > 2 else ""
-    prefix = {"game": "game", "engine": "engine", "sdk": "game", "app": "game"}.get(layer, "game")
-    chosen = []
-    for test in sorted((ROOT / "tests").glob("*/*_test.cpp")):
-        text = test.read_text()
-        named_for_it = test.parent.name == prefix and test.name.startswith(folder + "_") and folder
-        if f'#include "{header}"' in text or named_for_it:
-            chosen.append(test)
+    if not (ROOT / header).is_file():
+        return {}
     binaries = {}
-    for test in chosen:
+    # Components that scenes and templates make by name reach the tests without an include:
+    # with no test including the header, every test of the layer's binary runs.
+    fallback = {"engine": "engine_tests"}.get(Path(rel).parts[0], "game_tests")
+    for test in sorted((ROOT / "tests").glob("*/*_test.cpp")):
+        name = str(test.relative_to(ROOT))
+        if header not in includes_of(name):
+            continue
         binary = {"engine": "engine_tests", "game": "game_tests", "tools": "tools_tests"}[test.parent.name]
         suites = set(re.findall(r"^TEST(?:_F|_P)?\((\w+),", test.read_text(), re.M))
         binaries.setdefault(binary, set()).update(suites)
-    return binaries
+    return binaries or {fallback: {"*"}}
 
 
 def run(cmd, cwd, timeout):
@@ -160,7 +181,7 @@ def prepare_tree(work, index):
     build = tree / "build"
     subprocess.run(["cmake", "-S", str(tree), "-B", str(build), "-G", "Ninja", "-DCMAKE_BUILD_TYPE=Release"],
                    check=True, stdout=subprocess.DEVNULL)
-    code, out = run(["ninja", "-C", str(build), "engine_tests", "game_tests"], tree, 3600)
+    code, out = run(["ninja", "-C", str(build), "engine_tests", "game_tests", "tools_tests"], tree, 3600)
     if code != 0:
         sys.exit(f"mutants: the unchanged copy does not build:\n{out[-3000:]}")
     return tree
@@ -178,13 +199,28 @@ def try_mutant(tree, mutant, test_timeout):
         if code != 0:
             return "stillborn", "does not build"
         for binary, suites in binaries.items():
-            filt = ":".join(f"{s}.*:*/{s}.*" for s in sorted(suites))
-            code, out = run([f"build/{binary}", f"--gtest_filter={filt}", "--gtest_brief=1"], tree, test_timeout)
-            if code is None:
-                return "killed", "timeout"
-            if code != 0:
-                failed = re.findall(r"^\[  FAILED  \] (\S+)", out, re.M)
-                return "killed", failed[0] if failed else f"exit {code}"
+            filt = "*" if "*" in suites else ":".join(f"{s}.*:*/{s}.*" for s in sorted(suites))
+            # The tests of one binary in shards side by side: a fault is killed when any shard fails.
+            shards = SHARDS if len(suites) > 3 or "*" in suites else 1
+            procs = []
+            for index in range(shards):
+                env = dict(os.environ, GTEST_TOTAL_SHARDS=str(shards), GTEST_SHARD_INDEX=str(index))
+                procs.append(subprocess.Popen([f"build/{binary}", f"--gtest_filter={filt}", "--gtest_brief=1"],
+                                              cwd=tree, env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT))
+            verdict = None
+            for proc in procs:
+                try:
+                    out = proc.communicate(timeout=test_timeout)[0].decode(errors="replace")
+                except subprocess.TimeoutExpired:
+                    proc.kill()
+                    proc.communicate()
+                    verdict = verdict or ("killed", "timeout")
+                    continue
+                if proc.returncode != 0 and not verdict:
+                    failed = re.findall(r"^\[  FAILED  \] (\S+)", out, re.M)
+                    verdict = ("killed", failed[0] if failed else f"exit {proc.returncode}")
+            if verdict:
+                return verdict
         return "survived", ""
     finally:
         text[number - 1] = original
@@ -200,9 +236,12 @@ def main():
     parser.add_argument("--ops", default=",".join(sorted({o[0] for o in OPERATORS})))
     parser.add_argument("--only", help="plant only where the original line matches this pattern")
     parser.add_argument("--timeout", type=int, default=300, help="seconds for one test binary's run")
+    parser.add_argument("--shards", type=int, default=3, help="test processes side by side for one fault")
     parser.add_argument("--list", action="store_true")
     args = parser.parse_args()
     ops = set(args.ops.split(","))
+    global SHARDS
+    SHARDS = max(1, args.shards)
 
     per_file = []
     for path in sources(args.paths):

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Extra checks run by ./test.sh after the build: short runs of the note-file fuzzer and of the
-# JSON readers' fuzzer, side by side. Usage: scripts/test-extra.sh BUILD_DIR [SECONDS]
+# JSON readers' fuzzer, side by side, then the note library built for the web and read against the
+# native build. Usage: scripts/test-extra.sh BUILD_DIR [SECONDS]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD_DIR=${1:-build}
@@ -20,4 +21,6 @@ for job in "notes:$notes" "json:$json"; do
   fi
   grep -E '^stat::number_of_executed_units' "$BUILD_DIR/fuzz-$name.log" | sed "s/^/$name: /" || true
 done
+echo "test-extra: note library for the web"
+scripts/web-notes.sh "$BUILD_DIR" || failed=1
 exit $failed

@@ -210,4 +210,63 @@ bool FindMpegStream(ByteSource& source, MpegStreamStart* out, std::string* why) 
   return fail("no MPEG audio frames");
 }
 
+namespace {
+
+// Where the audio of a stream ends: before a closing ID3v1 tag and an APEv2 tag, if any.
+int64_t AudioEnd(ByteSource& source, int64_t start) {
+  int64_t end = source.size();
+  unsigned char tag[32];
+  if (end - start >= 128 && source.ReadAt(end - 128, tag, 3) == 3 && std::memcmp(tag, "TAG", 3) == 0) end -= 128;
+  if (end - start >= 32 && source.ReadAt(end - 32, tag, 32) == 32 && std::memcmp(tag, "APETAGEX", 8) == 0) {
+    const int64_t body = int64_t(tag[12]) | int64_t(tag[13]) << 8 | int64_t(tag[14]) << 16 | int64_t(tag[15]) << 24;
+    const bool header = (tag[23] & 0x80) != 0;
+    const int64_t whole = body + (header ? 32 : 0);
+    if (whole >= 32 && end - start >= whole) end -= whole;
+  }
+  return end;
+}
+
+}  // namespace
+
+bool CheckWholeMpegStream(ByteSource& source, const MpegStreamStart& start, std::string* why) {
+  auto fail = [why](const std::string& reason) {
+    if (why) *why = reason;
+    return false;
+  };
+  const MpegFrameHeader& first = start.header;
+  const int64_t end = AudioEnd(source, start.firstFrame);
+  const int freeBase = first.freeFormat ? first.frameBytes - first.padding : 0;
+  // Headers are read through a window of the file, not four bytes at a time.
+  std::vector<unsigned char> window(256 * 1024);
+  int64_t windowAt = 0, windowLen = 0;
+  int64_t at = start.firstFrame, frames = 0;
+  while (at < end) {
+    if (at + 4 > windowAt + windowLen) {
+      windowAt = at;
+      windowLen = source.ReadAt(at, window.data(), window.size());
+      if (windowLen < 0) return fail("read error at byte " + std::to_string(at));
+    }
+    MpegFrameHeader h;
+    if (at + 4 > end || !ParseMpegFrameHeader(window.data() + (at - windowAt), &h) || !SameStream(first, h)) {
+      const int64_t audio = at - start.firstFrame;
+      return fail(std::to_string(end - at) + " bytes that are not MPEG audio after " + std::to_string(audio) +
+                  " bytes of audio (frame " + std::to_string(frames) + ")");
+    }
+    at += h.freeFormat ? freeBase + h.padding : h.frameBytes;
+    ++frames;
+  }
+  const int64_t audioBytes = at - start.firstFrame;
+  if (at > end) return fail("cut short: its last frame lacks " + std::to_string(at - end) + " of its bytes");
+  if (start.infoBytes > 0 && audioBytes != start.infoBytes)
+    return fail(std::string(audioBytes < start.infoBytes ? "cut short: " : "longer than it says: ") +
+                std::to_string(audioBytes) + " bytes of audio where its Info frame announces " +
+                std::to_string(start.infoBytes));
+  // The Info frame counts the frames after itself.
+  if (start.hasInfoFrame && start.infoFrames > 0 && frames - 1 != start.infoFrames)
+    return fail(std::string(frames - 1 < start.infoFrames ? "cut short: " : "longer than it says: ") +
+                std::to_string(frames - 1) + " frames where its Info frame announces " +
+                std::to_string(start.infoFrames));
+  return true;
+}
+
 }  // namespace engine

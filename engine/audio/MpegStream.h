@@ -43,4 +43,11 @@ struct MpegStreamStart {
 // reason ("empty file", "a RIFF/WAVE file, not MPEG audio", ...).
 bool FindMpegStream(ByteSource& source, MpegStreamStart* out, std::string* why);
 
+// Checks the whole stream that FindMpegStream found the start of, frame header by frame header:
+// the frames must follow each other up to the end of the file (or a closing ID3v1 or APE tag),
+// and with an Info frame they must be the frames and bytes it announces. Refuses (false, `why`) a
+// stream cut short, one with anything else after its audio or inside it, and one longer or
+// shorter than its Info frame says. Reads only the headers: a few milliseconds an hour of audio.
+bool CheckWholeMpegStream(ByteSource& source, const MpegStreamStart& start, std::string* why);
+
 }  // namespace engine

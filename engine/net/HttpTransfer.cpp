@@ -100,6 +100,7 @@ void HttpTransfer::Start(void* multi) {
     return;
   }
   lastActivity_ = std::chrono::steady_clock::now();
+  pace_.Start(lastActivity_);
   CURLMcode code = curl_multi_add_handle(static_cast<CURLM*>(multi), static_cast<CURL*>(easy_));
   if (code != CURLM_OK) {
     Fail(WebResult::ConnectionError, std::string("Cannot start the transfer: ") + curl_multi_strerror(code));
@@ -139,10 +140,14 @@ std::size_t HttpTransfer::OnBody(const char* data, std::size_t size) {
 }
 
 bool HttpTransfer::OnProgress() {
-  if (limits_.stallTimeoutMs <= 0) return true;
-  auto idle = std::chrono::steady_clock::now() - lastActivity_;
-  if (idle > std::chrono::milliseconds(limits_.stallTimeoutMs)) {
+  const auto now = std::chrono::steady_clock::now();
+  if (limits_.stallTimeoutMs > 0 && now - lastActivity_ > std::chrono::milliseconds(limits_.stallTimeoutMs)) {
     abort_ = Abort::Stalled;
+    return false;
+  }
+  paceError_ = pace_.Judge(now, received_, expected_, limits_);
+  if (!paceError_.empty()) {
+    abort_ = Abort::TooSlow;
     return false;
   }
   return true;
@@ -165,6 +170,9 @@ void HttpTransfer::OnDone(int curlCode) {
     case Abort::Stalled:
       Fail(WebResult::ConnectionError,
            "No data received for " + Seconds(limits_.stallTimeoutMs) + " s (stalled transfer)");
+      return;
+    case Abort::TooSlow:
+      Fail(WebResult::ConnectionError, paceError_);
       return;
     case Abort::TooLarge:
       Fail(WebResult::ConnectionError,

@@ -13,6 +13,20 @@
 
 namespace engine {
 
+// The pace a transfer must keep (WebLimits): a slowest average rate over each window and a deadline
+// for the whole body. Both kinds of transfer judge it on each progress call.
+class TransferPace {
+ public:
+  using Clock = std::chrono::steady_clock;
+  void Start(Clock::time_point now);
+  // Empty while the transfer keeps its pace; otherwise why it does not.
+  std::string Judge(Clock::time_point now, std::uint64_t received, std::int64_t expected, const WebLimits& limits);
+
+ private:
+  Clock::time_point started_{}, windowStart_{};
+  std::uint64_t windowBytes_ = 0;
+};
+
 class HttpTransfer {
  public:
   // Receives body bytes in order. Returns false (with a message) when it cannot keep them.
@@ -52,7 +66,7 @@ class HttpTransfer {
   void OnEnd(const std::string& error);
 
  private:
-  enum class Abort { None, Stalled, TooLarge, WriteFailed };
+  enum class Abort { None, Stalled, TooSlow, TooLarge, WriteFailed };
   void Detach();
   void Fail(WebResult result, std::string error);
 
@@ -64,6 +78,8 @@ class HttpTransfer {
   char errorBuffer_[256] = {};
 
   std::chrono::steady_clock::time_point lastActivity_;
+  TransferPace pace_;
+  std::string paceError_;
   std::uint64_t received_ = 0;
   std::int64_t expected_ = -1;
   Abort abort_ = Abort::None;

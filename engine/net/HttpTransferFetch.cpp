@@ -124,6 +124,7 @@ void HttpTransfer::Start(void*) {
   easy_ = reinterpret_cast<void*>(static_cast<std::intptr_t>(id));
   multi_ = this;  // on the browser's list
   lastActivity_ = std::chrono::steady_clock::now();
+  pace_.Start(lastActivity_);
   Live()[id] = this;
   tiltrun_fetch_start(id, url_.c_str());
 }
@@ -165,11 +166,15 @@ std::size_t HttpTransfer::OnBody(const char* data, std::size_t size) {
 }
 
 bool HttpTransfer::OnProgress() {
-  if (limits_.stallTimeoutMs <= 0) return true;
+  const auto now = std::chrono::steady_clock::now();
   // The browser does not tell connecting from waiting: the stall limit, from the start, covers both.
-  auto idle = std::chrono::steady_clock::now() - lastActivity_;
-  if (idle > std::chrono::milliseconds(limits_.stallTimeoutMs)) {
+  if (limits_.stallTimeoutMs > 0 && now - lastActivity_ > std::chrono::milliseconds(limits_.stallTimeoutMs)) {
     abort_ = Abort::Stalled;
+    return false;
+  }
+  paceError_ = pace_.Judge(now, received_, expected_, limits_);
+  if (!paceError_.empty()) {
+    abort_ = Abort::TooSlow;
     return false;
   }
   return true;
@@ -199,6 +204,9 @@ void HttpTransfer::OnDone(int) {
     case Abort::Stalled:
       Fail(WebResult::ConnectionError,
            "No data received for " + Seconds(limits_.stallTimeoutMs) + " s (stalled transfer)");
+      return;
+    case Abort::TooSlow:
+      Fail(WebResult::ConnectionError, paceError_);
       return;
     case Abort::TooLarge:
       Fail(WebResult::ConnectionError,

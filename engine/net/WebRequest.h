@@ -20,12 +20,15 @@
 // Engine limits (WebLimits; process defaults set with SetDefaultLimits, or per request):
 //   connect time-out          10 s   to open the connection (DNS, TCP, TLS).
 //   stalled-transfer time-out 30 s   no body byte received for this long, measured from the start
-//                                    of the request and after every received byte. A slow transfer
-//                                    that keeps moving never times out; a silent server does.
+//                                    of the request and after every received byte; a silent server.
+//   slowest pace              4 KiB/s  on average over each 30 s of the transfer: a server that
+//                                    trickles a byte now and then to keep the stall limit at bay.
+//   deadline                  60 s + the declared length at the slowest pace (without one, what
+//                                    arrived so far at it): the whole body, however it arrives.
 //   body size limit           512 MiB  for http and local files; a declared Content-Length over the
 //                                    limit fails before the body, an undeclared one once the limit
 //                                    is crossed.
-// All three end the request with ConnectionError and a message naming the limit.
+// All of them end the request with ConnectionError and a message naming the limit.
 //
 // Download(url, destPath) streams the body into a temporary file in destPath's folder
 // ("." + file name + ".XXXXXX.part"), flushes it to disk and renames it over destPath only when the
@@ -85,8 +88,11 @@ enum class WebResult {
 const char* WebResultName(WebResult result);
 
 struct WebLimits {
-  int connectTimeoutMs = 10'000;  // 0: libcurl's own (300 s)
-  int stallTimeoutMs = 30'000;    // 0 or less: no stall limit
+  int connectTimeoutMs = 10'000;           // 0: libcurl's own (300 s)
+  int stallTimeoutMs = 30'000;             // 0 or less: no stall limit
+  std::uint64_t minBytesPerSecond = 4096;  // 0: no slowest pace
+  int rateWindowMs = 30'000;               // the pace is judged over each window this long
+  int deadlineMs = 60'000;                 // 0 or less: no deadline
   std::uint64_t maxBodyBytes = std::uint64_t{512} << 20;
 };
 

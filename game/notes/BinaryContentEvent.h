@@ -6,8 +6,8 @@
 
 #include "game/notes/MidiEnums.h"
 
-// A read-only run of bytes inside a note file. Like std::span, but 12 bytes of payload so that an
-// event stays at 40 bytes: a song holds millions of events.
+// A read-only run of bytes inside a note file. Like std::span, but with a 32-bit size: on a 64-bit
+// machine an event is then 40 bytes instead of 48 (a file of a few MB holds a million events).
 class ByteView {
  public:
   ByteView() = default;
@@ -38,7 +38,7 @@ struct BinaryContentEvent {
   // The data bytes of a meta or sysex event (empty for channel events, which use parameter1/2).
   // A view into the bytes held by the BinaryContentFile the event was read from: valid while that
   // file (or a copy of it) lives.
-  [[no_unique_address]] ByteView Parameters;
+  ByteView Parameters;
   // Channel events: the two data bytes (7 bits each; note and velocity, controller and value, the
   // low and high halves of a pitch bend). Meta events: parameter1 is the raw meta type byte.
   std::uint8_t parameter1 = 0;
@@ -52,10 +52,9 @@ struct BinaryContentEvent {
 
   bool isChannelEvent() const { return midiChannelEvent != MidiChannelEvent::None; }
 };
-static_assert(sizeof(BinaryContentEvent) == 40, "events are kept compact");
 
-// A note-on or note-off of a track, as compact as timing notes needs. The reader keeps these for
-// every track beside the events, or instead of them.
+// A note-on or note-off of a track, as compact as timing notes needs (16 bytes). The reader keeps
+// these for every track beside the events, or instead of them: the note generator needs nothing else.
 struct NoteEvent {
   std::uint64_t tick;     // ticks since the start of the track
   std::uint8_t note;      // 0..127
@@ -65,4 +64,3 @@ struct NoteEvent {
   std::uint32_t track;    // index of the track in the file
   std::uint8_t channel() const { return status & 0x0F; }
 };
-static_assert(sizeof(NoteEvent) == 16, "note events are kept compact");

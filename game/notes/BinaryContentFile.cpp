@@ -2,14 +2,13 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cstddef>
 #include <cstring>
 #include <limits>
-#include <optional>
 #include <string_view>
 #include <utility>
 
+#include "game/notes/MergeRuns.h"
 #include "game/notes/TempoMap.h"
 
 namespace {
@@ -76,95 +75,25 @@ constexpr std::array<std::uint8_t, 16> kSystemDataBytes = {0, 1, 2, 1, 0, 0, 0, 
 
 constexpr std::uint8_t kDrumChannel = 9;
 
-// A channel event and a note event written as whole words rather than field by field. The words
-// follow the structs' layout, which the asserts pin down; elsewhere the fields are set one by one.
-// The layout is a 64-bit one (the parameter view holds a pointer); a 32-bit build (the web) sets
-// the fields one by one.
-constexpr bool kWordWrites = std::endian::native == std::endian::little && sizeof(void*) == 8;
-static_assert(!kWordWrites ||
-              (offsetof(BinaryContentEvent, sampleTime) == 0 && offsetof(BinaryContentEvent, deltaTime) == 4 &&
-               offsetof(BinaryContentEvent, deltaTimeFromStart) == 8 &&
-               offsetof(BinaryContentEvent, midiMetaEvent) == 16 &&
-               offsetof(BinaryContentEvent, midiChannelEvent) == 20 && offsetof(BinaryContentEvent, Parameters) == 24 &&
-               offsetof(BinaryContentEvent, parameter1) == 36 && offsetof(BinaryContentEvent, parameter2) == 37 &&
-               offsetof(BinaryContentEvent, channel) == 38 && offsetof(BinaryContentEvent, status) == 39));
-static_assert(static_cast<int>(MidiMetaEvent::None) == 0);
-static_assert(offsetof(NoteEvent, tick) == 0 && offsetof(NoteEvent, note) == 8 && offsetof(NoteEvent, velocity) == 9 &&
-              offsetof(NoteEvent, status) == 10 && offsetof(NoteEvent, on) == 11 && offsetof(NoteEvent, track) == 12);
-
-inline void PutChannelEvent(BinaryContentEvent* e, std::uint32_t sampleTime, std::uint32_t delta, std::uint64_t tick,
-                            MidiChannelEvent kind, std::uint8_t d1, std::uint8_t d2, std::uint8_t status) {
-  if constexpr (kWordWrites) {
-    // No meta kind, no parameter bytes (a null view of 0 bytes). Each word stored on its own: built
-    // in a block first, the compiler went through the stack.
-    auto* const to = reinterpret_cast<unsigned char*>(e);
-    const std::uint64_t words[5] = {
-        sampleTime | std::uint64_t{delta} << 32,
-        tick,
-        std::uint64_t{static_cast<std::uint32_t>(kind)} << 32,
-        0,
-        std::uint64_t{d1} << 32 | std::uint64_t{d2} << 40 | std::uint64_t{status & 0x0Fu} << 48 |
-            std::uint64_t{status} << 56,
-    };
-    for (int i = 0; i < 5; ++i) std::memcpy(to + 8 * i, &words[i], 8);
-  } else {
-    *e = {sampleTime, delta, tick, MidiMetaEvent::None, kind, {}, d1, d2, static_cast<std::uint8_t>(status & 0x0F),
-          status};
-  }
-}
-static_assert(sizeof(BinaryContentEvent) == 5 * sizeof(std::uint64_t));
-
-// The two data bytes at p, the first in the low byte.
-inline std::uint32_t LoadDataBytes(const std::uint8_t* p) {
-  if constexpr (kWordWrites) {
-    std::uint16_t v;
-    std::memcpy(&v, p, 2);
-    return v;
-  } else {
-    return p[0] | std::uint32_t{p[1]} << 8;
-  }
-}
-
-// A note event as its two words: the tick, and the rest (`trackWord` is the track index << 32).
-inline std::uint64_t NoteWord(std::uint8_t note, std::uint8_t velocity, std::uint8_t status, bool on,
-                              std::uint64_t trackWord) {
-  return note | std::uint64_t{velocity} << 8 | std::uint64_t{status} << 16 | std::uint64_t{on} << 24 | trackWord;
-}
-inline void PutNoteEvent(NoteEvent* n, std::uint64_t tick, std::uint64_t rest) {
-  if constexpr (kWordWrites) {
-    auto* const to = reinterpret_cast<unsigned char*>(n);
-    std::memcpy(to, &tick, 8);
-    std::memcpy(to + 8, &rest, 8);
-  } else {
-    *n = {tick,
-          static_cast<std::uint8_t>(rest),
-          static_cast<std::uint8_t>(rest >> 8),
-          static_cast<std::uint8_t>(rest >> 16),
-          ((rest >> 24) & 1) != 0,
-          static_cast<std::uint32_t>(rest >> 32)};
-  }
-}
-
 }  // namespace
 
 // Walks the bytes once. Positions in messages are byte offsets from the start of the file as
 // given (a RIFF wrapper included), so they match what a hex viewer shows.
 class MidiFileReader {
  public:
-  MidiFileReader(BinaryContentFile& file, const std::uint8_t* data, std::size_t size, bool keepEvents)
-      : file_(file), data_(data), size_(size), keep_(keepEvents) {}
+  MidiFileReader(BinaryContentFile& file, bool keepEvents)
+      : file_(file), data_(file.data_), size_(file.size_), keep_(keepEvents) {}
 
   // The events of one track of a file read before, read again from its bytes: the same events, the
-  // same sample times (through the file's whole tempo map, which is what the first read ends up
-  // with), and nothing else of the file touched.
+  // same sample times, and nothing else of the file touched.
   static EventList ReadAgain(const BinaryContentFile& file, std::size_t track) {
     // The reader only writes to the file it reads; reading again, it writes nothing (again_).
-    MidiFileReader reader(const_cast<BinaryContentFile&>(file), file.data_, file.size_, true);
+    MidiFileReader reader(const_cast<BinaryContentFile&>(file), true);
     reader.again_ = true;
-    reader.live_ = TempoMap::ForTrack(file, track);
     BinaryContentTrack scratch;
     const BinaryContentFile::TrackBytes& where = file.trackBytes_[track];
-    reader.ReadTrack<true>(scratch, where.begin, where.end, track + 1);
+    reader.ReadTrack(scratch, where.begin, where.end, track + 1);
+    FillSampleTimes(scratch.midiEvents, TempoMap::ForTrack(file, track));
     return std::move(scratch.midiEvents);
   }
 
@@ -270,12 +199,9 @@ class MidiFileReader {
     const std::size_t wanted = announced > 0 ? announced : std::numeric_limits<std::size_t>::max();
     // Never trust the header for an allocation: a track takes at least 8 bytes of input.
     file_.Tracks.reserve(std::min(announced, (end - std::min(end, chunksBegin_)) / 8 + 1));
-    // A note event takes at least three bytes (a delta and two data bytes); one slot to spare for
-    // the reader's unconditional store. Left unwritten beyond what the tracks fill.
-    file_.notes_.resize((end - std::min(end, chunksBegin_)) / 3 + 1);
-    notes_ = file_.notes_.data();
-    file_.ons_.resize((end - std::min(end, chunksBegin_)) / 3 + 1);
-    ons_ = file_.ons_.data();
+    // A note event takes at least three bytes (a delta and two data bytes).
+    file_.notes_.reserve((end - std::min(end, chunksBegin_)) / 3 + 1);
+    file_.ons_.reserve((end - std::min(end, chunksBegin_)) / 3 + 1);
     std::size_t pos = chunksBegin_;
     while (file_.Tracks.size() < wanted && pos < end) {
       if (pos + 8 > end) break;  // a few trailing bytes
@@ -305,19 +231,14 @@ class MidiFileReader {
         Warn("track " + std::to_string(index) + " " + At(pos) + " states " + std::to_string(len) +
              " bytes, the file holds " + std::to_string(end - body));
       }
-      const std::size_t notesBegin = noteCount_;
-      const std::size_t onsBegin = onCount_;
+      const std::size_t notesBegin = file_.notes_.size();
+      const std::size_t onsBegin = file_.ons_.size();
       BinaryContentTrack& track = file_.Tracks.emplace_back();
-      if (keep_) {
-        ReadTrack<true>(track, body, trackEnd, index);
-      } else {
-        ReadTrack<false>(track, body, trackEnd, index);
-      }
-      file_.trackBytes_.push_back({body, trackEnd, notesBegin, noteCount_, onsBegin, onCount_});
+      ReadTrack(track, body, trackEnd, index);
+      CountNotes(track, {file_.ons_.data() + onsBegin, file_.ons_.size() - onsBegin});
+      file_.trackBytes_.push_back({body, trackEnd, notesBegin, file_.notes_.size(), onsBegin, file_.ons_.size()});
       pos = trackEnd;
     }
-    file_.notes_.resize(noteCount_);
-    file_.ons_.resize(onCount_);
     if (file_.Tracks.empty()) {
       Fail("the file holds no track chunk (its header announces " + std::to_string(announced) + ")");
       return;
@@ -349,53 +270,18 @@ class MidiFileReader {
     return true;
   }
 
-  // kKeep: store the events (else only what is learnt about the track on the way).
-  template <bool kKeep>
+  // Reads the events of one track: kept in track.midiEvents when keep_ (their sample times are set
+  // once every tempo change is known), and unless reading again, the note events, names, texts,
+  // programs, tempo and time-signature changes and warnings on the way.
   void ReadTrack(BinaryContentTrack& track, std::size_t begin, std::size_t end, std::size_t index) {
     const std::uint32_t trackIndex = static_cast<std::uint32_t>(index - 1);
-    // Sample times are worked out while reading, through the tempo changes met so far; tracks that
-    // missed a change met later are timed again at the end (usually only the conductor track).
-    // Reading again, the map is the whole one from the start.
-    const bool perTrack = file_.MidiHeader.MidiFormat == MidiFormat::MultiSong;
-    if (!again_ && (!live_ || perTrack)) {
-      live_ = TempoMap::Start(file_.MidiHeader, perTrack && trackIndex > 0 ? file_.MicroSecondsPerQuarterNote
-                                                                           : BinaryContentFile::kDefaultTempo);
-    }
-    TempoMap& live = *live_;
-    TempoMap::SampleClock clock(live, BinaryContentEvent::kSampleRate);
-    // Sized for the events a track usually holds (most take three bytes or more), left unset (the
-    // allocator's pages are touched only as far as the events go), written through a plain pointer
-    // and cut to what was read at the end. Room is made before each stretch of the lean path for
-    // all it could take, and before each event of the general code.
-    BinaryContentEvent* out = nullptr;
-    if constexpr (kKeep) {
-      track.midiEvents.resize((end - begin) / 3 + 4);
-      out = track.midiEvents.data();
-    }
-    auto room = [&](std::size_t events) {
-      if constexpr (kKeep) {
-        EventList& list = track.midiEvents;
-        const auto used = static_cast<std::size_t>(out - list.data());
-        if (list.size() - used < events) {
-          list.resize(std::max(2 * list.size(), used + events));
-          out = list.data() + used;
-        }
-      }
-    };
-    auto keep = [&](BinaryContentEvent& e) {
-      if constexpr (kKeep) {
-        room(1);
-        e.sampleTime = clock.At(e.deltaTimeFromStart);
-        *out++ = e;
-      }
-    };
+    // Most events take three bytes or more.
+    if (keep_) track.midiEvents.reserve((end - begin) / 3 + 1);
     std::array<std::uint64_t, 2> programSeen{};  // bit sets of 128, melodic and drum
     std::array<std::uint64_t, 2> drumSeen{};
     bool highDataWarned = false;
     bool named = false;
     bool instrumentNamed = false;
-    const std::size_t firstOn = onCount_;
-    const std::uint64_t trackWord = std::uint64_t{trackIndex} << 32;
     bool sawEnd = false;
     const std::uint8_t* data = data_;
     std::uint64_t tick = 0;
@@ -404,103 +290,26 @@ class MidiFileReader {
     auto cutShort = [&](std::size_t eventStart) {
       Warn("track " + std::to_string(index) + " is cut short " + At(eventStart));
     };
+    auto keep = [&](const BinaryContentEvent& e) {
+      if (keep_) track.midiEvents.push_back(e);
+    };
 
     while (p < end) {
-      if (!again_) {
-        // The common case on its own: a channel event with clean data bytes, far enough from the
-        // end that no read needs a bounds check, in as few instructions as it takes. Anything else
-        // goes to the general code below, which reads that one event again from its start (and so
-        // does reading a track again, which keeps no note events). Events and note events are
-        // written through plain pointers, a few whole words each: stores are what this loop is
-        // made of.
-        room((end - p) / 3 + 1);  // a lean event takes at least three bytes
-        NoteEvent* note = notes_ + noteCount_;
-        NoteEvent* on = ons_ + onCount_;
-        const std::uint8_t* at = data + p;
-        const std::uint8_t* const last = data + end - 8;
-        // The status byte and the track as the note event's word holds them, for running status.
-        std::uint64_t runningWord = std::uint64_t{running} << 16 | trackWord;
-        while (at <= last) {
-          const std::uint8_t* q = at;
-          std::uint32_t delta = *q++;
-          if (delta & 0x80) [[unlikely]] {
-            delta &= 0x7F;
-            for (int i = 1; i < 4; ++i) {
-              const std::uint8_t b = *q++;
-              delta = (delta << 7) | (b & 0x7F);
-              if (!(b & 0x80)) break;
-            }
-          }
-          std::uint8_t status = running;
-          std::uint64_t statusWord = runningWord;
-          if (*q & 0x80) {
-            if (*q >= 0xF0) break;
-            status = *q++;
-            statusWord = std::uint64_t{status} << 16 | trackWord;
-          } else if (status == 0) {
-            break;
-          }
-          const unsigned high = status >> 4;
-          // Program changes and channel pressure (one data byte) are rare: the general code has them.
-          if (high - 0xCu <= 1u) break;
-          // Both data bytes at once, as the note event holds them (note, then velocity).
-          const std::uint32_t data2 = LoadDataBytes(q);
-          if (data2 & 0x8080) break;
-          const unsigned d1 = data2 & 0xFF;
-          const unsigned d2 = data2 >> 8;
-          at = q + 2;
-          running = status;
-          runningWord = statusWord;
-          tick += delta;
-          if constexpr (kKeep) {
-            const MidiChannelEvent k = kChannelKinds[2 * (high & 0x07) + (d2 == 0)];
-            PutChannelEvent(out++, clock.At(tick), delta, tick, k, static_cast<std::uint8_t>(d1),
-                            static_cast<std::uint8_t>(d2), status);
-          }
-          // Written whatever the event, kept (counted) only for note-ons and note-offs, and as a
-          // note-on only for a sounding one.
-          const bool sounds = (high == 0x9) & (d2 != 0);
-          const std::uint64_t rest = data2 | statusWord | std::uint64_t{sounds} << 24;
-          PutNoteEvent(note, tick, rest);
-          PutNoteEvent(on, tick, rest);
-          note += high <= 0x9;
-          on += sounds;
-        }
-        p = static_cast<std::size_t>(at - data);
-        noteCount_ = static_cast<std::size_t>(note - notes_);
-        onCount_ = static_cast<std::size_t>(on - ons_);
-        if (p >= end) break;
-      }
       const std::size_t eventStart = p;
       std::uint32_t delta;
-      // One-byte deltas are by far the most common.
-      if (data[p] < 0x80) {
-        delta = data[p++];
-      } else if (!ReadVarLen(data, p, end, delta)) {
-        cutShort(eventStart);
-        break;
-      }
-      if (p >= end) {
+      if (!ReadVarLen(data, p, end, delta) || p >= end) {
         cutShort(eventStart);
         break;
       }
       tick += delta;
-      // A status byte or running status. Keeping the events, no branch on which (it is as good as
-      // random); reading only the statistics, the branch measured faster.
-      const std::uint8_t first = data[p];
-      const bool hasStatus = (first & 0x80) != 0;
-      if (!hasStatus && running == 0) {
+      // A status byte, or running status: the status of the last channel message.
+      std::uint8_t status = data[p];
+      if (status & 0x80) {
+        ++p;
+      } else if (running == 0) {
         Warn("track " + std::to_string(index) + " has a data byte without a status " + At(p) +
              "; the rest of the track is skipped");
         break;
-      }
-      std::uint8_t status;
-      if constexpr (kKeep) {
-        status = hasStatus ? first : running;
-        p += hasStatus;
-      } else if (hasStatus) {
-        status = first;
-        ++p;
       } else {
         status = running;
       }
@@ -514,12 +323,7 @@ class MidiFileReader {
           break;
         }
         std::uint8_t d1 = data[p];
-        std::uint8_t d2;
-        if constexpr (kKeep) {
-          d2 = data[p + n - 1] & (n == 2 ? 0xFF : 0x00);
-        } else {
-          d2 = n == 2 ? data[p + 1] : 0;
-        }
+        std::uint8_t d2 = n == 2 ? data[p + 1] : 0;
         if ((d1 | d2) & 0x80) {
           if (!highDataWarned) {
             Warn("track " + std::to_string(index) + " has data bytes with the top bit set (first " + At(p) +
@@ -531,20 +335,16 @@ class MidiFileReader {
         }
         p += n;
         const std::uint8_t ch = status & 0x0F;
-        // The kind from a table (a velocity-0 note-on is a note-off) rather than from branches.
-        const bool silent = d2 == 0;
-        const MidiChannelEvent k = kChannelKinds[2 * kind + silent];
+        // A note-on with velocity 0 is a note-off.
+        const MidiChannelEvent k = kChannelKinds[2 * kind + (d2 == 0)];
         if (kind <= 1 && !again_) {
           const bool sounds = k == MidiChannelEvent::Note_On;
-          const std::uint64_t rest = NoteWord(d1, d2, status, sounds, trackWord);
-          PutNoteEvent(notes_ + noteCount_++, tick, rest);
-          if (sounds) PutNoteEvent(ons_ + onCount_++, tick, rest);
+          const NoteEvent note{tick, d1, d2, status, sounds, trackIndex};
+          file_.notes_.push_back(note);
+          if (sounds) file_.ons_.push_back(note);
         }
-        if constexpr (kKeep) {
-          room(1);
-          *out++ = {clock.At(tick), delta, tick, MidiMetaEvent::None, k, {}, d1, d2, ch, status};
-        }
-        if (k == MidiChannelEvent::Program_Change) NewProgram(track, ch, d1, programSeen, drumSeen);
+        keep({0, delta, tick, MidiMetaEvent::None, k, {}, d1, d2, ch, status});
+        if (k == MidiChannelEvent::Program_Change && !again_) NewProgram(track, ch, d1, programSeen, drumSeen);
         continue;
       }
 
@@ -597,10 +397,9 @@ class MidiFileReader {
               const std::uint32_t tempo = (std::uint32_t{body[0]} << 16) | (std::uint32_t{body[1]} << 8) | body[2];
               if (tempo > 0) {
                 file_.tempos_.push_back({tick, tempo, trackIndex});
-                if (tick == 0 && (!perTrack || trackIndex == 0)) file_.MicroSecondsPerQuarterNote = tempo;
-                if (!live.Append(tick, tempo)) outOfOrder_ = true;
-                clock.Invalidate();
-                if (!perTrack) staleBefore_ = trackIndex;
+                // In a format 2 file only the first track's tempo is the song's.
+                if (tick == 0 && (file_.MidiHeader.MidiFormat != MidiFormat::MultiSong || trackIndex == 0))
+                  file_.MicroSecondsPerQuarterNote = tempo;
               }
             }
             break;
@@ -643,10 +442,8 @@ class MidiFileReader {
       p += n;
       keep(ev);
     }
-    if constexpr (kKeep) track.midiEvents.resize(static_cast<std::size_t>(out - track.midiEvents.data()));
     // A missing end of track is common and harmless: the track simply ends with its chunk.
     track.totalTime = tick;
-    if (!again_) CountNotes(track, ons_ + firstOn, ons_ + onCount_);
   }
 
   // A program chosen in the track, kept once, in the order programs first appear.
@@ -663,88 +460,45 @@ class MidiFileReader {
   }
 
   // The track's note statistics from its note-ons: how many, and per channel the ticks that start
-  // a note and the sum of the highest note starting at each. A track on one channel (the usual) is
-  // counted in one pass; a note of another channel sends the track to the count per channel.
-  // A fresh onset is a branch, not a mask: in most lines nearly every note-on starts one, so it is
-  // well predicted, and the highest note then does not wait on the one before.
-  static void CountNotes(BinaryContentTrack& track, const NoteEvent* from, const NoteEvent* to) {
-    track.channelOnsets.fill(0);
-    track.channelTopPitchSum.fill(0);
-    track.notesPlayed = 0;
-    if (from == to) return;
-    const std::uint8_t status = from->status;
-    std::uint32_t other = 0;
-    std::uint64_t last = std::numeric_limits<std::uint64_t>::max();  // tick of the latest onset
-    std::uint32_t top = 0;  // highest note of the latest onset; 0 before the first
-    std::uint64_t topPitchSum = 0;
-    std::uint32_t onsets = 0;
-    for (const NoteEvent* n = from; n != to; ++n) {
-      other |= n->status ^ status;
-      if (n->tick != last) {
-        last = n->tick;
-        topPitchSum += top;
-        ++onsets;
-        top = n->note;
+  // a note and the sum of the highest note starting at each.
+  static void CountNotes(BinaryContentTrack& track, std::span<const NoteEvent> ons) {
+    std::array<std::uint64_t, 16> last;  // tick of the latest onset per channel
+    last.fill(std::numeric_limits<std::uint64_t>::max());
+    std::array<std::uint32_t, 16> top{};  // highest note of the latest onset; 0 before the first
+    for (const NoteEvent& n : ons) {
+      const std::size_t ch = n.channel();
+      if (n.tick != last[ch]) {
+        track.channelTopPitchSum[ch] += top[ch];
+        ++track.channelOnsets[ch];
+        last[ch] = n.tick;
+        top[ch] = n.note;
       } else {
-        top = std::max<std::uint32_t>(top, n->note);
+        top[ch] = std::max<std::uint32_t>(top[ch], n.note);
       }
     }
-    if ((other & 0x0F) == 0) {
-      const std::size_t channel = status & 0x0F;
-      track.notesPlayed = static_cast<std::uint32_t>(to - from);
-      track.channelOnsets[channel] = onsets;
-      track.channelTopPitchSum[channel] = topPitchSum + top;
-      return;
-    }
-    std::array<OnsetCounter, 16> c{};
-    for (const NoteEvent* n = from; n != to; ++n) c[n->channel()].Add(*n);
-    for (std::size_t ch = 0; ch < 16; ++ch) {
-      track.notesPlayed += c[ch].notesPlayed;
-      track.channelOnsets[ch] = c[ch].onsets;
-      track.channelTopPitchSum[ch] = c[ch].topPitchSum + c[ch].top;
-    }
+    for (std::size_t ch = 0; ch < 16; ++ch) track.channelTopPitchSum[ch] += top[ch];
+    track.notesPlayed = static_cast<std::uint32_t>(ons.size());
   }
-
-  // The onsets of one channel, counted from its note events in order.
-  struct OnsetCounter {
-    std::uint64_t last = std::numeric_limits<std::uint64_t>::max();  // tick of the latest onset
-    std::uint32_t top = 0;  // highest note of the latest onset; 0 before the first
-    std::uint32_t onsets = 0;
-    std::uint32_t notesPlayed = 0;
-    std::uint64_t topPitchSum = 0;  // of the onsets before the latest
-    void Add(const NoteEvent& n) {
-      const std::uint32_t on = n.on;
-      const std::uint32_t fresh = on & static_cast<std::uint32_t>(last != n.tick);
-      const std::uint32_t note = n.note & (0u - on);  // a release raises nothing
-      notesPlayed += on;
-      topPitchSum += top & (0u - fresh);
-      onsets += fresh;
-      top = std::max(top & (fresh - 1), note);  // a fresh onset starts from nothing
-      last = on ? n.tick : last;
-    }
-  };
 
   void Warn(std::string text) {
     if (!again_) file_.AddWarning(std::move(text));
   }
 
-  // Sorts the collected changes and times again the tracks read before a tempo change they needed.
+  // Sorts the collected changes, then times every event through its track's tempo map.
   void FinishTiming() {
     auto byTick = [](const auto& a, const auto& b) { return a.tick < b.tick; };
     std::stable_sort(file_.tempos_.begin(), file_.tempos_.end(), byTick);
     std::stable_sort(file_.timeSignatures_.begin(), file_.timeSignatures_.end(), byTick);
-    if (!keep_) return;                                                         // no events to time
-    if (file_.MidiHeader.MidiFormat == MidiFormat::MultiSong) return;           // each track timed itself
-    if (file_.MidiHeader.TimeFormat == MidiTimeFormat::FamesPerSecond) return;  // tempo changes no time
-    const std::size_t stale = outOfOrder_ ? file_.Tracks.size() : staleBefore_;
-    if (stale == 0) return;
-    const TempoMap map = TempoMap::ForTrack(file_, 0);
-    for (std::size_t i = 0; i < stale && i < file_.Tracks.size(); ++i) FillSampleTimes(file_.Tracks[i], map);
+    if (!keep_) return;
+    const bool perTrack = file_.MidiHeader.MidiFormat == MidiFormat::MultiSong;
+    const TempoMap shared = TempoMap::ForTrack(file_, 0);
+    for (std::size_t i = 0; i < file_.Tracks.size(); ++i)
+      FillSampleTimes(file_.Tracks[i].midiEvents, perTrack ? TempoMap::ForTrack(file_, i) : shared);
   }
 
-  static void FillSampleTimes(BinaryContentTrack& track, const TempoMap& map) {
-    TempoMap::SampleClock clock(map, BinaryContentEvent::kSampleRate);
-    for (BinaryContentEvent& ev : track.midiEvents) ev.sampleTime = clock.At(ev.deltaTimeFromStart);
+  static void FillSampleTimes(EventList& events, const TempoMap& map) {
+    for (BinaryContentEvent& ev : events)
+      ev.sampleTime = map.SamplesAt(ev.deltaTimeFromStart, BinaryContentEvent::kSampleRate);
   }
 
   BinaryContentFile& file_;
@@ -753,13 +507,6 @@ class MidiFileReader {
   bool keep_;
   bool again_ = false;  // reading a track of a file read before: learn nothing, warn of nothing
   std::size_t chunksBegin_ = 0;
-  std::optional<TempoMap> live_;
-  NoteEvent* notes_ = nullptr;  // the file's note events, sized for the most the file can hold
-  std::size_t noteCount_ = 0;
-  NoteEvent* ons_ = nullptr;  // the same for its note-ons
-  std::size_t onCount_ = 0;
-  bool outOfOrder_ = false;      // a tempo change came before one already met
-  std::size_t staleBefore_ = 0;  // tracks before this one were timed without a later change
 };
 
 BinaryContentFile::BinaryContentFile(std::span<const std::uint8_t> bytes, EventStorage storage)
@@ -799,7 +546,7 @@ void BinaryContentFile::Read(std::size_t size) {
     data_ = owner_->data();
     size_ = owner_->size();
   }
-  MidiFileReader(*this, data_, size_, holdsEvents_).Read();
+  MidiFileReader(*this, holdsEvents_).Read();
   if (!IsValid()) {
     Tracks.clear();
     trackBytes_.clear();
@@ -853,9 +600,6 @@ void BinaryContentFile::AddWarning(std::string text) {
 void BinaryContentFile::CombineTracks() {
   LoadEvents();
   BinaryContentTrack combined;
-  std::size_t total = 0;
-  for (const BinaryContentTrack& t : Tracks) total += t.midiEvents.size();
-  combined.midiEvents.reserve(total);
   std::array<std::uint64_t, 2> programSeen{};
   std::array<std::uint64_t, 2> drumSeen{};
   auto addPrograms = [](const std::vector<std::uint8_t>& from, std::vector<std::uint8_t>& to,
@@ -868,6 +612,7 @@ void BinaryContentFile::CombineTracks() {
       }
     }
   };
+  std::vector<std::size_t> ends;
   for (const BinaryContentTrack& t : Tracks) {
     combined.notesPlayed += t.notesPlayed;
     for (int ch = 0; ch < 16; ++ch) {
@@ -884,49 +629,18 @@ void BinaryContentFile::CombineTracks() {
       if (!combined.markerText.empty()) combined.markerText += '\n';
       combined.markerText += t.markerText;
     }
+    combined.midiEvents.insert(combined.midiEvents.end(), t.midiEvents.begin(), t.midiEvents.end());
+    ends.push_back(combined.midiEvents.size());
   }
-  // K-way merge with a small binary heap over the tracks' next events: O(n log k), stable by
-  // track index on equal ticks.
-  struct Head {
-    std::uint64_t tick;
-    std::uint32_t track;
-    std::uint32_t index;
-  };
-  auto later = [](const Head& a, const Head& b) { return a.tick != b.tick ? a.tick > b.tick : a.track > b.track; };
-  std::vector<Head> heap;
-  heap.reserve(Tracks.size());
-  for (std::size_t i = 0; i < Tracks.size(); ++i) {
-    if (!Tracks[i].midiEvents.empty()) {
-      heap.push_back({Tracks[i].midiEvents[0].deltaTimeFromStart, static_cast<std::uint32_t>(i), 0});
-    }
-  }
-  std::make_heap(heap.begin(), heap.end(), later);
+  // Each track is in time order already: merged by tick, ties in track order.
+  MergeRuns(combined.midiEvents, std::move(ends), [](const BinaryContentEvent& a, const BinaryContentEvent& b) {
+    return a.deltaTimeFromStart < b.deltaTimeFromStart;
+  });
   std::uint64_t previous = 0;
-  while (!heap.empty()) {
-    std::pop_heap(heap.begin(), heap.end(), later);
-    Head& h = heap.back();
-    const EventList& events = Tracks[h.track].midiEvents;
-    // Drain the run of this track's events that stay ahead of every other track.
-    const std::uint64_t limit = heap.size() > 1 ? heap.front().tick : std::numeric_limits<std::uint64_t>::max();
-    const std::uint32_t otherTrack = heap.size() > 1 ? heap.front().track : 0;
-    std::size_t i = h.index;
-    do {
-      BinaryContentEvent ev = events[i];
-      const std::uint64_t gap = ev.deltaTimeFromStart - previous;
-      ev.deltaTime =
-          static_cast<std::uint32_t>(std::min<std::uint64_t>(gap, std::numeric_limits<std::uint32_t>::max()));
-      previous = ev.deltaTimeFromStart;
-      combined.midiEvents.push_back(ev);
-      ++i;
-    } while (i < events.size() &&
-             (events[i].deltaTimeFromStart < limit || (events[i].deltaTimeFromStart == limit && h.track < otherTrack)));
-    if (i < events.size()) {
-      h.tick = events[i].deltaTimeFromStart;
-      h.index = static_cast<std::uint32_t>(i);
-      std::push_heap(heap.begin(), heap.end(), later);
-    } else {
-      heap.pop_back();
-    }
+  for (BinaryContentEvent& ev : combined.midiEvents) {
+    ev.deltaTime = static_cast<std::uint32_t>(
+        std::min<std::uint64_t>(ev.deltaTimeFromStart - previous, std::numeric_limits<std::uint32_t>::max()));
+    previous = ev.deltaTimeFromStart;
   }
   CombinedTrack = std::move(combined);
   combined_ = true;

@@ -127,8 +127,8 @@ class BinaryContentFile {
     std::size_t onsEnd;
   };
   std::vector<TrackBytes> trackBytes_;
-  std::vector<NoteEvent, UninitializedEventAllocator<NoteEvent>> notes_;
-  std::vector<NoteEvent, UninitializedEventAllocator<NoteEvent>> ons_;
+  std::vector<NoteEvent> notes_;
+  std::vector<NoteEvent> ons_;
   bool combined_ = false;
   bool holdsEvents_ = true;
 };

@@ -6,9 +6,8 @@
 #include <vector>
 
 #include "game/notes/BinaryContentEvent.h"
-#include "game/notes/EventAllocator.h"
 
-using EventList = std::vector<BinaryContentEvent, UninitializedEventAllocator<BinaryContentEvent>>;
+using EventList = std::vector<BinaryContentEvent>;
 
 struct BinaryContentTrack {
   // Note-ons with a velocity above 0.

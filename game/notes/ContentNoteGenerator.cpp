@@ -29,8 +29,7 @@ struct Voice {
   int channel = -1;  // -1: every channel (a chart)
 };
 
-// Letter case folded for the ASCII letters only, the way the words below are spelt: names are
-// matched without a copy, a locale or an allocation per track.
+// Letter case folded for the ASCII letters only, the way the words below are spelt (no locale).
 char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c; }
 
 std::string_view Trim(std::string_view s) {
@@ -42,16 +41,8 @@ std::string_view Trim(std::string_view s) {
 bool NamesLead(std::string_view name) {
   static constexpr std::array<std::string_view, 8> kWords = {"melody", "melodie", "lead", "vocal",
                                                              "voice",  "solo",    "tune", "theme"};
-  if (name.size() < 4) return false;  // shorter than every word
-  char small[64];
-  std::string large;  // only for a name longer than `small`
-  char* lower = small;
-  if (name.size() > sizeof small) {
-    large.resize(name.size());
-    lower = large.data();
-  }
-  for (std::size_t i = 0; i < name.size(); ++i) lower[i] = LowerAscii(name[i]);
-  const std::string_view text(lower, name.size());
+  std::string text(name);
+  for (char& c : text) c = LowerAscii(c);
   for (std::string_view w : kWords) {
     if (text.find(w) != std::string_view::npos) return true;
   }
@@ -166,24 +157,21 @@ std::uint64_t QuarterTicks(const BinaryContentFile& file) {
   return std::max<std::uint64_t>(1, (num + den / 2) / den);
 }
 
-// Whether `offset` lies within `tolerance` of a multiple of a grid step. The remainder by a step
-// fixed for the whole file comes from a precomputed reciprocal: a division per onset and grid was
-// the costliest step of placing notes.
+// A grid of lines `step` ticks apart (a step of 0 counts as 1).
 class Grid {
  public:
-  explicit Grid(std::uint64_t step) : step_(step), divide_(std::max<std::uint64_t>(1, step)) {}
+  explicit Grid(std::uint64_t step) : step_(std::max<std::uint64_t>(1, step)) {}
+  // Whether `offset` lies within `tolerance` of a grid line.
   bool On(std::uint64_t offset, std::uint64_t tolerance) const {
-    if (step_ <= 1) return true;
-    return Near(offset - divide_(offset) * step_, tolerance);
+    if (step_ == 1) return true;
+    const std::uint64_t r = offset % step_;
+    return std::min(r, step_ - r) <= tolerance;
   }
-  // The same for a remainder already known.
-  bool Near(std::uint64_t r, std::uint64_t tolerance) const { return std::min(r, step_ - r) <= tolerance; }
-  std::uint64_t Quotient(std::uint64_t n) const { return divide_(n); }
+  std::uint64_t Quotient(std::uint64_t n) const { return n / step_; }
   std::uint64_t Step() const { return step_; }
 
  private:
   std::uint64_t step_;
-  Divider divide_;
 };
 
 // Where each onset sits in the bars of the time signatures (4/4 until the first one).
@@ -246,23 +234,6 @@ std::vector<std::uint8_t> MetreLevels(const std::vector<BarPlace>& places, std::
     // On the bar grid: the offset into the bar is the remainder by the bar's length.
     return p.length <= 1 || std::min(p.offset, p.length - p.offset) <= tolerance;
   };
-  if (q % 4 == 0 && q >= 8) {
-    // The usual division: the eighth and sixteenth grids lie inside the beat's, so one remainder
-    // serves all three, and a position on a coarser grid is on every finer one (the tolerance is
-    // far below a sixteenth). The level is then a sum rather than a chain of guesses.
-    const std::uint64_t half = q / 2;
-    const std::uint64_t quarter = q / 4;
-    for (std::size_t i = 0; i < places.size(); ++i) {
-      const BarPlace& p = places[i];
-      const std::uint64_t r = p.since - beat.Quotient(p.since) * q;
-      const std::uint64_t r2 = r >= half ? r - half : r;
-      const std::uint64_t r4 = r2 >= quarter ? r2 - quarter : r2;
-      const unsigned grids = unsigned{beat.Near(r, tolerance)} + unsigned{eighth.Near(r2, tolerance)} +
-                             unsigned{sixteenth.Near(r4, tolerance)};
-      levels[i] = static_cast<std::uint8_t>(onBar(p) ? 0 : 4 - grids);
-    }
-    return levels;
-  }
   for (std::size_t i = 0; i < places.size(); ++i) {
     const BarPlace& p = places[i];
     const std::uint64_t offset = p.since;
@@ -401,33 +372,21 @@ ContentNoteGenerator::Result ContentNoteGenerator::Generate(const BinaryContentF
   const int range = highPitch - lowPitch + 1;
   const std::uint64_t slashTicks = 2 * QuarterTicks(file);
 
-  // The lane is (pitch - lowPitch) * 4 / range, exactly, by a reciprocal: a division instruction
-  // per note cost more than the rest of its lane. Exact as the dividend stays below 2^32 / range.
-  const std::uint64_t perRange = range > 0 ? ((std::uint64_t{1} << 32) + range - 1) / range : 0;
   const TempoMap map = TempoMap::ForTrack(file, voice.track);
-  TempoMap::Cursor cursor(map);
-  TempoMap::Cursor endCursor(map);  // releases come nearly in order too
   auto notes = std::make_shared<NoteList>();
   notes->reserve(count);
-  // The onsets the tab keeps, picked out first without a branch: which ones it keeps is as good
-  // as random, and a guess missed per onset cost more than timing the kept ones.
-  std::vector<std::uint32_t> kept(onsets.size());
-  std::size_t keptCount = 0;
-  for (std::size_t i = 0; i < onsets.size(); ++i) {
-    kept[keptCount] = static_cast<std::uint32_t>(i);
-    keptCount += levels[i] <= wanted;
-  }
   std::uint64_t firstTick = 0;
-  for (std::size_t k = 0; k < keptCount; ++k) {
-    const Onset& o = onsets[kept[k]];
+  for (std::size_t i = 0; i < onsets.size(); ++i) {
+    if (levels[i] > wanted) continue;
+    const Onset& o = onsets[i];
     if (notes->empty()) firstTick = o.tick;
-    const std::uint64_t start = cursor.UnitsAt(o.tick);
-    const std::uint64_t end = std::max(start, endCursor.UnitsAt(o.endTick));
+    const std::uint64_t start = map.UnitsAt(o.tick);
+    const std::uint64_t end = std::max(start, map.UnitsAt(o.endTick));
     NoteData& n = notes->emplace_back();
     n.timeAppear = static_cast<float>(map.UnitsToSeconds(start));
     n.nodeID = o.pitch;
     n.duration = static_cast<float>(map.UnitsToSeconds(end - start));
-    n.stringIndex = static_cast<std::int32_t>((std::uint64_t(o.pitch - lowPitch) * 4 * perRange) >> 32);
+    n.stringIndex = (o.pitch - lowPitch) * 4 / range;
     n.noteOrder = static_cast<std::int32_t>(notes->size() - 1);
     n.numberNoteID = static_cast<std::int32_t>(o.count);
     if (o.count > 1) {

@@ -22,17 +22,12 @@ TempoMap TempoMap::Start(const BinaryContentHeader& h, std::uint32_t tempo) {
   } else {
     map.unitsPerSecond_ = 1000000 * ticks;
   }
-  map.secondsPerUnit_ = 1.0 / static_cast<double>(map.unitsPerSecond_);
   if (tempo == 0) tempo = BinaryContentFile::kDefaultTempo;
   map.segments_.push_back({0, 0, map.smpteRate_ ? map.smpteRate_ : tempo, tempo});
   return map;
 }
 
-bool TempoMap::Append(std::uint64_t tick, std::uint32_t tempo) {
-  // Compared with the last change met, not the last segment: a change that altered nothing made no
-  // segment, yet an earlier-tick change arriving after it is still out of order.
-  if (tempo == 0 || tick < lastChange_) return false;
-  lastChange_ = tick;
+void TempoMap::Append(std::uint64_t tick, std::uint32_t tempo) {
   Segment& last = segments_.back();
   const std::uint64_t rate = smpteRate_ ? smpteRate_ : tempo;
   if (tick == last.tick) {
@@ -41,7 +36,6 @@ bool TempoMap::Append(std::uint64_t tick, std::uint32_t tempo) {
   } else if (rate != last.rate || tempo != last.tempo) {
     segments_.push_back({tick, Advance(last, tick), rate, tempo});
   }
-  return true;
 }
 
 TempoMap TempoMap::ForTrack(const BinaryContentFile& file, std::size_t track) {
@@ -54,59 +48,36 @@ TempoMap TempoMap::ForTrack(const BinaryContentFile& file, std::size_t track) {
   return map;
 }
 
-std::size_t TempoMap::SegmentAt(std::uint64_t tick) const {
+std::uint64_t TempoMap::Advance(const Segment& s, std::uint64_t tick) {
+  std::uint64_t product;
+  std::uint64_t sum;
+  if (__builtin_mul_overflow(tick - s.tick, s.rate, &product) || __builtin_add_overflow(s.units, product, &sum))
+    return kMax;
+  return sum;
+}
+
+const TempoMap::Segment& TempoMap::SegmentAt(std::uint64_t tick) const {
   auto it = std::upper_bound(segments_.begin(), segments_.end(), tick,
                              [](std::uint64_t t, const Segment& s) { return t < s.tick; });
-  return static_cast<std::size_t>(it - segments_.begin()) - 1;
+  return *(it - 1);
 }
 
-std::uint64_t TempoMap::UnitsAt(std::uint64_t tick) const { return Advance(segments_[SegmentAt(tick)], tick); }
+std::uint64_t TempoMap::UnitsAt(std::uint64_t tick) const { return Advance(SegmentAt(tick), tick); }
 
-std::uint32_t TempoMap::TempoAt(std::uint64_t tick) const { return segments_[SegmentAt(tick)].tempo; }
+std::uint32_t TempoMap::TempoAt(std::uint64_t tick) const { return SegmentAt(tick).tempo; }
 
-double TempoMap::UnitsToSecondsSlow(std::uint64_t units) const {
-  const std::uint64_t whole = units / unitsPerSecond_;
-  const std::uint64_t rest = units % unitsPerSecond_;
-  return static_cast<double>(whole) + static_cast<double>(rest) / static_cast<double>(unitsPerSecond_);
-}
-
-void TempoMap::Cursor::Seek(std::uint64_t tick) {
-  const auto& segs = map_->segments_;
-  if (tick < segs[segment_].tick) segment_ = map_->SegmentAt(tick);  // went back: search again
-  while (segment_ + 1 < segs.size() && segs[segment_ + 1].tick <= tick) ++segment_;
-  const Segment& s = segs[segment_];
-  first_ = s.tick;
-  next_ = segment_ + 1 < segs.size() ? segs[segment_ + 1].tick : kMax;
-  units_ = s.units;
-  rate_ = s.rate;
-  exactUpTo_ = s.rate > 0 ? (kMax - s.units) / s.rate : kMax;
-}
-
-Divider::Divider(std::uint64_t d) {
-  __extension__ typedef unsigned __int128 U128;
-  if (d <= 1) return;  // 0 is never a divisor here; 1 divides by itself
-  shift_ = 64 - __builtin_clzll(d - 1);
-  const U128 top = (static_cast<U128>(1) << shift_) - d;
-  multiplier_ = static_cast<std::uint64_t>((top << 64) / d + 1);
-}
-
-void TempoMap::SampleClock::Enter(std::uint64_t tick) {
-  const TempoMap& m = *map_;
-  const std::size_t seg = m.SegmentAt(tick);
-  const Segment& s = m.segments_[seg];
-  first_ = s.tick;
-  next_ = seg + 1 < m.segments_.size() ? m.segments_[seg + 1].tick : std::numeric_limits<std::uint64_t>::max();
-  __extension__ typedef unsigned __int128 U128;
-  const U128 a0 = static_cast<U128>(s.units) * rate_;
-  slow_ = a0 > kMax;
-  a0_ = static_cast<std::uint64_t>(a0);
-  s_ = s.rate * rate_;  // at most 2^24 * 2^32
-  fastUpTo_ = slow_ ? 0 : s_ == 0 ? kMax : (kMax - a0_) / s_;
-  divide_ = Divider(m.unitsPerSecond_);
-}
-
-std::uint32_t TempoMap::SampleClock::Slow(std::uint64_t tick) const {
-  __extension__ typedef unsigned __int128 U128;
-  const U128 q = static_cast<U128>(map_->UnitsAt(tick)) * rate_ / map_->unitsPerSecond_;
-  return q >= 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<std::uint32_t>(q);
+std::uint32_t TempoMap::SamplesAt(std::uint64_t tick, std::uint32_t rate) const {
+  constexpr std::uint64_t kMax32 = 0xFFFFFFFF;
+  const std::uint64_t units = UnitsAt(tick);
+  std::uint64_t scaled;
+  std::uint64_t samples;
+  if (!__builtin_mul_overflow(units, rate, &scaled)) {
+    samples = scaled / unitsPerSecond_;
+  } else {
+    // floor(units * rate / ups) as whole seconds and the rest, without a wider type.
+    const std::uint64_t whole = units / unitsPerSecond_;
+    if (whole > kMax32) return kMax32;
+    samples = whole * rate + units % unitsPerSecond_ * rate / unitsPerSecond_;
+  }
+  return static_cast<std::uint32_t>(std::min(samples, kMax32));
 }

@@ -5,6 +5,8 @@
 #include <utility>
 
 #include "engine/audio/AudioClip.h"
+#include "engine/audio/ByteSource.h"
+#include "engine/audio/MpegStream.h"
 #include "engine/core/Application.h"
 #include "engine/core/Log.h"
 #include "engine/io/FileUtil.h"
@@ -58,15 +60,24 @@ void Fail(const std::string& operation, const engine::WebRequest& request, const
   if (onError) onError();
 }
 
-// What a song's audio must be: MPEG audio the clip loader opens. Checked on a few frames only.
+// What a song's audio must be: MPEG audio the clip loader opens, whole. A body cut short by the
+// server (with a Content-Length to match) or with something else after the song would be played,
+// and graded, as the song it is not: its frames are walked to the end and held against its Info
+// frame before the file may enter the cache.
 std::string CheckAudioFile(const std::string& path) {
   std::string why;
   engine::AudioClipOptions quick;
   quick.leadSeconds = 0.05;
-  if (engine::AudioClip::Open(path, &why, quick)) return {};
-  // The loader names the file; the temporary name means nothing to a reader of the log.
-  if (why.rfind(path + ": ", 0) == 0) why.erase(0, path.size() + 2);
-  return "not a song the game can play (" + why + ")";
+  if (!engine::AudioClip::Open(path, &why, quick)) {
+    // The loader names the file; the temporary name means nothing to a reader of the log.
+    if (why.rfind(path + ": ", 0) == 0) why.erase(0, path.size() + 2);
+    return "not a song the game can play (" + why + ")";
+  }
+  std::unique_ptr<engine::ByteSource> source = engine::OpenFileByteSource(path, &why);
+  engine::MpegStreamStart start;
+  if (!source || !engine::FindMpegStream(*source, &start, &why) || !engine::CheckWholeMpegStream(*source, start, &why))
+    return "not a whole song (" + why + ")";
+  return {};
 }
 
 // What a note file must be: a MIDI file the reader accepts and that gives notes.
@@ -174,6 +185,15 @@ engine::Routine FileHelper::LoadSong(std::string songName, ClipAction onComplete
   }
   std::shared_ptr<engine::AudioClip> clip = std::move(opening->clip);
   opening.reset();
+  // Shorter than the file says it is (cut after it was cached): a run on it would be graded on a
+  // song that is not all there.
+  if (!clip->loadWarning().empty()) {
+    engine::Log::Warning("LoadSong failed: " + url + ": " + clip->loadWarning());
+    clip.reset();
+    RemoveUnusable(engine::LocalUrlPath(url));
+    if (onError) onError();
+    co_return;
+  }
   if (needLength && !clip->lengthKnown()) {
     // The run is laid out on the song's length: counted on the clip's worker meanwhile.
     engine::WaitUntil counted = LengthWait(clip);

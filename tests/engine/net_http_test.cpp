@@ -97,6 +97,15 @@ class TestServer {
                                  return false;
                                });
     });
+    // Declares 1000 bytes and sends one every 50 ms: never silent for long, never done.
+    server_.Get("/drip", [this](const httplib::Request&, httplib::Response& res) {
+      res.set_content_provider(1000, "application/octet-stream",
+                               [this](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                                 if (released_) return false;
+                                 std::this_thread::sleep_for(50ms);
+                                 return sink.write(Pattern(offset + 1).data() + offset, 1);
+                               });
+    });
     // Accepts the request and never answers.
     server_.Get("/silent", [this](const httplib::Request&, httplib::Response& res) {
       Hold();
@@ -165,6 +174,35 @@ TEST(NetHttp, BufferedRequestOutcomes) {
       EXPECT_NE(req->error().find(c.fragment), std::string::npos) << req->error();
       EXPECT_FALSE(req->succeeded());
     }
+  }
+}
+
+// A server that sends a byte now and then keeps the stall limit at bay: the slowest pace ends it,
+// and so does the deadline for the whole body.
+TEST(NetHttp, ATransferThatTricklesEnds) {
+  TestServer server;
+  struct Case {
+    const char* what;
+    std::uint64_t minBytesPerSecond;
+    int deadlineMs;
+    const char* said;
+  };
+  for (const Case& c :
+       {Case{"slowest pace", 100, 0, "too slow a transfer"}, Case{"deadline", 0, 400, "transfer deadline"}}) {
+    SCOPED_TRACE(c.what);
+    WebRequestOptions o = QuickStall();
+    o.limits->minBytesPerSecond = c.minBytesPerSecond;
+    o.limits->rateWindowMs = 300;
+    o.limits->deadlineMs = c.deadlineMs;
+    ScratchDir dir;
+    auto req = WebRequest::Download(server.Url("/drip"), dir / "Drip.mp3", o);
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(PumpUntilDone(req));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+    EXPECT_EQ(req->result(), WebResult::ConnectionError);
+    EXPECT_NE(req->error().find(c.said), std::string::npos) << req->error();
+    EXPECT_GT(req->downloadedBytes(), 0u) << "it was moving";
+    EXPECT_TRUE(List(dir.path()).empty());
   }
 }
 

@@ -3,6 +3,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
 #include "engine/host/HeadlessHost.h"
+#include "engine/input/Input.h"
 #include "engine/io/Prefs.h"
 #include "engine/physics/Rigidbody.h"
 #include "game/base/CoDelegator.h"
@@ -57,6 +58,31 @@ TEST_F(StartupTest, SingletonDuplicateRemovesItselfWithTheWarning) {
   host.RunFrames(1);
   EXPECT_FALSE(ref);
   EXPECT_EQ(TimeCtrl::Instance(), first);
+}
+
+// A second object of a singleton type stops in its Awake: only the first one sets itself up.
+struct Counted : SingletonMonoBehavior<Counted> {
+  static inline int setUps = 0;
+  void Awake() override {
+    if (!CheckInstance()) return;
+    ++setUps;
+  }
+};
+
+TEST_F(StartupTest, ASingletonDuplicateDoesNotSetItselfUp) {
+  Counted::setUps = 0;
+  GameObject::Create("first")->AddComponent<Counted>();
+  GameObject::Create("second")->AddComponent<Counted>();
+  EXPECT_EQ(Counted::setUps, 1);
+  EXPECT_EQ(Counted::Instance()->gameObject()->name, "first");
+}
+
+// The game reports one finger only, from its first scene on.
+TEST_F(StartupTest, TheGameTakesOneFingerOnly) {
+  SceneManager::Reset();
+  Input::SetMultiTouchEnabled(true);
+  ASSERT_TRUE(SceneManager::LoadSceneNow(0));
+  EXPECT_FALSE(Input::multiTouchEnabled());
 }
 
 TEST_F(StartupTest, InstanceWithNoObjectCreatesOneNamedAfterTheType) {

@@ -456,4 +456,6 @@ TEST(NotesCommand, PrintsTimesJsonAndAllNotesAndFailsOnBadFiles) {
   EXPECT_EQ(RunTiltrun(fixtures + "missing.mid", out, err), 1);
   EXPECT_EQ(RunTiltrun(fixtures + "tempo_track2.mid --tab Impossible", out, err), 2);
   EXPECT_NE(err.find("unknown tab"), std::string::npos);
+  EXPECT_EQ(RunTiltrun(fixtures + "tempo_track2.mid --loud", out, err), 2);
+  EXPECT_NE(err.find("notes: unknown option '--loud'"), std::string::npos) << err;
 }

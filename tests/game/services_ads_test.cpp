@@ -2,6 +2,7 @@
 // local advert network's own state machine on the game clock.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <stdexcept>
 
@@ -196,6 +197,8 @@ TEST_F(AdsTest, MediationStartsOnceWithConsentAndTheFourUnitsAndPassesPauses) {
   std::vector<std::string> start(fresh->calls.begin(), fresh->calls.begin() + static_cast<long>(expected.size()));
   EXPECT_EQ(start, expected);
 
+  // The rewarded video unit watches the network, so it knows when a video can load.
+  EXPECT_NE(std::find(fresh->calls.begin(), fresh->calls.end(), "TrackNetwork"), fresh->calls.end());
   fresh->calls.clear();
   auto* mediation = Bootstrap::GetService<AdMediationService>();
   mediation->OnApplicationPause(true);

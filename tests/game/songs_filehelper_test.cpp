@@ -190,6 +190,59 @@ TEST_F(FileHelperTest, ABodyThatIsNotWhatWasAskedForIsAFailedDownload) {
   }
 }
 
+// A 200 answer that is not the whole song (its Content-Length to match): cut short, or with
+// something else after it, is refused before it reaches the cache, since a run on it would be
+// graded on a song that is not there. The tags an encoder closes a file with are fine.
+TEST_F(FileHelperTest, OnlyAWholeSongReachesTheCache) {
+  const std::string song = MakeMp3(3.0).bytes;
+  std::string id3v1(128, ' ');
+  id3v1.replace(0, 3, "TAG");
+  // An APEv2 tag of one item ("Title" = "Song") and its footer, whose size counts both.
+  const std::string ape = std::string("\x04\0\0\0\0\0\0\0Title\0Song", 18);
+  std::string footer = "APETAGEX";
+  footer += std::string("\xD0\x07\x00\x00", 4);  // version 2000
+  const uint32_t apeSize = static_cast<uint32_t>(ape.size() + 32);
+  footer += std::string(reinterpret_cast<const char*>(&apeSize), 4);
+  footer += std::string("\x01\x00\x00\x00", 4);  // one item
+  footer += std::string(4, '\0') + std::string(8, '\0');
+  struct Case {
+    const char* name;
+    std::string body;
+    const char* said;  // empty: cached
+  };
+  const Case cases[] = {
+      {"Whole", song, ""},
+      {"Tagged", song + ape + footer + id3v1, ""},
+      {"FirstBytes", song.substr(0, 3000), "cut short"},
+      {"AFrameShort", song.substr(0, song.size() - 418), "cut short"},
+      {"Junk", song + std::string(4u << 20, '\x5A'), "not MPEG audio after"},
+      {"Twice", song + song, "longer than it says"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    server.Put(std::string(c.name) + ".mp3", c.body);
+    engine::LogCapture logs;
+    Outcome out;
+    const std::string file = std::string(c.name) + ".mp3";
+    RunRoutine(FileHelper::GetSong(server.Url("files", file), Cache(file), out.Complete(), out.Fail()));
+    const bool cached = *c.said == 0;
+    EXPECT_EQ(out.completed, cached ? 1 : 0);
+    EXPECT_EQ(fs::exists(Cache(file)), cached);
+    if (!cached) {
+      EXPECT_TRUE(logs.Contains(engine::LogLevel::Warning, c.said)) << c.said;
+    }
+  }
+  // A cached song cut short later (a copy interrupted, a disk fault) is not played but fetched again.
+  WriteFile(Cache("Cut.mp3"), song.substr(0, song.size() / 2));
+  Outcome out;
+  bool delivered = false;
+  RunRoutine(FileHelper::LoadSong(
+      "Cut", [&](std::shared_ptr<engine::AudioClip>) { delivered = true; }, out.Fail()));
+  EXPECT_FALSE(delivered);
+  EXPECT_EQ(out.failed, 1);
+  EXPECT_FALSE(fs::exists(Cache("Cut.mp3")));
+}
+
 TEST_F(FileHelperTest, MissingOrUnusableCachedFilesFailThroughOnErrorAndUnusableOnesGo) {
   WriteFile(Cache("Text.mp3"), "this is not a song at all, only some words in a file");
   WriteFile(Cache("Empty.mp3"), "");

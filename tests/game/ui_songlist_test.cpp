@@ -310,6 +310,11 @@ TEST_F(SongListTest, BadSongsComeBackToTheListWithThePopupAndAGoodSongStillPlays
                         {6, "cut download"}, {7, "not a note file"}, {8, "404"}};
   auto* ads = dynamic_cast<sdk::LocalAdMediation*>(&sdk::Ads());
   ASSERT_NE(ads, nullptr);
+  // The menu music's own download, a live one, is done before the bad songs are tried.
+  ASSERT_TRUE(Until([&] {
+    const std::vector<std::string> files = Cached();
+    return std::none_of(files.begin(), files.end(), [](const std::string& f) { return f.ends_with(".part"); });
+  }));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     // Locked songs go through a video first; wait for one to be there.
