@@ -8,6 +8,12 @@
 //
 //   build/song_memory_bench [--minutes M ...] [--open-only]     (default 4 and 60)
 //
+// With --obstacles, instead: the wall time and peak RSS of a whole headless `tiltrun play` run
+// (the bot passing every obstacle) of a song of --run-minutes (default 30) with a note file of
+// N + 2 notes spread evenly over the song (N obstacles: the first and the last note get none),
+// for each N given, alternately, --repeat times (default 1):
+//   build/song_memory_bench --obstacles 240 1800 [--run-minutes 30] [--repeat 3]
+//
 // The songs are encoded once by lame from music-like PCM (the 4-minute piece repeated for longer
 // songs) and kept in BUILD/bench_songs; the copy without an Info frame is the same stream with
 // its first frame, the Info frame, taken out. Every song has the same note file (a note every half
@@ -63,6 +69,28 @@ fs::path NoteFile() {
   t.Tempo(0, 500000);
   for (int beat = 4; beat < 460; ++beat)
     t.NoteOn(beat == 4 ? 4 * 240 : 240, 0, 60 + beat % 12, 90).NoteOn(240, 0, 60 + beat % 12, 0);
+  t.EndOfTrack();
+  const std::vector<std::uint8_t> bytes = w.Bytes();
+  std::ofstream(mid, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+  return mid;
+}
+
+// N + 2 notes at even steps from 2 s to 2 s before the end of a song of `minutes`: N obstacles.
+fs::path SpreadNoteFile(int obstacles, int minutes) {
+  const fs::path mid = kDir / ("notes" + std::to_string(obstacles) + "over" + std::to_string(minutes) + "min.mid");
+  if (fs::exists(mid)) return mid;
+  const int ticksPerBeat = 480;  // at 120 beats a minute: 960 ticks a second
+  const double first = 2.0, last = minutes * 60.0 - 2.0;
+  MidiWriter w(0, ticksPerBeat);
+  MidiTrackWriter& t = w.AddTrack();
+  t.Tempo(0, 500000);
+  long at = 0;
+  for (int i = 0; i < obstacles + 2; ++i) {
+    const long tick = std::lround((first + (last - first) * i / (obstacles + 1)) * 960.0);
+    t.NoteOn(static_cast<uint32_t>(tick - at), 0, 60 + i % 12, 90).NoteOn(120, 0, 60 + i % 12, 0);
+    at = tick + 120;
+  }
   t.EndOfTrack();
   const std::vector<std::uint8_t> bytes = w.Bytes();
   std::ofstream(mid, std::ios::binary)
@@ -187,14 +215,53 @@ RunResult MenuMusicHeadless(const fs::path& mp3, int minutes) {
                  [&](const fs::path& data) { fs::copy_file(mp3, data / (benchdata::SongName(1) + ".mp3")); });
 }
 
+// The obstacle counts against each other on one long song: time and peak memory of each run.
+int ObstacleRuns(const std::vector<int>& counts, int minutes, int repeat) {
+  const fs::path mp3 = Song(minutes);
+  std::map<int, std::vector<RunResult>> results;
+  for (int r = 0; r < repeat; ++r)
+    for (int n : counts) {
+      results[n].push_back(PlayHeadless(mp3, SpreadNoteFile(n, minutes), minutes));
+      std::printf("%d obstacles, run %d: %.1f s, peak %.1f MiB\n  %s\n", n, r + 1, results[n].back().seconds,
+                  results[n].back().peakKb / 1024.0, results[n].back().line.c_str());
+      std::fflush(stdout);
+    }
+  std::string json = "{\"minutes\":" + std::to_string(minutes);
+  for (int n : counts) {
+    std::vector<double> secs, peaks;
+    for (const RunResult& r : results[n]) {
+      secs.push_back(r.seconds);
+      peaks.push_back(r.peakKb / 1024.0);
+    }
+    std::sort(secs.begin(), secs.end());
+    std::sort(peaks.begin(), peaks.end());
+    char buf[160];
+    std::snprintf(buf, sizeof buf, ",\"o%d_seconds\":%.2f,\"o%d_peak_mib\":%.1f", n, secs[secs.size() / 2], n,
+                  peaks[peaks.size() / 2]);
+    json += buf;
+  }
+  std::printf("%s}\n", json.c_str());
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::vector<int> minutes;
+  std::vector<int> minutes, obstacles;
   bool openOnly = false;  // the opening times only, no runs
+  int runMinutes = 30, repeat = 1;
   for (int i = 1; i < argc; ++i) {
     if (!std::strcmp(argv[i], "--minutes") && i + 1 < argc) minutes.push_back(std::atoi(argv[++i]));
     if (!std::strcmp(argv[i], "--open-only")) openOnly = true;
+    if (!std::strcmp(argv[i], "--run-minutes") && i + 1 < argc) runMinutes = std::max(1, std::atoi(argv[++i]));
+    if (!std::strcmp(argv[i], "--repeat") && i + 1 < argc) repeat = std::max(1, std::atoi(argv[++i]));
+    if (!std::strcmp(argv[i], "--obstacles"))
+      while (i + 1 < argc && argv[i + 1][0] != '-') obstacles.push_back(std::max(0, std::atoi(argv[++i])));
+  }
+  if (!obstacles.empty()) {
+    engine::Log::SetEcho(false);
+    fs::create_directories(kDir);
+    return ObstacleRuns(obstacles, runMinutes, repeat);
   }
   if (minutes.empty()) minutes = {4, 60};
   engine::Log::SetEcho(false);

@@ -5,6 +5,7 @@
 #include "engine/core/ComponentRegistry.h"
 #include "engine/core/FieldVisitor.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/Hierarchy.h"
 #include "engine/core/World.h"
 
 namespace engine {
@@ -25,6 +26,7 @@ bool Behaviour::isActiveAndEnabled() const {
 void Behaviour::SetEnabled(bool on) {
   if (enabled_ == on) return;
   enabled_ = on;
+  HierarchyChanged();
   if (gameObject() && !gameObject()->isTemplate()) World::Get().OnBehaviourEnabled(this, on);
 }
 

@@ -77,6 +77,7 @@ class Behaviour : public Component {
   bool started_ = false;
   bool enabledCalled_ = false;       // OnEnable ran and OnDisable has not yet
   int slots_[4] = {-1, -1, -1, -1};  // places in the world's lists: all, fixed, update, late
+  int startSlot_ = -1;               // place in the world's list of behaviours waiting for Start
 };
 
 }  // namespace engine

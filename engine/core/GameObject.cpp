@@ -1,6 +1,7 @@
 #include "engine/core/GameObject.h"
 
 #include "engine/core/ComponentRegistry.h"
+#include "engine/core/Hierarchy.h"
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
 #include "engine/core/World.h"
@@ -46,6 +47,7 @@ void GameObject::Attach(std::unique_ptr<Component> c) {
   Component* raw = c.get();
   raw->gameObject_ = this;
   components_.push_back(std::move(c));
+  HierarchyChanged();
   if (live_) World::Get().OnComponentAttached(this, raw);
 }
 
@@ -68,6 +70,7 @@ void GameObject::RecomputeActive(bool parentActive) {
 void GameObject::SetActive(bool on) {
   if (activeSelf_ == on) return;
   activeSelf_ = on;
+  HierarchyChanged();
   bool was = activeInHierarchy_;
   Transform* p = transform_->parent();
   RecomputeActive(p ? p->gameObject()->activeInHierarchy() : true);

@@ -5,6 +5,7 @@
 #include "engine/core/ComponentRegistry.h"
 #include "engine/core/FieldVisitor.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/Hierarchy.h"
 #include "engine/core/Scene.h"
 #include "engine/core/World.h"
 
@@ -131,6 +132,7 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
   Vec3 ws = lossyScale();
   Scene* oldScene = go->scene();
 
+  HierarchyChanged();
   if (parent_) std::erase(parent_->children_, this);
   else if (go->scene_) std::erase(go->scene_->roots, go);
 
@@ -185,6 +187,7 @@ void MoveTo(V& list, T item, int index) {
 }  // namespace
 
 void Transform::SetSiblingIndex(int index) {
+  HierarchyChanged();
   if (parent_) MoveTo(parent_->children_, this, index);
   else if (Scene* s = gameObject()->scene()) MoveTo(s->roots, gameObject(), index);
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/core/Hierarchy.h"
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Time.h"
@@ -27,16 +28,13 @@ void World::Register(std::unique_ptr<GameObject> go) {
   raw->isTemplate_ = false;
   raw->worldIndex_ = objects_.size();
   objects_.push_back(std::move(go));
-  for (auto& c : raw->components_) {
-    if (auto* b = dynamic_cast<Behaviour*>(c.get())) {
-      Track(b);
-      pendingStart_.push_back(b);
-    }
-  }
+  for (auto& c : raw->components_)
+    if (auto* b = dynamic_cast<Behaviour*>(c.get())) Track(b);
 }
 
 GameObject* World::Adopt(std::vector<std::unique_ptr<GameObject>> tree, Scene* scene, Transform* parent) {
   if (tree.empty()) return nullptr;
+  HierarchyChanged();
   GameObject* root = tree[0].get();
   if (parent) {
     root->transform_->parent_ = parent;
@@ -48,8 +46,19 @@ GameObject* World::Adopt(std::vector<std::unique_ptr<GameObject>> tree, Scene* s
   }
   root->transform_->dirty_ = false;
   root->transform_->MarkDirty();
-  for (auto& go : tree) Register(std::move(go));
+  std::vector<GameObject*> objs;
+  objs.reserve(tree.size());
+  for (auto& go : tree) {
+    objs.push_back(go.get());
+    Register(std::move(go));
+  }
   root->RecomputeActive(parent ? parent->gameObject()->activeInHierarchy() : true);
+  // Starts follow the order of the tree, whatever the Awakes below create meanwhile.
+  for (GameObject* o : objs) {
+    if (!o->activeInHierarchy_) continue;
+    for (auto& c : o->components_)
+      if (auto* b = dynamic_cast<Behaviour*>(c.get()); b && b->enabled_) QueueStart(b);
+  }
   AwakeAndEnable(root);
   return root;
 }
@@ -60,12 +69,14 @@ void World::AwakeAndEnable(GameObject* go) {
     auto* b = dynamic_cast<Behaviour*>(go->components_[i].get());
     if (!b || b->destroying_) continue;
     if (!b->awoken_) {
+      if (b->enabled_) QueueStart(b);
       b->awoken_ = true;
       b->Awake();
       if (!go->activeInHierarchy_ || go->destroying_) return;
     }
     if (b->enabled_ && !b->enabledCalled_ && !b->destroying_) {
       b->enabledCalled_ = true;
+      QueueStart(b);
       b->OnEnable();
       if (!go->activeInHierarchy_ || go->destroying_) return;
     }
@@ -78,12 +89,13 @@ void World::OnComponentAttached(GameObject* go, Component* c) {
   auto* b = dynamic_cast<Behaviour*>(c);
   if (!b) return;
   Track(b);
-  pendingStart_.push_back(b);
   if (go->activeInHierarchy_) {
+    if (b->enabled_) QueueStart(b);
     b->awoken_ = true;
     b->Awake();
     if (b->enabled_ && go->activeInHierarchy_ && !b->destroying_ && !b->enabledCalled_) {
       b->enabledCalled_ = true;
+      QueueStart(b);
       b->OnEnable();
     }
   }
@@ -120,6 +132,7 @@ void World::OnBehaviourEnabled(Behaviour* b, bool on) {
     }
     if (!b->enabledCalled_ && b->enabled_) {
       b->enabledCalled_ = true;
+      QueueStart(b);
       b->OnEnable();
     }
   } else if (b->enabledCalled_) {
@@ -128,15 +141,34 @@ void World::OnBehaviourEnabled(Behaviour* b, bool on) {
   }
 }
 
+void World::QueueStart(Behaviour* b) {
+  if (b->started_ || b->startSlot_ >= 0) return;
+  b->startSlot_ = static_cast<int>(pendingStart_.size());
+  pendingStart_.push_back(b);
+}
+
+void World::UnqueueStart(Behaviour* b) {
+  int slot = b->startSlot_;
+  if (slot >= 0 && static_cast<size_t>(slot) < pendingStart_.size() && pendingStart_[static_cast<size_t>(slot)] == b)
+    pendingStart_[static_cast<size_t>(slot)] = nullptr;
+  b->startSlot_ = -1;
+}
+
+// Those switched off again before their first frame wait for the next switch-on. Behaviours
+// switched on by a Start wait for the next frame.
 void World::RunStarts() {
   size_t n = pendingStart_.size();
   for (size_t i = 0; i < n; ++i) {
     Behaviour* b = pendingStart_[i];
-    if (!b || b->started_ || !b->isActiveAndEnabled()) continue;
+    if (!b) continue;
+    pendingStart_[i] = nullptr;
+    b->startSlot_ = -1;
+    if (b->started_ || !b->isActiveAndEnabled()) continue;
     b->started_ = true;
     b->Start();
   }
-  std::erase_if(pendingStart_, [](Behaviour* b) { return b == nullptr || b->started_; });
+  std::erase(pendingStart_, nullptr);
+  for (size_t i = 0; i < pendingStart_.size(); ++i) pendingStart_[i]->startSlot_ = static_cast<int>(i);
 }
 
 void World::RunFixedUpdate() {
@@ -226,6 +258,7 @@ void World::DestroyNow(Object* obj) {
 }
 
 void World::DestroyTree(GameObject* go, bool detach) {
+  HierarchyChanged();
   std::vector<GameObject*> tree;
   CollectTree(go, tree);
   MarkDestroying(go);
@@ -251,8 +284,7 @@ void World::DestroyTree(GameObject* go, bool detach) {
     for (auto& c : o->components_) {
       if (auto* b = dynamic_cast<Behaviour*>(c.get())) {
         Untrack(b);
-        std::replace(pendingStart_.begin(), pendingStart_.end(), b, static_cast<Behaviour*>(nullptr));
-        holes_ = true;
+        UnqueueStart(b);
       }
     }
     size_t idx = o->worldIndex_;
@@ -287,10 +319,10 @@ void World::DestroyComponent(Component* c) {
       b->OnDestroy();
     }
     Untrack(b);
-    std::replace(pendingStart_.begin(), pendingStart_.end(), b, static_cast<Behaviour*>(nullptr));
-    holes_ = true;
+    UnqueueStart(b);
   }
   if (go) std::erase_if(go->components_, [c](auto& p) { return p.get() == c; });
+  HierarchyChanged();
 }
 
 void World::Track(Behaviour* b) {

@@ -71,6 +71,10 @@ class World {
   std::vector<std::unique_ptr<GameObject>> objects_;
   void Track(Behaviour* b);
   void Untrack(Behaviour* b);
+  // A behaviour just switched on that has not started waits for its Start; only such behaviours
+  // are looked at before a frame, so thousands of objects kept switched off cost nothing.
+  void QueueStart(Behaviour* b);
+  void UnqueueStart(Behaviour* b);
   // [0] every behaviour, [1..3] those using FixedUpdate, Update, LateUpdate; each in creation
   // order, with holes compacted between frames.
   std::vector<Behaviour*> lists_[4];

@@ -3,6 +3,7 @@
 #include "engine/core/ComponentRegistry.h"
 #include "engine/core/FieldVisitor.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/Hierarchy.h"
 #include "engine/physics/Physics.h"
 #include "engine/physics/Rigidbody.h"
 
@@ -12,7 +13,11 @@ TILTRUN_COMPONENT(Collider);
 TILTRUN_COMPONENT(BoxCollider);
 
 Rigidbody* Collider::attachedRigidbody() const {
-  return gameObject() ? gameObject()->GetComponentInParent<Rigidbody>() : nullptr;
+  if (bodyVersion_ != HierarchyVersion()) {
+    body_ = gameObject() ? gameObject()->GetComponentInParent<Rigidbody>() : nullptr;
+    bodyVersion_ = HierarchyVersion();
+  }
+  return body_;
 }
 
 void Collider::OnEnable() { Physics::Add(this); }

@@ -3,6 +3,8 @@
 // with it. Only colliders that are switched on, on an active object, take part in the physics
 // step. Triggers report entering to the behaviours of both objects; a pair needs a rigid body on
 // at least one side (on the collider's object or one of its parents).
+#include <cstdint>
+
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
 
@@ -28,6 +30,9 @@ class Collider : public Behaviour {
  private:
   friend class Physics;
   int physicsIndex_ = -1;
+  // The body as last found, and the tree's change count then (engine/core/Hierarchy.h).
+  mutable Rigidbody* body_ = nullptr;
+  mutable uint64_t bodyVersion_ = 0;
 };
 
 // The same box, under the name object templates usually give it.

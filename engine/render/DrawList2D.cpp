@@ -14,6 +14,30 @@ void DrawList2D::Clear() {
   indices.clear();
   commands.clear();
   clips_.clear();
+  layerDepth_ = 0;
+}
+
+void DrawList2D::BeginLayer(float alpha) {
+  if (layerDepth_++ > 0) return;
+  DrawCommand2D c;
+  c.firstIndex = static_cast<uint32_t>(indices.size());
+  c.kind = DrawCommand2D::Kind::BeginLayer;
+  c.layerAlpha = alpha;
+  commands.push_back(c);
+}
+
+void DrawList2D::EndLayer() {
+  if (layerDepth_ == 0 || --layerDepth_ > 0) return;
+  DrawCommand2D c;
+  c.firstIndex = static_cast<uint32_t>(indices.size());
+  c.kind = DrawCommand2D::Kind::EndLayer;
+  c.layerAlpha = 1.0f;
+  for (auto it = commands.rbegin(); it != commands.rend(); ++it)
+    if (it->kind == DrawCommand2D::Kind::BeginLayer) {
+      c.layerAlpha = it->layerAlpha;
+      break;
+    }
+  commands.push_back(c);
 }
 
 void DrawList2D::PushClip(const Vec4& r) {
@@ -36,12 +60,19 @@ void DrawList2D::Begin(const Texture* tex, uint32_t count) {
   Vec4 rect = clip ? clips_.back() : Vec4(0);
   if (!commands.empty()) {
     DrawCommand2D& last = commands.back();
-    if (last.texture == tex && last.clip == clip && (!clip || last.clipRect == rect)) {
+    if (last.kind == DrawCommand2D::Kind::Triangles && last.texture == tex && last.clip == clip &&
+        (!clip || last.clipRect == rect)) {
       last.indexCount += count;
       return;
     }
   }
-  commands.push_back({tex, static_cast<uint32_t>(indices.size()), count, clip, rect});
+  DrawCommand2D c;
+  c.texture = tex;
+  c.firstIndex = static_cast<uint32_t>(indices.size());
+  c.indexCount = count;
+  c.clip = clip;
+  c.clipRect = rect;
+  commands.push_back(c);
 }
 
 void DrawList2D::AddQuad(const Texture* tex, const Vec2 p[4], const Vec2 uv[4], const Color& color) {

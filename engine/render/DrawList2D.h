@@ -22,6 +22,11 @@ struct DrawCommand2D {
   uint32_t indexCount = 0;
   bool clip = false;
   Vec4 clipRect{0, 0, 0, 0};  // x, y, width, height in pixels
+  // A layer's bounds instead of triangles: what is drawn between BeginLayer and EndLayer is put
+  // together first and then laid over what is below at the layer's opacity, as one picture.
+  enum class Kind : uint8_t { Triangles, BeginLayer, EndLayer };
+  Kind kind = Kind::Triangles;
+  float layerAlpha = 1.0f;
 };
 
 uint32_t PackColor(const Color& c);
@@ -36,6 +41,11 @@ class DrawList2D {
   // Clipping applies to what is added until it is popped; nested clips intersect.
   void PushClip(const Vec4& rect);
   void PopClip();
+  // A group drawn at `alpha` as a whole, so its parts do not show through each other (a label
+  // on a panel stays readable while a window fades). Layers do not nest: an inner begin and
+  // its end are ignored.
+  void BeginLayer(float alpha);
+  void EndLayer();
   // A quad from four corners (counter-clockwise from bottom left) with their uvs.
   void AddQuad(const Texture* tex, const Vec2 p[4], const Vec2 uv[4], const Color& color);
   void AddRect(const Texture* tex, const Vec4& rect, const Vec4& uvRect, const Color& color);
@@ -45,6 +55,7 @@ class DrawList2D {
  private:
   void Begin(const Texture* tex, uint32_t indexCount);
   std::vector<Vec4> clips_;
+  int layerDepth_ = 0;
 };
 
 }  // namespace engine

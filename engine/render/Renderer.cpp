@@ -378,6 +378,9 @@ struct Renderer::Impl {
   GLuint whiteTex = 0;
   GLuint fbo = 0, colorRb = 0, depthRb = 0;
   int fbW = 0, fbH = 0;
+  // The 2D layer: a texture the size of the frame that a fading group is put together in.
+  GLuint layerFbo = 0, layerTex = 0;
+  int layerW = 0, layerH = 0;
   std::vector<Batch> batches;
   std::unordered_map<BatchKey, size_t, BatchKeyHash> batchIndex;
   std::vector<float> particleData;
@@ -439,6 +442,27 @@ struct Renderer::Impl {
     m.gpuGeneration = gGeneration;
     m.gpuVersion = m.version;
   }
+
+  // Makes the layer (again, at a new size) and draws into it.
+  void BindLayer(int w, int h) {
+    if (!layerFbo || layerW != w || layerH != h) {
+      if (!layerFbo) {
+        glGenFramebuffers(1, &layerFbo);
+        glGenTextures(1, &layerTex);
+      }
+      glBindTexture(GL_TEXTURE_2D, layerTex);
+      glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+      glBindFramebuffer(GL_FRAMEBUFFER, layerFbo);
+      glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, layerTex, 0);
+      layerW = w;
+      layerH = h;
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, layerFbo);
+  }
+
+  std::vector<Vertex2D> uiScratch;  // a list's vertices with its layers' quads after them
 
   GLuint TextureId(const Texture* t) {
     if (!t || t->width <= 0 || t->height <= 0 ||
@@ -837,20 +861,59 @@ void Renderer::Draw2D(const DrawList2D& list) {
   glDisable(GL_DEPTH_TEST);
   glDisable(GL_CULL_FACE);
   glEnable(GL_BLEND);
-  // Premultiplied-free straight alpha; keep the frame's alpha opaque for screenshots.
-  glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);
+  // Straight alpha; keep the frame's alpha opaque for screenshots. In a layer the alpha adds up
+  // (the layer ends up premultiplied), and the layer goes over the frame premultiplied.
+  auto frameBlend = [] { glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE); };
+  frameBlend();
   glUseProgram(d.uiProg);
   glUniform2f(d.uiScreen, static_cast<float>(width_), static_cast<float>(height_));
   glUniform1i(d.uiTex, 0);
   glActiveTexture(GL_TEXTURE0);
   glBindVertexArray(d.uiVao);
   glBindBuffer(GL_ARRAY_BUFFER, d.uiVbo);
-  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(list.vertices.size() * sizeof(Vertex2D)), list.vertices.data(),
+  // Each layer is laid over the frame as one quad over the whole of it, at the layer's opacity in
+  // every channel of the quad's colour: those quads follow the list's own vertices.
+  const std::vector<Vertex2D>* vertices = &list.vertices;
+  for (const DrawCommand2D& c : list.commands) {
+    if (c.kind != DrawCommand2D::Kind::EndLayer) continue;
+    if (vertices != &d.uiScratch) {
+      d.uiScratch = list.vertices;
+      vertices = &d.uiScratch;
+    }
+    uint32_t packed = PackColor(Color(c.layerAlpha, c.layerAlpha, c.layerAlpha, c.layerAlpha));
+    float w = static_cast<float>(width_), h = static_cast<float>(height_);
+    for (Vec2 corner : {Vec2(0, 0), Vec2(1, 0), Vec2(1, 1), Vec2(0, 1)})
+      d.uiScratch.push_back({corner * Vec2(w, h), corner, packed});
+  }
+  GLint layerQuad = static_cast<GLint>(list.vertices.size());
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices->size() * sizeof(Vertex2D)), vertices->data(),
                GL_STREAM_DRAW);
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, d.uiIbo);
   glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(list.indices.size() * sizeof(uint32_t)),
                list.indices.data(), GL_STREAM_DRAW);
+  bool inLayer = false;
   for (const DrawCommand2D& c : list.commands) {
+    if (c.kind == DrawCommand2D::Kind::BeginLayer && !inLayer) {
+      d.BindLayer(width_, height_);
+      glDisable(GL_SCISSOR_TEST);
+      glClearColor(0, 0, 0, 0);
+      glClear(GL_COLOR_BUFFER_BIT);
+      glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+      inLayer = true;
+      continue;
+    }
+    if (c.kind == DrawCommand2D::Kind::EndLayer && inLayer) {
+      inLayer = false;
+      glBindFramebuffer(GL_FRAMEBUFFER, d.fbo);
+      glDisable(GL_SCISSOR_TEST);
+      glBlendFuncSeparate(GL_ONE, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);
+      glBindTexture(GL_TEXTURE_2D, d.layerTex);
+      glDrawArrays(GL_TRIANGLE_FAN, layerQuad, 4);
+      layerQuad += 4;
+      ++stats_.drawCalls;
+      frameBlend();
+      continue;
+    }
     if (c.indexCount == 0) continue;
     if (c.clip) {
       glEnable(GL_SCISSOR_TEST);
@@ -864,6 +927,7 @@ void Renderer::Draw2D(const DrawList2D& list) {
                    reinterpret_cast<void*>(static_cast<uintptr_t>(c.firstIndex) * sizeof(uint32_t)));
     ++stats_.drawCalls;
   }
+  if (inLayer) glBindFramebuffer(GL_FRAMEBUFFER, d.fbo);
   glDisable(GL_SCISSOR_TEST);
   glDisable(GL_BLEND);
   glBindVertexArray(0);

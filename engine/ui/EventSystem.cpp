@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/core/Hierarchy.h"
 #include "engine/input/Input.h"
 #include "engine/loop/FrameLoop.h"
 #include "engine/render/Screen.h"
@@ -16,25 +17,42 @@ namespace {
 
 constexpr const char* kSystem = "ui.events";
 
+struct Inherited {
+  float alpha = 1;  // within the layer, when there is one
+  bool interactable = true;
+  bool blocks = true;
+  bool clipped = false;
+  Vec4 clip{0, 0, 0, 0};
+  int layer = -1;
+  float layerAlpha = 1;
+};
+
+// The active UI in drawing order, found by one walk of the tree and kept while the tree keeps
+// its shape; each frame only goes down this list.
+struct Node {
+  RectTransform* rt = nullptr;
+  CanvasGroup* group = nullptr;
+  RectMask2D* mask = nullptr;
+  int parent = -1;  // -1: a root canvas
+  uint32_t firstGraphic = 0, graphicCount = 0;
+};
+
 struct State {
   PointerEventData ev;
   bool pressActive = false;
   Vec2 last{0, 0};
   std::vector<UIElement> elements;
+  uint64_t planVersion = 0;
+  std::vector<Canvas*> planCanvases;
+  std::vector<Node> nodes;
+  std::vector<Graphic*> graphics;
+  std::vector<Inherited> inherited;
 };
 
 State& S() {
   static State s;
   return s;
 }
-
-struct Inherited {
-  float alpha = 1;
-  bool interactable = true;
-  bool blocks = true;
-  bool clipped = false;
-  Vec4 clip{0, 0, 0, 0};
-};
 
 Vec4 ScreenBounds(RectTransform* rt) {
   Vec2 c[4];
@@ -53,27 +71,40 @@ Vec4 Intersect(const Vec4& a, const Vec4& b) {
   return {x0, y0, std::max(0.0f, x1 - x0), std::max(0.0f, y1 - y0)};
 }
 
-void Walk(GameObject* go, Inherited in, std::vector<UIElement>& out) {
+bool Overlap(const Vec4& a, const Vec4& b) {
+  return a.x <= b.x + b.z && b.x <= a.x + a.z && a.y <= b.y + b.w && b.y <= a.y + a.w;
+}
+
+void AddToPlan(State& s, GameObject* go, int parent) {
   if (!go->activeInHierarchy()) return;
-  if (auto* rt = go->GetComponent<RectTransform>()) rt->Sync();
-  if (auto* g = go->GetComponent<CanvasGroup>(); g && g->enabled()) {
-    if (g->ignoreParentGroups) in = Inherited{1, true, true, in.clipped, in.clip};
-    in.alpha *= g->alpha;
-    in.interactable = in.interactable && g->interactable;
-    in.blocks = in.blocks && g->blocksRaycasts;
-  }
-  std::vector<Graphic*> graphics;
-  go->GetComponents(graphics);
-  for (Graphic* gr : graphics)
-    if (gr->enabled()) out.push_back({gr, in.alpha, in.interactable, in.blocks, in.clipped, in.clip});
-  if (auto* mask = go->GetComponent<RectMask2D>(); mask && mask->enabled()) {
-    if (auto* rt = go->GetComponent<RectTransform>()) {
-      Vec4 b = ScreenBounds(rt);
-      in.clip = in.clipped ? Intersect(in.clip, b) : b;
-      in.clipped = true;
+  Node n;
+  n.parent = parent;
+  n.firstGraphic = static_cast<uint32_t>(s.graphics.size());
+  for (auto& c : go->components()) {
+    Component* comp = c.get();
+    if (comp->IsDestroying()) continue;
+    if (auto* g = dynamic_cast<Graphic*>(comp)) {
+      s.graphics.push_back(g);
+    } else if (auto* rt = dynamic_cast<RectTransform*>(comp)) {
+      if (!n.rt) n.rt = rt;
+    } else if (auto* cg = dynamic_cast<CanvasGroup*>(comp)) {
+      if (!n.group) n.group = cg;
+    } else if (auto* m = dynamic_cast<RectMask2D*>(comp)) {
+      if (!n.mask) n.mask = m;
     }
   }
-  for (Transform* child : go->transform()->children()) Walk(child->gameObject(), in, out);
+  n.graphicCount = static_cast<uint32_t>(s.graphics.size()) - n.firstGraphic;
+  int self = static_cast<int>(s.nodes.size());
+  s.nodes.push_back(n);
+  for (Transform* child : go->transform()->children()) AddToPlan(s, child->gameObject(), self);
+}
+
+void MakePlan(State& s, const std::vector<Canvas*>& canvases) {
+  s.nodes.clear();
+  s.graphics.clear();
+  for (Canvas* c : canvases) AddToPlan(s, c->gameObject(), -1);
+  s.planCanvases = canvases;
+  s.planVersion = HierarchyVersion();
 }
 
 bool Hits(const UIElement& e, Vec2 p) {
@@ -121,12 +152,52 @@ float EventSystem::dragThreshold() {
   return std::max(3.0f, 10.0f * s);
 }
 
+// Each node takes what its parent passes down (opacity, input switches, clipping), adds its own
+// group, shows its graphics, then clips what is below it to its mask. A graphic wholly outside
+// the clipping is left out: neither drawn nor hit.
 const std::vector<UIElement>& EventSystem::Collect() {
-  auto& out = S().elements;
+  State& s = S();
+  auto& out = s.elements;
   out.clear();
-  for (Canvas* c : Canvas::RootCanvases()) {
-    c->Layout();
-    Walk(c->gameObject(), Inherited{}, out);
+  std::vector<Canvas*> canvases = Canvas::RootCanvases();
+  for (Canvas* c : canvases) c->Layout();
+  if (s.planVersion != HierarchyVersion() || canvases != s.planCanvases) MakePlan(s, canvases);
+  s.inherited.resize(s.nodes.size());
+  for (size_t i = 0; i < s.nodes.size(); ++i) {
+    const Node& n = s.nodes[i];
+    Inherited in = n.parent >= 0 ? s.inherited[static_cast<size_t>(n.parent)] : Inherited{};
+    if (n.rt) n.rt->Sync();
+    if (n.group && n.group->enabled()) {
+      if (n.group->ignoreParentGroups) in = Inherited{1, true, true, in.clipped, in.clip};
+      if (in.layer < 0 && n.group->alpha < 1) {
+        in.layer = static_cast<int>(i);
+        in.layerAlpha = in.alpha * n.group->alpha;
+        in.alpha = 1;
+      } else {
+        in.alpha *= n.group->alpha;
+      }
+      in.interactable = in.interactable && n.group->interactable;
+      in.blocks = in.blocks && n.group->blocksRaycasts;
+    }
+    for (uint32_t k = 0; k < n.graphicCount; ++k) {
+      Graphic* gr = s.graphics[n.firstGraphic + k];
+      if (!gr->enabled()) continue;
+      if (in.clipped) {
+        Vec4 b;
+        if (gr->ScreenBounds(&b) && !Overlap(b, in.clip)) continue;
+      }
+      UIElement e{gr, in.alpha * in.layerAlpha, in.interactable, in.blocks, in.clipped, in.clip};
+      e.layer = in.layer;
+      e.layerAlpha = in.layerAlpha;
+      e.alphaInLayer = in.alpha;
+      out.push_back(e);
+    }
+    if (n.mask && n.mask->enabled() && n.rt) {
+      Vec4 b = ScreenBounds(n.rt);
+      in.clip = in.clipped ? Intersect(in.clip, b) : b;
+      in.clipped = true;
+    }
+    s.inherited[i] = in;
   }
   return out;
 }

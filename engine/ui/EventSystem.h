@@ -72,11 +72,17 @@ class IEndDragHandler {
 // One graphic of the UI in drawing order, with what its ancestors say about it.
 struct UIElement {
   Graphic* graphic = nullptr;
-  float alpha = 1.0f;
+  float alpha = 1.0f;  // the opacity it is seen at: every group above multiplied
   bool interactable = true;
   bool blocksRaycasts = true;
   bool clipped = false;
   Vec4 clipRect{0, 0, 0, 0};
+  // The outermost group above it that is partly transparent (a fading window) is drawn as one
+  // layer at that group's opacity: `layer` names it (-1: none), `layerAlpha` is its opacity and
+  // `alphaInLayer` the graphic's own within it.
+  int layer = -1;
+  float layerAlpha = 1.0f;
+  float alphaInLayer = 1.0f;
 };
 
 class EventSystem {

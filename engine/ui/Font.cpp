@@ -106,9 +106,18 @@ bool Font::Load() {
 bool Font::loaded() const { return const_cast<Font*>(this)->Load(); }
 
 Font::Face* Font::FaceFor(uint32_t cp) const {
-  for (auto& f : faces_)
-    if (stbtt_FindGlyphIndex(&f->info, static_cast<int>(cp)) != 0) return f.get();
-  return faces_.empty() ? nullptr : faces_.front().get();
+  if (faces_.empty()) return nullptr;
+  auto it = faceOf_.find(cp);
+  if (it == faceOf_.end()) {
+    int found = 0;
+    for (size_t i = 0; i < faces_.size(); ++i)
+      if (stbtt_FindGlyphIndex(&faces_[i]->info, static_cast<int>(cp)) != 0) {
+        found = static_cast<int>(i);
+        break;
+      }
+    it = faceOf_.emplace(cp, found).first;
+  }
+  return faces_[static_cast<size_t>(it->second)].get();
 }
 
 bool Font::HasGlyph(uint32_t cp) const {
@@ -136,11 +145,16 @@ float Font::LineHeight(int px) const {
   return (f.ascent - f.descent + f.lineGap) * f.ScaleFor(px);
 }
 
-float Font::Kerning(uint32_t a, uint32_t b, int px) const {
+float Font::Kerning(uint32_t a, uint32_t b, int px) {
   if (faces_.empty()) return 0;
   Face* fa = FaceFor(a);
   if (fa != FaceFor(b) || !fa) return 0;
-  return stbtt_GetCodepointKernAdvance(&fa->info, static_cast<int>(a), static_cast<int>(b)) * fa->ScaleFor(px);
+  uint64_t key = (static_cast<uint64_t>(a) << 32) | b;
+  auto it = kerning_.find(key);
+  if (it == kerning_.end())
+    it =
+        kerning_.emplace(key, stbtt_GetCodepointKernAdvance(&fa->info, static_cast<int>(a), static_cast<int>(b))).first;
+  return static_cast<float>(it->second) * fa->ScaleFor(px);
 }
 
 bool Font::Place(int w, int h, int* x, int* y) {
@@ -179,6 +193,7 @@ const Glyph& Font::GetGlyph(uint32_t cp, int px) {
     if (!Place(w, h, &ax, &ay)) {
       // Full: start the atlas again (labels already built re-request their glyphs next frame).
       glyphs_.clear();
+      ++generation_;
       shelfX_ = shelfY_ = 1;
       shelfH_ = 0;
       for (size_t i = 3; i < atlas_->rgba.size(); i += 4) atlas_->rgba[i] = 0;

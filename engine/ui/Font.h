@@ -34,10 +34,14 @@ class Font {
   float Ascent(int pixelSize) const;   // above the baseline
   float Descent(int pixelSize) const;  // below the baseline (positive)
   float LineHeight(int pixelSize) const;
-  float Kerning(uint32_t a, uint32_t b, int pixelSize) const;
+  // Extra advance between two neighbours (0 unless both come from the same face).
+  float Kerning(uint32_t a, uint32_t b, int pixelSize);
   bool HasGlyph(uint32_t codepoint) const;
 
   std::shared_ptr<Texture> atlas() const { return atlas_; }
+  // Counts the times the atlas filled up and started again: glyphs looked up before then point
+  // at places since taken by others.
+  uint64_t generation() const { return generation_; }
   bool loaded() const;
 
   Font();
@@ -54,6 +58,11 @@ class Font {
   std::shared_ptr<Texture> atlas_;
   int shelfX_ = 1, shelfY_ = 1, shelfH_ = 0;
   std::unordered_map<uint64_t, Glyph> glyphs_;
+  uint64_t generation_ = 0;
+  // Per character, its face (position in faces_); per pair of characters, their kerning in the
+  // face's units. Finding a character in a face is a search of its tables, done once.
+  mutable std::unordered_map<uint32_t, int> faceOf_;
+  std::unordered_map<uint64_t, int> kerning_;
 };
 
 // Decodes UTF-8; invalid bytes become U+FFFD.

@@ -1,6 +1,8 @@
 #pragma once
 // Something a canvas draws: a colour, whether the pointer can hit it, and its triangles.
 // Drawing and hit testing use the object's RectTransform.
+#include <cstdint>
+
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
 #include "engine/render/DrawList2D.h"
@@ -23,8 +25,15 @@ class Graphic : public Behaviour {
   virtual void Populate(DrawList2D& out, const Color& color) = 0;
   // Hit test of a screen point (inside the rectangle unless a graphic says otherwise).
   virtual bool Raycast(Vec2 screen) const;
+  // Where it draws on screen (x, y bottom left, width, height): its rectangle unless a graphic
+  // draws beyond it. False when it cannot say (it is then never left out as off-screen).
+  virtual bool ScreenBounds(Vec4* out);
 
   void Fields(FieldVisitor& v) override;
+
+ private:
+  mutable RectTransform* rect_ = nullptr;
+  mutable uint64_t rectVersion_ = 0;  // the tree's change count when rect_ was found
 };
 
 // Draws its object's graphic four more times, offset by effectDistance (reference units) in

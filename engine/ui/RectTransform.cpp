@@ -3,21 +3,36 @@
 #include "engine/core/ComponentRegistry.h"
 #include "engine/core/FieldVisitor.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/Hierarchy.h"
 #include "engine/ui/Canvas.h"
 
 namespace engine {
 
 TILTRUN_COMPONENT(RectTransform);
 
-RectTransform* RectTransform::parentRect() const {
+void RectTransform::Link() const {
+  if (linkVersion_ == HierarchyVersion()) return;
   Transform* p = transform() ? transform()->parent() : nullptr;
-  return p ? p->gameObject()->GetComponent<RectTransform>() : nullptr;
+  parentRect_ = p ? p->gameObject()->GetComponent<RectTransform>() : nullptr;
+  Canvas* canvas = gameObject() ? gameObject()->GetComponent<Canvas>() : nullptr;
+  rootCanvas_ = canvas && canvas->isRootCanvas() ? canvas : nullptr;
+  linkVersion_ = HierarchyVersion();
+}
+
+RectTransform* RectTransform::parentRect() const {
+  Link();
+  return parentRect_;
+}
+
+Canvas* RectTransform::rootCanvas() const {
+  Link();
+  return rootCanvas_;
 }
 
 Vec2 RectTransform::size() const {
-  if (auto* canvas = gameObject()->GetComponent<Canvas>(); canvas && canvas->isRootCanvas()) return canvas->size();
-  RectTransform* p = parentRect();
-  Vec2 ps = p ? p->size() : Vec2(0);
+  Link();
+  if (rootCanvas_) return rootCanvas_->size();
+  Vec2 ps = parentRect_ ? parentRect_->size() : Vec2(0);
   return ps * (anchorMax - anchorMin) + sizeDelta;
 }
 
@@ -35,7 +50,7 @@ Vec2 RectTransform::AnchorReference() const {
 }
 
 void RectTransform::Sync() {
-  if (auto* canvas = gameObject()->GetComponent<Canvas>(); canvas && canvas->isRootCanvas()) return;
+  if (rootCanvas()) return;
   Vec2 a = AnchorReference();
   Vec3 lp = transform()->localPosition();
   Vec2 local(lp.x, lp.y);

@@ -9,10 +9,14 @@
 //
 // When the parent's rectangle changes (the window is resized), the anchored position is kept and
 // the local position follows; when someone moves the Transform, the anchored position follows.
+#include <cstdint>
+
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
 
 namespace engine {
+
+class Canvas;
 
 class RectTransform : public Component {
  public:
@@ -34,6 +38,8 @@ class RectTransform : public Component {
   Vec2 ScreenToLocal(Vec2 screen) const;
   bool Contains(Vec2 screen) const;
   RectTransform* parentRect() const;
+  // The canvas on this object when it is the root of a UI tree (its rect is the screen's).
+  Canvas* rootCanvas() const;
 
   // Puts the Transform where the anchored position says (or reads it back; see above).
   void Sync();
@@ -41,6 +47,11 @@ class RectTransform : public Component {
 
  private:
   Vec2 AnchorReference() const;
+  // Looks the parent rect and the root canvas up again when the tree has changed since.
+  void Link() const;
+  mutable RectTransform* parentRect_ = nullptr;
+  mutable Canvas* rootCanvas_ = nullptr;
+  mutable uint64_t linkVersion_ = 0;
   Vec2 anchoredPosition_{0, 0};
   Vec2 lastLocal_{0, 0};
   Vec2 lastAnchor_{0, 0};

@@ -1,7 +1,9 @@
 #pragma once
 // A label: UTF-8 text in the UI font (Chinese falls back to the CJK face), laid out in the
 // rectangle with an alignment, a size in reference units, a colour and word wrapping.
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "engine/ui/Graphic.h"
 
@@ -32,7 +34,31 @@ class Text : public Graphic {
   // Width and height the text needs at its size (no wrapping), reference units.
   Vec2 preferredSize() const;
   void Populate(DrawList2D& out, const Color& color) override;
+  // The laid-out glyphs' extent with the rectangle: wrapped or overflowing text may reach beyond it.
+  bool ScreenBounds(Vec4* out) override;
   void Fields(FieldVisitor& v) override;
+
+ private:
+  // The glyphs as last laid out, in the rectangle's units, with what they were laid out for: the
+  // text is laid out again only when one of these changed (moving or fading it is free).
+  struct Layout {
+    std::string text;
+    int px = 0, fontSize = 0;
+    Vec4 rect{0, 0, 0, 0};
+    TextAnchor alignment = TextAnchor::UpperLeft;
+    HorizontalWrapMode overflow = HorizontalWrapMode::Wrap;
+    float lineSpacing = 0;
+    uint64_t fontGeneration = ~uint64_t{0};
+    struct Quad {
+      Vec2 lo, hi;  // bottom left, top right
+      Vec4 uv;
+    };
+    std::vector<Quad> quads;
+    Vec4 extent{0, 0, 0, 0};  // x0, y0, x1, y1 of the quads
+  };
+  // Lays out for the label's present size on screen; false when there is nothing to draw.
+  bool Relayout(const Mat4& m);
+  Layout layout_;
 };
 
 }  // namespace engine

@@ -2,6 +2,7 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/ui/EventSystem.h"
+#include "engine/ui/Font.h"
 #include "engine/ui/Graphic.h"
 
 namespace engine {
@@ -32,13 +33,20 @@ void AppendShifted(DrawList2D& out, const DrawList2D& src, Vec2 offset, const Co
 }
 }  // namespace
 
-void UIRenderer::Build(DrawList2D& out) {
+namespace {
+void BuildOnce(DrawList2D& out) {
   const auto& elements = EventSystem::Collect();
   bool clipping = false;
   Vec4 clip(0);
+  int layer = -1;
   for (const UIElement& e : elements) {
     Graphic* g = e.graphic;
     if (!g->isActiveAndEnabled() || e.alpha <= 0) continue;
+    if (e.layer != layer) {
+      if (layer >= 0) out.EndLayer();
+      if (e.layer >= 0) out.BeginLayer(e.layerAlpha);
+      layer = e.layer;
+    }
     if (e.clipped != clipping || (e.clipped && e.clipRect != clip)) {
       if (clipping) out.PopClip();
       if (e.clipped) out.PushClip(e.clipRect);
@@ -46,7 +54,7 @@ void UIRenderer::Build(DrawList2D& out) {
       clip = e.clipRect;
     }
     Color c = g->color * g->tint;
-    c.a *= e.alpha;
+    c.a *= e.alphaInLayer;
     auto* outline = g->gameObject()->GetComponent<Outline>();
     if (outline && outline->enabled()) {
       DrawList2D& s = Scratch();
@@ -55,7 +63,7 @@ void UIRenderer::Build(DrawList2D& out) {
       float scale = glm::length(Vec3(g->transform()->localToWorldMatrix()[0]));
       Vec2 d = outline->effectDistance * scale;
       Color oc = outline->effectColor;
-      oc.a *= e.alpha;
+      oc.a *= e.alphaInLayer;
       for (Vec2 o : {Vec2(d.x, d.y), Vec2(-d.x, d.y), Vec2(d.x, -d.y), Vec2(-d.x, -d.y)}) AppendShifted(out, s, o, &oc);
       AppendShifted(out, s, Vec2(0), nullptr);
     } else {
@@ -63,6 +71,20 @@ void UIRenderer::Build(DrawList2D& out) {
     }
   }
   if (clipping) out.PopClip();
+  if (layer >= 0) out.EndLayer();
+}
+}  // namespace
+
+void UIRenderer::Build(DrawList2D& out) {
+  out.Clear();
+  uint64_t generation = Font::Default().generation();
+  BuildOnce(out);
+  // Text that filled the glyph atlas started it again, and the labels drawn before it point at
+  // places since given to other glyphs: the frame is built once more on the fresh atlas.
+  if (Font::Default().generation() != generation) {
+    out.Clear();
+    BuildOnce(out);
+  }
 }
 
 }  // namespace engine

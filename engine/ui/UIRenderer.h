@@ -6,7 +6,8 @@ namespace engine {
 
 class UIRenderer {
  public:
-  // Lays the canvases out for the current Screen size and appends their drawing to `out`.
+  // Lays the canvases out for the current Screen size and puts their drawing in `out` (cleared
+  // first).
   static void Build(DrawList2D& out);
 };
 

@@ -45,6 +45,12 @@ namespace {
 constexpr float kReachAhead = 2.5f;
 // Obstacles count as passed once the body is this far past them.
 constexpr float kPassedBehind = 4.0f;
+
+// Placed obstacles stand in road order, so those behind `d` are skipped by halving, not one by
+// one: a long song has thousands of them.
+std::vector<Obs>::const_iterator FirstNotBehind(const std::vector<Obs>& list, float d) {
+  return std::partition_point(list.begin(), list.end(), [d](const Obs& o) { return o._dst < d; });
+}
 // How far ahead obstacles can be seen: the fog hides the road beyond its end.
 float SightDistance() { return RenderSettings::fog ? RenderSettings::fogEndDistance : 400.0f; }
 Vec2 FingerHome() { return {Screen::width() * 0.5f, Screen::height() * 0.4f}; }
@@ -78,12 +84,12 @@ TypeDrag RunBot::PlanFor(GameObject* obstacle) {
 
 void RunBot::Look(PathFollower* player, double now) {
   float sight = SightDistance();
-  for (const Obs& o : player->_listObs) {
+  for (auto at = FirstNotBehind(player->_listObs, player->distanceTravelled - kPassedBehind);
+       at != player->_listObs.end() && at->_dst <= player->distanceTravelled + sight; ++at) {
+    const Obs& o = *at;
     GameObject* go = o._objObs.get();
-    if (!go || !go->activeInHierarchy() || o._dst < player->distanceTravelled - kPassedBehind ||
-        o._dst > player->distanceTravelled + sight)
-      continue;
-    auto [it, fresh] = seen_.try_emplace(go);
+    if (!go || !go->activeInHierarchy() || o._dst < player->distanceTravelled - kPassedBehind) continue;
+    auto [it, fresh] = seen_.try_emplace(go->GetInstanceID());
     if (fresh) {
       it->second.at = now;
       it->second.reaction = reactionMin + (reactionMax - reactionMin) * NextRandom();
@@ -178,9 +184,9 @@ void RunBot::Step() {
 
   float d = player->distanceTravelled;
   const Obs* next = nullptr;
-  for (const Obs& o : player->_listObs) {
-    if (o._objObs && o._objObs->activeInHierarchy() && o._dst > d - kPassedBehind) {
-      next = &o;
+  for (auto at = FirstNotBehind(player->_listObs, d - kPassedBehind); at != player->_listObs.end(); ++at) {
+    if (at->_objObs && at->_objObs->activeInHierarchy() && at->_dst > d - kPassedBehind) {
+      next = &*at;
       break;
     }
   }
@@ -194,7 +200,7 @@ void RunBot::Step() {
     leaned_ = false;
     known_ = false;
   }
-  auto seen = seen_.find(next->_objObs.get());
+  auto seen = seen_.find(next->_objObs->GetInstanceID());
   bool known = seen != seen_.end() && now - seen->second.at >= seen->second.reaction;
   if (known && !known_) {
     known_ = true;

@@ -71,7 +71,9 @@ class RunBot {
   engine::ScriptedPointer& pointer_;
   BotMode mode_;
   uint64_t rng_;
-  std::unordered_map<const engine::GameObject*, Seen> seen_;
+  // By the obstacle object's instance id: obstacles come and go during a run, and a new one may
+  // take the place in memory of one passed.
+  std::unordered_map<uint64_t, Seen> seen_;
   engine::ObjRef<engine::GameObject> target_;
   TypeDrag plan_ = TypeDrag::none;
   int crashesPlanned_ = 0;

@@ -114,8 +114,8 @@ void PathFollower::CheckPointStart(float lengthTimeSong) {
   if (holder)
     for (int i = 0; i < holder->childCount(); ++i)
       holder->GetChild(i)->gameObject()->SetActive(PieceOnAtStart(i, start));
-  for (size_t j = 0; j < _listObs.size(); ++j)
-    if (_listObs[j]._objObs) _listObs[j]._objObs->SetActive(j < 15);
+  for (size_t j = 0; j < _listObs.size() && j < 15; ++j)
+    if (GameObject* go = MakeObs(_listObs[j])) go->SetActive(true);
 }
 
 int PathFollower::RandomObsOld() { return ::RandomObsOld(); }
@@ -141,21 +141,41 @@ void PathFollower::InitObs() {
       c = TemplateForSection(k, n);
     }
     if (InCameraCutBand(distanceNextObs)) c = Random::Range(0, 2);
-    GameObject* go =
-        ObjectPool::Instance ? ObjectPool::Instance->GetObj("Obstacle/" + names[static_cast<size_t>(c)]) : nullptr;
-    if (go) {
-      go->transform()->SetPosition(pathCreator->GetPointAtDistance(distanceNextObs, endOfPathInstruction));
-      go->transform()->SetRotation(pathCreator->GetRotationAtDistance(distanceNextObs, endOfPathInstruction));
-      go->SetActive(false);
-      if (parentObstacle) go->transform()->SetParent(parentObstacle.get(), true);
-    }
-    _listObs.push_back({distanceNextObs, go});
+    Obs o;
+    o._dst = distanceNextObs;
+    o._template = c;
+    o._pos = pathCreator->GetPointAtDistance(distanceNextObs, endOfPathInstruction);
+    o._rot = pathCreator->GetRotationAtDistance(distanceNextObs, endOfPathInstruction);
+    _listObs.push_back(o);
   }
 }
 
+GameObject* PathFollower::MakeObs(Obs& o) {
+  if (o._made || o._objObs) return o._objObs.get();
+  o._made = true;
+  const auto& names = ResourceManager::Instance()->_obstacles;
+  if (o._template < 0 || static_cast<size_t>(o._template) >= names.size() || !ObjectPool::Instance) return nullptr;
+  GameObject* go = ObjectPool::Instance->GetObj("Obstacle/" + names[static_cast<size_t>(o._template)]);
+  if (go) {
+    go->transform()->SetPosition(o._pos);
+    go->transform()->SetRotation(o._rot);
+    go->SetActive(false);
+    if (parentObstacle) go->transform()->SetParent(parentObstacle.get(), true);
+  }
+  o._objObs = go;
+  return go;
+}
+
+// Obstacles the vehicle has left behind go for good: nothing switches them on again.
 void PathFollower::OptimizeObs() {
-  for (auto& o : _listObs)
-    if (o._objObs) o._objObs->SetActive(ObsInWindow(o._dst, distanceTravelled));
+  for (auto& o : _listObs) {
+    if (ObsInWindow(o._dst, distanceTravelled)) {
+      if (GameObject* go = MakeObs(o)) go->SetActive(true);
+    } else if (o._objObs) {
+      if (o._dst < distanceTravelled) Object::Destroy(o._objObs.get());
+      else o._objObs->SetActive(false);
+    }
+  }
 }
 
 void PathFollower::OptimizeRay() {
@@ -358,7 +378,9 @@ void PathFollower::Dead() {
     if (static_cast<int>(j) <= k) {
       if (o._objObs) Object::Destroy(o._objObs.get());
     } else {
-      if (o._objObs) o._objObs->SetActive(true);
+      // Those far ahead stay records: the obstacle window makes them before the vehicle is near.
+      if (o._made || ObsInWindow(o._dst, distanceTravelled))
+        if (GameObject* go = MakeObs(o)) go->SetActive(true);
       kept.push_back(o);
     }
   }

@@ -15,8 +15,14 @@ struct Road {
   TypeSpeed typeSpeed = TypeSpeed::nomarl;
 };
 
-// One placed obstacle.
+// One placed obstacle: where it stands and which template it is. Its object is made when the
+// vehicle comes near and goes once the vehicle has passed it, so an obstacle far ahead costs
+// this record and nothing else.
 struct Obs {
   float _dst = 0.0f;
   engine::ObjRef<engine::GameObject> _objObs;
+  int _template = 0;  // position in ResourceManager::_obstacles
+  engine::Vec3 _pos{0, 0, 0};
+  engine::Quat _rot{1, 0, 0, 0};
+  bool _made = false;  // its object was made (it may be gone since)
 };

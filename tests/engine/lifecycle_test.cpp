@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -94,6 +95,47 @@ TEST_F(LifecycleTest, InactiveObjectAwakesOnFirstActivation) {
   EXPECT_EQ(gEvents, (std::vector<std::string>{"r.Awake", "r.OnEnable"}));
   host.RunFrames(1);
   EXPECT_EQ(Count("r.Start"), 1);
+}
+
+// Its Awake makes an object of its own: that one's Start comes after the maker's.
+struct Spawner : Recorder {
+  void Awake() override {
+    Recorder::Awake();
+    Recorder* r = GameObject::Create("late")->AddComponent<Recorder>();
+    r->tagName = "late";
+  }
+};
+
+TEST_F(LifecycleTest, StartWaitsForTheFirstFrameSwitchedOnInTreeOrder) {
+  GameObject* off = GameObject::Create("off");  // on, then off before its first frame
+  off->AddComponent<Recorder>()->tagName = "off";
+  off->SetActive(false);
+  GameObject* later = GameObject::Create("later");  // a behaviour switched on later
+  auto* disabled = later->AddComponent<Recorder>();
+  disabled->tagName = "disabled";
+  disabled->SetEnabled(false);
+  GameObject* gone = GameObject::Create("gone");  // destroyed before its first frame
+  gone->AddComponent<Recorder>()->tagName = "gone";
+  Object::Destroy(gone);
+  GameObject* first = GameObject::Create("first");
+  first->SetActive(false);
+  first->AddComponent<Spawner>()->tagName = "first";
+  first->SetActive(true);
+  HeadlessHost host;
+  host.RunFrames(3);
+  std::vector<std::string> starts;
+  for (auto& e : gEvents)
+    if (e.ends_with(".Start")) starts.push_back(e);
+  EXPECT_EQ(starts, (std::vector<std::string>{"first.Start", "late.Start"}));
+  gEvents.clear();
+  off->SetActive(true);
+  disabled->SetEnabled(true);
+  host.RunFrames(2);
+  EXPECT_EQ(Count("off.Start"), 1);
+  EXPECT_EQ(Count("disabled.Start"), 1);
+  EXPECT_EQ(Count("gone.Start"), 0);
+  EXPECT_LT(std::find(gEvents.begin(), gEvents.end(), "off.Start"),
+            std::find(gEvents.begin(), gEvents.end(), "off.Update"));
 }
 
 TEST_F(LifecycleTest, DeactivatingAParentDisablesChildrenAndStopsTheirRoutines) {

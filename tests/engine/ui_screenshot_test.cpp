@@ -2,6 +2,9 @@
 // Screen 540 x 960: one reference unit is half a pixel, the canvas centre is pixel (270, 480).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "engine/host/OffscreenView.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Screen.h"
@@ -122,6 +125,39 @@ TEST_F(UiShot, EnglishAndChineseLabelsDrawInTheirBoxes) {
   EXPECT_NE(Lit(img, 70, 240, 170, 320), Lit(img, 170, 240, 270, 320));
 }
 
+// Labels are laid out once and kept; a new text is laid out again, and a label drawn before
+// another one fills the glyph atlas (which then starts afresh) still shows its own glyphs.
+TEST_F(UiShot, LabelsFollowTheirTextAndSurviveTheGlyphAtlasStartingAgain) {
+  Text* hello = Label(canvas, "Hello", {0, 700}, {800, 120}, 60);
+  auto lit = [&] {
+    view.RenderNow();
+    return Lit(view.Capture(), 70, 800, 470, 860);
+  };
+  const int whole = lit();
+  ASSERT_GT(whole, 100);
+  hello->text = "Hi";
+  const int shorter = lit();
+  EXPECT_GT(shorter, 0);
+  EXPECT_LT(shorter, whole * 0.7);
+  hello->text = "Hello";
+  EXPECT_EQ(lit(), whole);
+  // Big glyphs fill most of the atlas; then others as many take their place in one frame.
+  auto han = [](char32_t first) {
+    std::u32string s;
+    for (int i = 0; i < 150; ++i) s += static_cast<char32_t>(first + 3 * i);
+    std::string utf8;
+    for (char32_t c : s) utf8 += {char(0xE0 | (c >> 12)), char(0x80 | ((c >> 6) & 0x3F)), char(0x80 | (c & 0x3F))};
+    return utf8;
+  };
+  Text* big = Label(canvas, han(0x4E00), {0, -900}, {1000, 600}, 150);
+  big->alignment = TextAnchor::UpperCenter;  // from 180 px down, most of it off the screen
+  view.RenderNow();
+  uint64_t before = Font::Default().generation();
+  big->text = han(0x5E00);
+  EXPECT_EQ(lit(), whole);
+  EXPECT_GT(Font::Default().generation(), before) << "the atlas did not fill up: the case is not made";
+}
+
 TEST_F(UiShot, ButtonSliderScrollListAndGroupOpacity) {
   // A button with a label, pressed tint visible in its colour.
   Image* bg = Img(canvas, "Button", {0, 700}, {400, 160}, {0, 0, 1, 1});
@@ -143,8 +179,10 @@ TEST_F(UiShot, ButtonSliderScrollListAndGroupOpacity) {
   crt->anchorMin = crt->anchorMax = crt->pivot = {0.5f, 1};
   crt->SetAnchoredPosition({0, 100});
   scroll->content = crt;
+  std::vector<Image*> items;
   for (int i = 0; i < 5; ++i) {
     Image* item = Img(content, "Item", {0, 0}, {600, 180}, i % 2 ? Color(1, 0, 1, 1) : Color(0, 1, 1, 1));
+    items.push_back(item);
     auto* rt = item->rectTransform();
     rt->anchorMin = rt->anchorMax = {0.5f, 1};
     rt->SetAnchoredPosition({0, -100.0f - 200.0f * i});
@@ -153,6 +191,8 @@ TEST_F(UiShot, ButtonSliderScrollListAndGroupOpacity) {
   Img(canvas, "White", {-400, 0}, {200, 200}, {1, 1, 1, 1});
   GameObject* win = UiRect(canvas, "Win", {-400, 0}, {200, 200});
   win->AddComponent<CanvasGroup>()->alpha = 0.5f;
+  // The window fades as one picture: the red below its black does not show through.
+  Img(win, "Red", {0, 0}, {200, 200}, {1, 0, 0, 1});
   Img(win, "Black", {0, 0}, {200, 200}, {0, 0, 0, 1});
 
   view.RenderNow();
@@ -168,6 +208,11 @@ TEST_F(UiShot, ButtonSliderScrollListAndGroupOpacity) {
   EXPECT_TRUE(Is(img.At(270, 250), 0, 255, 255));
   EXPECT_TRUE(Is(img.At(270, 436), 0, 0, 0));  // item 0 above the viewport: clipped away
   EXPECT_TRUE(Is(img.At(270, 224), 0, 0, 0));  // item 2 below it
+  // Items 3 and 4 lie wholly below the viewport: they are neither drawn nor hit.
+  std::vector<Graphic*> listed;
+  for (const UIElement& e : EventSystem::Collect()) listed.push_back(e.graphic);
+  for (int i = 0; i < 5; ++i)
+    EXPECT_EQ(std::find(listed.begin(), listed.end(), items[static_cast<size_t>(i)]) != listed.end(), i < 3) << i;
   // Pressed tint.
   PointerEventData e;
   button->OnPointerDown(e);

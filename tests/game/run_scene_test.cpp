@@ -46,7 +46,10 @@ TEST_F(RunSceneTest, PlacementFollowsTheNotesAndTheStretchRules) {
     int k = SectionAt(player->_times, t);
     ASSERT_GE(k, 0);
     EXPECT_NEAR(o._dst, DistanceInSection(player->_roads, player->_times, k, t), 1e-3f);
-    std::string name = o._objObs->name;
+    ASSERT_GE(o._template, 0);
+    ASSERT_LT(static_cast<size_t>(o._template), names.size());
+    std::string name = "Obstacle/" + names[static_cast<size_t>(o._template)];
+    EXPECT_EQ(o._pos, player->pathCreator->GetPointAtDistance(o._dst, player->endOfPathInstruction));
     if (InCameraCutBand(o._dst)) {
       EXPECT_TRUE(name == "Obstacle/block_left" || name == "Obstacle/block_right") << o._dst;
     } else if (k == 1 || k == 3) {
@@ -57,10 +60,44 @@ TEST_F(RunSceneTest, PlacementFollowsTheNotesAndTheStretchRules) {
       bool sameFast = (k == 1 || k == 3) && SectionAt(player->_times, notes[j].timeAppear) == k;
       EXPECT_GE(o._dst - player->_listObs[j - 1]._dst, sameFast ? 32.0f - 1e-2f : 20.0f - 1e-2f);
     }
-    EXPECT_EQ(o._objObs->activeSelf(), j < 15);
-    EXPECT_EQ(o._objObs->transform()->parent(), player->parentObstacle.get());
+    // The first 15 are made and on; the others are records until the vehicle comes near.
+    EXPECT_EQ(static_cast<bool>(o._objObs), j < 15) << j;
+    if (o._objObs) {
+      EXPECT_TRUE(o._objObs->activeSelf());
+      EXPECT_EQ(o._objObs->name, name);
+      EXPECT_EQ(o._objObs->transform()->parent(), player->parentObstacle.get());
+      EXPECT_LT(glm::length(o._objObs->transform()->position() - o._pos), 1e-3f);
+    }
   }
   EXPECT_EQ(player->speed, 0.0f);
+}
+
+// A long song costs records, not objects: while the bot drives, only the obstacles near the
+// vehicle exist, each made at its place before the vehicle reaches it, and those passed go.
+TEST_F(RunSceneTest, ObstaclesAreMadeAsTheVehicleNearsThemAndGoOncePassed) {
+  Start(300, EvenNotes(0.5f, 299.5f, 0.8f));
+  ASSERT_GT(player->_listObs.size(), 300u);
+  RunBot bot(host.pointer(), BotMode::pass);
+  host.EveryFrame([&bot] { bot.Step(); });
+  Tap();
+  int most = 0;
+  size_t reached = 0;
+  std::set<size_t> metOn;
+  for (int f = 0; f < 60 * 90 && player->countLose == 0; ++f) {
+    host.RunFrames(1);
+    most = std::max(most, player->parentObstacle->childCount());
+    for (size_t j = 0; j < player->_listObs.size(); ++j) {
+      const Obs& o = player->_listObs[j];
+      if (std::fabs(o._dst - player->distanceTravelled) < 2 && o._objObs && o._objObs->activeSelf()) metOn.insert(j);
+      if (o._dst < player->distanceTravelled - 2) reached = std::max(reached, j + 1);
+    }
+  }
+  EXPECT_EQ(player->countLose, 0);
+  ASSERT_GT(reached, 60u);
+  for (size_t j = 0; j < reached; ++j) EXPECT_TRUE(metOn.count(j)) << "the vehicle reached obstacle " << j << " unmade";
+  EXPECT_LE(most, 40);
+  // Well behind the vehicle nothing is left.
+  for (size_t j = 0; j + 20 < reached; ++j) EXPECT_FALSE(player->_listObs[j]._objObs) << j;
 }
 
 TEST_F(RunSceneTest, TwoNotesGiveNoObstaclesAndReplayPlacesAnew) {
@@ -144,6 +181,7 @@ TEST_F(RunSceneTest, FirstCrashClearsAroundItAndOffersTheReviveSecondEndsTheRun)
   size_t before = player->_listObs.size();
   std::vector<ObjRef<GameObject>> objs;
   for (auto& o : player->_listObs) objs.push_back(o._objObs);
+  const float dst14 = player->_listObs[14]._dst;
   TimeCtrl::Instance()->indexSong = 10;
   player->Dead();
   EXPECT_EQ(player->countLose, 1);
@@ -152,8 +190,18 @@ TEST_F(RunSceneTest, FirstCrashClearsAroundItAndOffersTheReviveSecondEndsTheRun)
   EXPECT_EQ(phase(), GamePhase::Revive);
   EXPECT_TRUE(WindowMgr::Instance().IsOpen("UIRevive"));
   EXPECT_EQ(player->_listObs.size(), before - 14);
+  EXPECT_EQ(player->_listObs.front()._dst, dst14);
   EXPECT_EQ(player->_listObs.front()._objObs, objs[14]);
-  for (size_t j = 14; j < objs.size(); ++j) EXPECT_TRUE(objs[j]->activeSelf());
+  // Those kept are on, made where the obstacle window reaches; beyond it some are not made yet.
+  for (const Obs& o : player->_listObs) {
+    if (ObsInWindow(o._dst, player->distanceTravelled)) {
+      EXPECT_TRUE(o._objObs) << o._dst;
+    }
+    if (o._objObs) {
+      EXPECT_TRUE(o._objObs->activeSelf()) << o._dst;
+    }
+  }
+  EXPECT_FALSE(player->_listObs.back()._objObs);
   host.RunFrames(1);
   for (size_t j = 0; j < 14; ++j) EXPECT_FALSE(objs[j]) << j;
   // Accepting continues at the timeline's time.
