@@ -2,6 +2,8 @@
 # Sets up, builds and plays: in a window at the song list when there is a display, else a headless
 # session of three runs that the session bot plays from the song list. TILTRUN_SONG=N or --song N
 # plays that song straight away instead.
+# ./run.sh --web builds the web build instead and serves it with the catalog (--host: for a phone
+# on the same network), printing the address to open.
 # The songs come from the default catalog, built once into a cache folder and served by songserver
 # on 127.0.0.1:8765 (where the shipped song table points; TILTRUN_PORT for another port) while the
 # game runs. When another program holds the port, the catalog is served on a free port instead and
@@ -9,6 +11,23 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 BUILD_DIR=${BUILD_DIR:-build}
+
+# ./run.sh --web [--host]: the web build, served with the catalog on one origin until Ctrl-C.
+WEB=0 WEB_HOST=127.0.0.1
+rest=()
+for a in "$@"; do
+  case "$a" in
+    --web) WEB=1 ;;
+    --host) WEB_HOST=0.0.0.0 ;;
+    *) rest+=("$a") ;;
+  esac
+done
+if [ "$WEB" = 0 ] && [ "$WEB_HOST" != 127.0.0.1 ]; then
+  echo "run: --host serves the web build to other machines; it goes with --web" >&2
+  exit 2
+fi
+set -- ${rest[@]+"${rest[@]}"}
+
 if [ -z "${TILTRUN_SKIP_BUILD:-}" ]; then
   ./scripts/setup.sh
   cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=${BUILD_TYPE:-Release} >/dev/null
@@ -25,6 +44,37 @@ fi
 [ -f "$CATALOG_DIR/remote_config.json" ] || cp assets/package/remote_config.json "$CATALOG_DIR/remote_config.json"
 
 PORT=${TILTRUN_PORT:-8765}
+
+if [ "$WEB" = 1 ]; then
+  WEB_DIR=${WEB_BUILD_DIR:-$BUILD_DIR-web}
+  if [ -z "${TILTRUN_SKIP_BUILD:-}" ]; then
+    out=$(./scripts/web-build.sh "$BUILD_DIR") || { echo "$out"; exit 1; }
+    echo "$out" | tail -1
+    case "$out" in *SKIPPED*) exit 1 ;; esac
+  fi
+  [ -f "$WEB_DIR/site/tiltrun.wasm" ] || { echo "run: no web build in $WEB_DIR/site (scripts/web-build.sh)" >&2; exit 1; }
+  args=(--root "$CATALOG_DIR" --site "$WEB_DIR/site" --host "$WEB_HOST" --port "$PORT")
+  if (exec 3<>"/dev/tcp/127.0.0.1/$PORT") 2>/dev/null; then
+    echo "run: port $PORT is taken; serving on a free port instead"
+    args=(--root "$CATALOG_DIR" --site "$WEB_DIR/site" --host "$WEB_HOST" --port 0)
+  fi
+  "$BUILD_DIR/tools/songserver/songserver" "${args[@]}" | while IFS= read -r line; do
+    case "$line" in
+      "songserver: serving "*)
+        port=${line##*:}
+        port=${port%/}
+        echo "run: the game is at http://127.0.0.1:$port/ (Ctrl-C stops it)"
+        if [ "$WEB_HOST" != 127.0.0.1 ]; then
+          for ip in $(hostname -I 2>/dev/null); do
+            case "$ip" in *:*) ;; *) echo "run: from a phone on this network: http://$ip:$port/" ;; esac
+          done
+        fi
+        ;;
+      *) echo "$line" ;;
+    esac
+  done
+  exit 0
+fi
 
 # The body of GET PATH from 127.0.0.1:PORT (bash only: no curl needed), or nothing.
 http_get() {

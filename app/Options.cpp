@@ -31,7 +31,7 @@ void PrintUsage() {
       "               [--catalog-url URL] [--show-timing] [--lang en|zh] [--window WxH] [--verbose]\n"
       "       tiltrun --autoplay=session [--runs N] [--revive accept|decline|mixed] [--offscreen] [options above]\n"
       "       tiltrun play (--mp3 FILE --mid FILE | --song N) [options above]\n"
-      "       tiltrun notes FILE.mid [--tab NAME] [--all-notes] [--json]\n"
+      "       tiltrun notes FILE.mid [--tab NAME] [--all-notes] [--thinned] [--json]\n"
       "       tiltrun probe FILE.mp3...\n"
       "MODE: pass (default), crash-once, crash-twice with play; session from the song list\n");
 }

@@ -25,6 +25,7 @@
 #include "game/flow/GameManager.h"
 #include "game/flow/GameStateCtrl.h"
 #include "game/flow/Launch.h"
+#include "game/notes/NoteFilter.h"
 #include "game/run/PathFollower.h"
 #include "game/run/RunMath.h"
 #include "game/services/ads/IVideoAds.h"
@@ -324,12 +325,16 @@ int RunPlayCommand(int argc, char** argv) {
   UIWin* win = WindowMgr::Instance().IsOpen("UIWin") ? UIWin::Instance() : nullptr;
   const int score = player ? player->runScore.total() : 0;
   const int bestScore = win ? win->bestScore : score;
+  // Song time of the first obstacle on the road (-1 without any).
+  const NoteList& notes = *MusicCtrl::Instance()->noteDatas;
+  const ObstacleSpan span = ObstacleNotes(notes);
+  const double firstObstacle = span.first < span.end ? notes[span.first].timeAppear : -1.0;
   std::printf(
       "{\"song\":\"%s\",\"length\":%.6f,\"notes\":%zu,\"obstacles\":%zu,\"crashes\":%d,\"revives\":%d,"
-      "\"finished\":%s,\"curTimeMusic\":%.6f,\"stars\":%d,\"score\":%d,\"bestScore\":%d,\"audioTime\":%.6f,"
-      "\"maxSyncError\":%.6f,\"underruns\":%lld}\n",
+      "\"finished\":%s,\"curTimeMusic\":%.6f,\"stars\":%d,\"score\":%d,\"bestScore\":%d,\"firstObstacle\":%.6f,"
+      "\"audioTime\":%.6f,\"maxSyncError\":%.6f,\"underruns\":%lld}\n",
       name.c_str(), length, MusicCtrl::Instance()->noteDatas->size(), obstacles, player ? player->countLose : 0,
       bot ? bot->revives : 0, player && player->isFinish ? "true" : "false", t, StarsFor(t, length), score, bestScore,
-      timing.audioTime(), timing.maxSyncError(), static_cast<long long>(underruns));
+      firstObstacle, timing.audioTime(), timing.maxSyncError(), static_cast<long long>(underruns));
   return rc;
 }

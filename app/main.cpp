@@ -5,7 +5,7 @@
 //   tiltrun play --mp3 FILE --mid FILE [--autoplay[=MODE]] [options above]
 //   tiltrun --autoplay=session [--runs N] [--revive accept|decline|mixed] [options above]
 //   tiltrun probe FILE.mp3...
-//   tiltrun notes FILE.mid [--tab NAME] [--all-notes] [--json]
+//   tiltrun notes FILE.mid [--tab NAME] [--all-notes] [--thinned] [--json]
 #include <cstdio>
 #include <cstring>
 #include <string>

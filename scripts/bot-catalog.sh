@@ -1,7 +1,11 @@
 #!/usr/bin/env bash
-# Plays every song of a catalog headless with the bot (human-limited hand) and prints a table:
-# song, length, obstacles, crashes, finished, stars. Exits non-zero when any run crashed or did
-# not finish. Usage: scripts/bot-catalog.sh [CATALOG_DIR]   (default: a fresh build in a temp dir)
+# Plays every song of the shipped song table headless with the bot (human-limited hand), from a
+# built catalog, in one data folder, and prints a table: song, length, obstacles, first obstacle
+# (song time after the tap), crashes, finished, stars, score, best. Then starts the game again on
+# that data folder and checks that its song list shows each song's stars and best score. Exits
+# non-zero when a run crashed, did not finish, scored nothing, put its first obstacle later than
+# 3 s after the tap, or when the list after the restart does not show what the runs stored.
+# Usage: scripts/bot-catalog.sh [CATALOG_DIR]   (default: a fresh build in a temp dir)
 set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 BUILD_DIR=${BUILD_DIR:-$ROOT/build}
@@ -12,18 +16,48 @@ if [ -z "$CAT" ]; then
   CAT=$TMP/catalog
   "$ROOT/scripts/build-catalog.sh" "$CAT" >/dev/null
 fi
+CAT=$(cd "$CAT" && pwd)
 ninja -C "$BUILD_DIR" tiltrun >/dev/null
-printf '%-16s %8s %9s %7s %8s %5s\n' song length obstacles crashes finished stars
+GAME=$BUILD_DIR/tiltrun
+OPTS=(--headless --data-dir "$TMP/data" --catalog-url "file://$CAT")
+printf '%-16s %8s %9s %6s %7s %8s %5s %6s %6s\n' song length obstacles first crashes finished stars score best
 bad=0
-for mp3 in "$CAT"/*.mp3; do
-  name=$(basename "$mp3" .mp3)
-  line=$("$BUILD_DIR/tiltrun" play --headless --autoplay --data-dir "$TMP/data-$name" \
-    --mp3 "$mp3" --mid "$CAT/$name.bin" 2>/dev/null | tail -1)
-  read -r length obstacles crashes finished stars < <(python3 -c '
+: > "$TMP/runs.jsonl"
+# The song table's rows (from line 3): index and name.
+while IFS=$'\t' read -r index name _; do
+  line=$("$GAME" play --song "$index" --autoplay "${OPTS[@]}" 2>/dev/null | tail -1)
+  echo "$line" >> "$TMP/runs.jsonl"
+  read -r length obstacles first crashes finished stars score best ok < <(python3 -c '
 import json, sys
 r = json.loads(sys.argv[1])
-print("%.1f" % r["length"], r["obstacles"], r["crashes"], str(r["finished"]).lower(), r["stars"])' "$line")
-  printf '%-16s %8s %9s %7s %8s %5s\n' "$name" "$length" "$obstacles" "$crashes" "$finished" "$stars"
-  if [ "$crashes" != 0 ] || [ "$finished" != true ]; then bad=1; fi
-done
+ok = r["crashes"] == 0 and r["finished"] and r["score"] > 0 and 0 <= r["firstObstacle"] <= 3.0 \
+     and r["bestScore"] >= r["score"]
+print("%.1f" % r["length"], r["obstacles"], "%.2f" % r["firstObstacle"], r["crashes"],
+      str(r["finished"]).lower(), r["stars"], r["score"], r["bestScore"], int(ok))' "$line")
+  printf '%-16s %8s %9s %6s %7s %8s %5s %6s %6s\n' "$name" "$length" "$obstacles" "$first" "$crashes" "$finished" \
+    "$stars" "$score" "$best"
+  [ "$ok" = 1 ] || bad=1
+done < <(tail -n +3 "$ROOT/assets/Resources/refdata/song.txt")
+# A new game on the same data folder: its song list (the session's first list line) shows them.
+"$GAME" --autoplay=session --runs 1 --seed 1 "${OPTS[@]}" 2>/dev/null > "$TMP/session.txt" || true
+if ! python3 - "$TMP/runs.jsonl" "$TMP/session.txt" <<'EOF'; then bad=1; fi
+import json, sys
+runs = {}
+for line in open(sys.argv[1]):
+    r = json.loads(line)
+    runs[r["song"]] = r
+shown = None
+for line in open(sys.argv[2]):
+    j = json.loads(line)
+    if "list" in j:
+        shown = {i["song"]: i for i in j["list"]}
+        break
+if shown is None:
+    sys.exit("bot-catalog: the restarted game printed no song list")
+wrong = [s for s, r in runs.items()
+         if shown.get(s, {}).get("bestScore") != r["bestScore"] or shown.get(s, {}).get("stars") != r["stars"]]
+if wrong:
+    sys.exit("bot-catalog: after a restart the list shows other stars or best scores for " + ", ".join(wrong))
+print("after a restart the song list shows every song's stars and best score")
+EOF
 exit $bad

@@ -13,7 +13,7 @@ PACKAGES=(
   libfluidsynth-dev fluid-soundfont-gm libebur128-dev
   libsmf-dev python3-mido midicsv abcmidi
   nginx-light
-  emscripten chromium tcl nodejs
+  emscripten chromium tcl nodejs python3-fonttools
 )
 
 missing=()

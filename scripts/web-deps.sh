@@ -14,6 +14,10 @@ JOBS=${TILTRUN_JOBS:-$(nproc)}
 # Changing how a library is built: bump its recipe number so cached builds are redone.
 RECIPE_SDL=1 RECIPE_MPG123=1 RECIPE_SQLITE=1
 mkdir -p "$PREFIX" "$SRC"
+# One builder at a time (two clones' test runs may start together); the others wait, then find
+# the libraries built.
+exec 9>"$CACHE/.lock"
+flock 9
 export NODE_PATH=/usr/share/nodejs
 # emcc's own tools run under node; node 20's fetch breaks the output they run.
 export NODE_OPTIONS=--no-experimental-fetch
@@ -106,8 +110,23 @@ fi
 # ---- header-only libraries ----------------------------------------------------------------------
 # The same Debian packages the desktop build uses (glm, nlohmann-json, stb); the web build cannot
 # search /usr/include itself, which holds the host's C library.
-mkdir -p "$PREFIX/include/stb"
-cp -a /usr/include/glm /usr/include/nlohmann "$PREFIX/include/"
-cp -a /usr/include/stb/stb_image.h /usr/include/stb/stb_image_write.h /usr/include/stb/stb_truetype.h "$PREFIX/include/stb/"
+# Copied only when their packages changed, and swapped in whole: a build may be reading them.
+key=$(dpkg-query -W -f='${Package}=${Version} ' libglm-dev nlohmann-json3-dev libstb-dev)
+if ! stamp_ok headers "$key"; then
+  for lib in glm nlohmann stb; do
+    rm -rf "$PREFIX/include/.$lib.new" && mkdir -p "$PREFIX/include/.$lib.new"
+    if [ "$lib" = stb ]; then
+      cp -a /usr/include/stb/stb_image.h /usr/include/stb/stb_image_write.h /usr/include/stb/stb_truetype.h \
+        "$PREFIX/include/.$lib.new/"
+    else
+      cp -a "/usr/include/$lib/." "$PREFIX/include/.$lib.new/"
+    fi
+    rm -rf "$PREFIX/include/.$lib.old"
+    [ -e "$PREFIX/include/$lib" ] && mv "$PREFIX/include/$lib" "$PREFIX/include/.$lib.old"
+    mv "$PREFIX/include/.$lib.new" "$PREFIX/include/$lib"
+    rm -rf "$PREFIX/include/.$lib.old"
+  done
+  echo "$key" >"$PREFIX/.headers"
+fi
 
 echo "$PREFIX"

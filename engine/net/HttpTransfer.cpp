@@ -2,8 +2,6 @@
 
 #include <curl/curl.h>
 
-#include <cstdio>
-
 #include "engine/net/WebRequestPump.h"
 
 namespace engine {
@@ -15,12 +13,6 @@ std::size_t WriteCallback(char* data, std::size_t size, std::size_t count, void*
 
 int ProgressCallback(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
   return static_cast<HttpTransfer*>(user)->OnProgress() ? 0 : 1;
-}
-
-std::string Seconds(int ms) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.1f", ms / 1000.0);
-  return text;
 }
 
 }  // namespace
@@ -166,24 +158,7 @@ void HttpTransfer::OnDone(int curlCode) {
     result_ = WebResult::Success;
     return;
   }
-  switch (abort_) {
-    case Abort::Stalled:
-      Fail(WebResult::ConnectionError,
-           "No data received for " + Seconds(limits_.stallTimeoutMs) + " s (stalled transfer)");
-      return;
-    case Abort::TooSlow:
-      Fail(WebResult::ConnectionError, paceError_);
-      return;
-    case Abort::TooLarge:
-      Fail(WebResult::ConnectionError,
-           "Response body exceeds the limit of " + std::to_string(limits_.maxBodyBytes) + " bytes");
-      return;
-    case Abort::WriteFailed:
-      Fail(WebResult::DataProcessingError, writeError_);
-      return;
-    case Abort::None:
-      break;
-  }
+  if (FailForAbort()) return;
   switch (curlCode) {
     case CURLE_HTTP_RETURNED_ERROR:
       Fail(WebResult::ProtocolError, "HTTP error " + std::to_string(status));

@@ -69,6 +69,8 @@ class HttpTransfer {
   enum class Abort { None, Stalled, TooSlow, TooLarge, WriteFailed };
   void Detach();
   void Fail(WebResult result, std::string error);
+  // Finishes the transfer with the reason this side broke it off; false when it did not.
+  bool FailForAbort();
 
   std::string url_;
   void* easy_ = nullptr;  // libcurl's handle; the fetch's number in the web build

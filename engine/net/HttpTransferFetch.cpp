@@ -4,7 +4,6 @@
 // is gone is forgotten there first (its fetch aborted), so no answer reaches a dead transfer.
 #include <emscripten.h>
 
-#include <cstdio>
 #include <map>
 
 #include "engine/net/HttpTransfer.h"
@@ -15,12 +14,6 @@ namespace {
 std::map<int, HttpTransfer*>& Live() {
   static std::map<int, HttpTransfer*> live;
   return live;
-}
-
-std::string Seconds(int ms) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.1f", ms / 1000.0);
-  return text;
 }
 
 int Number(void* easy) { return static_cast<int>(reinterpret_cast<std::intptr_t>(easy)); }
@@ -200,25 +193,7 @@ void HttpTransfer::OnEnd(const std::string& error) {
 // An abort of this side's own: the stall watch, the size limit or the writer.
 void HttpTransfer::OnDone(int) {
   if (finished_) return;
-  switch (abort_) {
-    case Abort::Stalled:
-      Fail(WebResult::ConnectionError,
-           "No data received for " + Seconds(limits_.stallTimeoutMs) + " s (stalled transfer)");
-      return;
-    case Abort::TooSlow:
-      Fail(WebResult::ConnectionError, paceError_);
-      return;
-    case Abort::TooLarge:
-      Fail(WebResult::ConnectionError,
-           "Response body exceeds the limit of " + std::to_string(limits_.maxBodyBytes) + " bytes");
-      return;
-    case Abort::WriteFailed:
-      Fail(WebResult::DataProcessingError, writeError_);
-      return;
-    case Abort::None:
-      Fail(WebResult::ConnectionError, "Request aborted");
-      return;
-  }
+  if (!FailForAbort()) Fail(WebResult::ConnectionError, "Request aborted");
 }
 
 }  // namespace engine

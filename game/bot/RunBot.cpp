@@ -13,6 +13,8 @@
 #include "game/flow/GameManager.h"
 #include "game/flow/GameStateCtrl.h"
 #include "game/run/PathFollower.h"
+#include "game/run/RunMath.h"
+#include "game/run/RunSight.h"
 #include "game/run/behaviours/ObsTilt.h"
 #include "game/songs/MusicCtrl.h"
 #include "game/ui/UIRevive.h"
@@ -84,11 +86,15 @@ TypeDrag RunBot::PlanFor(GameObject* obstacle) {
 
 void RunBot::Look(PathFollower* player, double now) {
   float sight = SightDistance();
+  // Where an obstacle stands against the car is read with the car in view: off screen, nothing is.
+  if (!RunSight::Readable(player->transform()->position() + player->transform()->up() * 0.6f)) return;
   for (auto at = FirstNotBehind(player->_listObs, player->distanceTravelled - kPassedBehind);
        at != player->_listObs.end() && at->_dst <= player->distanceTravelled + sight; ++at) {
     const Obs& o = *at;
     GameObject* go = o._objObs.get();
     if (!go || !go->activeInHierarchy() || o._dst < player->distanceTravelled - kPassedBehind) continue;
+    // Only what is on screen and out of the fog: the middle of the obstacle, a unit above the road.
+    if (!RunSight::Readable(go->transform()->position() + go->transform()->up())) continue;
     auto [it, fresh] = seen_.try_emplace(go->GetInstanceID());
     if (fresh) {
       it->second.at = now;
@@ -117,9 +123,8 @@ void RunBot::Steer(PathFollower* player, TypeDrag want) {
   bool onPivot = want == TypeDrag::left ? Rz == 0 && std::abs(Lz - goal) < 0.01f
                                         : Lz == 0 && std::abs(Rz - (360.0f + goal)) < 0.01f;
   if (std::abs(rz - goal) < 0.01f && onPivot) return;
-  // Dragging left raises the tilt by smoothControl degrees per reference pixel per second.
-  float dt = Time::deltaTime() > 0 ? Time::deltaTime() : 1.0f / 60.0f;
-  float needRef = (rz - goal) / (dt * std::max(player->smoothControl, 1e-3f));
+  // Dragging left raises the tilt by smoothControl / 60 degrees per reference pixel.
+  float needRef = (rz - goal) / (kSteerFrame * std::max(player->smoothControl, 1e-3f));
   if (std::abs(rz - goal) < 0.01f) needRef = goal > 0 ? -1.0f : 1.0f;  // nudge the pivot to the tilt
   float dx = std::clamp(needRef / Input::referenceScale(), -maxDragPerFrame(), maxDragPerFrame());
   longestMove = std::max(longestMove, std::abs(dx));

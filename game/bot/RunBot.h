@@ -1,6 +1,7 @@
 #pragma once
 // A player for runs nobody steers by hand (headless runs, tests, benchmarks, the session bot).
-// It plays as a person could: it sees an obstacle only once it is switched on and out of the fog,
+// It plays as a person could: it sees an obstacle only once it is switched on, on screen and out
+// of the fog (RunSight), and only while the car is on screen too,
 // needs a reaction time (150 to 250 ms, drawn per obstacle) before it knows which way to lean,
 // moves its finger at most 40 pixels a frame in a 540-wide window (scaled with the window), and
 // lifts its finger between obstacles when there is time, so the car levels. Which way to lean it

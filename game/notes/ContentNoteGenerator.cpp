@@ -297,6 +297,65 @@ std::vector<std::uint8_t> StrongestLevels(const std::vector<Onset>& onsets, cons
 // there only by chance (about half of its onsets, with a 64th of slack either side).
 constexpr double kQuantisedShare = 0.9;
 
+// The tab level of each onset of a melodic line: its place in the metre, or for a played
+// (unquantised) line whose tab would keep too few of its notes (fewer than half of one per grid
+// step where the line plays), the strongest onsets at the tab's density.
+std::vector<std::uint8_t> LineLevels(const BinaryContentFile& file, std::size_t track, const std::vector<Onset>& onsets,
+                                     std::uint64_t q, NoteTab tab) {
+  const std::vector<BarPlace> places = PlaceInBars(file, track, onsets, q);
+  std::vector<std::uint8_t> levels = MetreLevels(places, q);
+  const auto onGrid = static_cast<std::size_t>(
+      std::count_if(levels.begin(), levels.end(), [](std::uint8_t l) { return l < kLevels - 1; }));
+  if (static_cast<double>(onGrid) < kQuantisedShare * static_cast<double>(onsets.size())) {
+    const int t = std::clamp(static_cast<int>(tab), 0, kLevels - 1);
+    // Taken, the tab holds every onset of level <= t and at least the strongest of the first bar
+    // (so it never falls back to a harder tab): the levels above t need not be known.
+    std::vector<std::uint8_t> strongest = StrongestLevels(onsets, places, q, t);
+    auto kept = [t](const std::vector<std::uint8_t>& by) {
+      return std::count_if(by.begin(), by.end(), [t](std::uint8_t l) { return l <= t; });
+    };
+    if (2 * kept(levels) < kept(strongest)) levels = std::move(strongest);
+  }
+  return levels;
+}
+
+// The onsets of every voice but the lead (drums included) before the lead's first onset, merged
+// into one line: a tick at which any of them starts a note is one onset of it.
+std::vector<Onset> IntroOnsets(const BinaryContentFile& file, const Voice& lead, std::uint64_t leadStart) {
+  std::vector<Onset> all;
+  for (std::size_t t = 0; t < file.Tracks.size(); ++t) {
+    const std::span<const NoteEvent> events = file.NoteEvents(t);
+    // A track's note events are in time order: only those before the lead enters are read.
+    const auto end = std::partition_point(events.begin(), events.end(),
+                                          [leadStart](const NoteEvent& ev) { return ev.tick < leadStart; });
+    const std::span<const NoteEvent> before(events.begin(), end);
+    if (before.empty()) continue;
+    for (int c = 0; c < 16; ++c) {
+      if ((t == lead.track && c == lead.channel) || file.Tracks[t].channelOnsets[static_cast<std::size_t>(c)] == 0)
+        continue;
+      const std::vector<Onset> voice = CollectOnsets(file.Tracks[t], before, c);
+      all.insert(all.end(), voice.begin(), voice.end());
+    }
+  }
+  std::stable_sort(all.begin(), all.end(), [](const Onset& a, const Onset& b) { return a.tick < b.tick; });
+  std::vector<Onset> merged;
+  for (const Onset& o : all) {
+    if (merged.empty() || merged.back().tick != o.tick) {
+      merged.push_back(o);
+      continue;
+    }
+    Onset& m = merged.back();
+    m.count += o.count;
+    m.strength += o.strength;
+    if (o.pitch > m.pitch) {
+      m.pitch = o.pitch;
+      m.endTick = o.endTick;
+    }
+    m.lowest = std::min(m.lowest, o.lowest);
+  }
+  return merged;
+}
+
 }  // namespace
 
 NoteTab ContentNoteGenerator::GetNoteTab(std::uint8_t note) {
@@ -331,27 +390,18 @@ ContentNoteGenerator::Result ContentNoteGenerator::Generate(const BinaryContentF
   // The compact note events, which either kind of read keeps: the track's events are not needed.
   const std::vector<Onset> onsets = CollectOnsets(track, file.NoteEvents(voice.track), voice.channel);
   std::vector<std::uint8_t> levels;
+  // Until the lead enters, the onsets of the song's other voices (see the header).
+  std::vector<Onset> intro;
+  std::vector<std::uint8_t> introLevels;
   if (voice.channel < 0) {
     levels.resize(onsets.size());
     for (std::size_t i = 0; i < onsets.size(); ++i) levels[i] = static_cast<std::uint8_t>(GetNoteTab(onsets[i].lowest));
   } else {
     const std::uint64_t q = QuarterTicks(file);
-    const std::vector<BarPlace> places = PlaceInBars(file, voice.track, onsets, q);
-    levels = MetreLevels(places, q);
-    // A played (unquantised) line: its notes miss the grid, and a tab that keeps too few of them
-    // (fewer than half of one per grid step where the line plays) takes the strongest onsets at
-    // its density instead.
-    const auto onGrid = static_cast<std::size_t>(
-        std::count_if(levels.begin(), levels.end(), [](std::uint8_t l) { return l < kLevels - 1; }));
-    if (static_cast<double>(onGrid) < kQuantisedShare * static_cast<double>(onsets.size())) {
-      const int t = std::clamp(static_cast<int>(tab), 0, kLevels - 1);
-      // Taken, the tab holds every onset of level <= t and at least the strongest of the first bar
-      // (so it never falls back to a harder tab): the levels above t need not be known.
-      std::vector<std::uint8_t> strongest = StrongestLevels(onsets, places, q, t);
-      auto kept = [t](const std::vector<std::uint8_t>& by) {
-        return std::count_if(by.begin(), by.end(), [t](std::uint8_t l) { return l <= t; });
-      };
-      if (2 * kept(levels) < kept(strongest)) levels = std::move(strongest);
+    levels = LineLevels(file, voice.track, onsets, q, tab);
+    if (!onsets.empty() && file.MidiHeader.MidiFormat != MidiFormat::MultiSong) {
+      intro = IntroOnsets(file, voice, onsets.front().tick);
+      introLevels = LineLevels(file, voice.track, intro, q, tab);
     }
   }
 
@@ -374,28 +424,38 @@ ContentNoteGenerator::Result ContentNoteGenerator::Generate(const BinaryContentF
 
   const TempoMap map = TempoMap::ForTrack(file, voice.track);
   auto notes = std::make_shared<NoteList>();
-  notes->reserve(count);
+  std::size_t introCount = 0;
+  for (std::uint8_t l : introLevels) introCount += l <= wanted;
+  notes->reserve(count + introCount);
   std::uint64_t firstTick = 0;
-  for (std::size_t i = 0; i < onsets.size(); ++i) {
-    if (levels[i] > wanted) continue;
-    const Onset& o = onsets[i];
-    if (notes->empty()) firstTick = o.tick;
-    const std::uint64_t start = map.UnitsAt(o.tick);
-    const std::uint64_t end = std::max(start, map.UnitsAt(o.endTick));
-    NoteData& n = notes->emplace_back();
-    n.timeAppear = static_cast<float>(map.UnitsToSeconds(start));
-    n.nodeID = o.pitch;
-    n.duration = static_cast<float>(map.UnitsToSeconds(end - start));
-    n.stringIndex = (o.pitch - lowPitch) * 4 / range;
-    n.noteOrder = static_cast<std::int32_t>(notes->size() - 1);
-    n.numberNoteID = static_cast<std::int32_t>(o.count);
-    if (o.count > 1) {
-      n.type = NoteDataType::Multi;
-    } else if (voice.channel >= 0 && o.endTick - o.tick >= slashTicks) {
-      n.type = NoteDataType::Slash;
+  // Appends the onsets of a line that the tab keeps. The intro comes first: it ends where the lead
+  // begins, so the list stays in time order.
+  auto emit = [&](const std::vector<Onset>& line, const std::vector<std::uint8_t>& lineLevels, bool lead) {
+    for (std::size_t i = 0; i < line.size(); ++i) {
+      if (lineLevels[i] > wanted) continue;
+      const Onset& o = line[i];
+      if (notes->empty()) firstTick = o.tick;
+      const std::uint64_t start = map.UnitsAt(o.tick);
+      const std::uint64_t end = std::max(start, map.UnitsAt(o.endTick));
+      NoteData& n = notes->emplace_back();
+      n.timeAppear = static_cast<float>(map.UnitsToSeconds(start));
+      n.nodeID = o.pitch;
+      n.duration = static_cast<float>(map.UnitsToSeconds(end - start));
+      // Other voices' pitches may lie outside the lead's range: they take its nearest lane.
+      const std::uint8_t pitch = lead ? o.pitch : std::clamp(o.pitch, lowPitch, highPitch);
+      n.stringIndex = (pitch - lowPitch) * 4 / range;
+      n.noteOrder = static_cast<std::int32_t>(notes->size() - 1);
+      n.numberNoteID = static_cast<std::int32_t>(o.count);
+      if (o.count > 1) {
+        n.type = NoteDataType::Multi;
+      } else if (lead && voice.channel >= 0 && o.endTick - o.tick >= slashTicks) {
+        n.type = NoteDataType::Slash;
+      }
+      n.isSlash = n.type == NoteDataType::Slash;
     }
-    n.isSlash = n.type == NoteDataType::Slash;
-  }
+  };
+  emit(intro, introLevels, false);
+  emit(onsets, levels, true);
   const std::uint32_t tempo = notes->empty() ? file.MicroSecondsPerQuarterNote : map.TempoAt(firstTick);
   result.bpm = tempo > 0 ? static_cast<float>(60000000.0 / tempo) : 120.0f;
   result.notes = std::move(notes);

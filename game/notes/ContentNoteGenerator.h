@@ -32,6 +32,11 @@
 //    easier level already put a note there. So a played Easy holds about one note per beat where
 //    the line plays, and harder tabs still hold the easier ones' notes. Quantised files keep the
 //    rule above unchanged.
+//    Before the lead. When other voices play before the lead's first onset (an intro), their
+//    onsets up to it, drums included and every voice merged into one line (a tick at which any of
+//    them starts a note is one onset), are placed by the same rules as the lead (2, 3 and the played
+//    lines) and come first in the list; from the lead's first onset on, the lead's notes alone.
+//    Format 2 files (each track a song of its own) have no intro.
 // 4. Fallback: when the asked tab comes out empty, the next harder one is taken, up to Expert, which
 //    holds every onset of the voice. So every file with at least one note-on yields notes for every
 //    tab; a file with no note at all is reported through the error callback.

@@ -1,5 +1,7 @@
 #include "game/notes/NotesCommand.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -11,10 +13,11 @@
 #include "game/notes/AllNoteOns.h"
 #include "game/notes/BinaryContentFile.h"
 #include "game/notes/ContentNoteGenerator.h"
+#include "game/notes/NoteFilter.h"
 
 namespace {
 
-constexpr const char* kUsage = "usage: tiltrun notes FILE [--tab NAME] [--all-notes] [--json]\n";
+constexpr const char* kUsage = "usage: tiltrun notes FILE [--tab NAME] [--all-notes] [--thinned] [--json]\n";
 
 bool ReadWholeFile(const char* path, std::vector<std::uint8_t>& bytes, std::string& error) {
   std::error_code ec;
@@ -105,11 +108,14 @@ int RunNotesCommand(int argc, char** argv) {
   const char* path = nullptr;
   NoteTab tab = NoteTab::Easy;
   bool allNotes = false;
+  bool thinned = false;
   bool json = false;
   for (int i = 1; i < argc; ++i) {
     const char* a = argv[i];
     if (std::strcmp(a, "--all-notes") == 0) {
       allNotes = true;
+    } else if (std::strcmp(a, "--thinned") == 0) {
+      thinned = true;
     } else if (std::strcmp(a, "--json") == 0) {
       json = true;
     } else if (std::strcmp(a, "--tab") == 0 || std::strncmp(a, "--tab=", 6) == 0) {
@@ -153,6 +159,17 @@ int RunNotesCommand(int argc, char** argv) {
   if (!r.error.empty()) {
     std::fprintf(stderr, "%s: %s\n", path, r.error.c_str());
     return 1;
+  }
+  if (thinned) {
+    // What a run places: the notes thinned as the song pipeline thins them, and of those the ones
+    // that get an obstacle.
+    NoteList notes = *r.notes;
+    FilterNotes(notes, kObstacleGap);
+    const ObstacleSpan span = ObstacleNotes(notes);
+    notes = NoteList(notes.begin() + static_cast<std::ptrdiff_t>(span.first),
+                     notes.begin() + static_cast<std::ptrdiff_t>(std::max(span.first, span.end)));
+    PrintNotes(notes, tab, r.bpm, json, Densities(file));
+    return 0;
   }
   PrintNotes(*r.notes, tab, r.bpm, json, Densities(file));
   return 0;

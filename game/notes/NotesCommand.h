@@ -1,5 +1,5 @@
 #pragma once
-// `tiltrun notes FILE [--tab NAME] [--all-notes] [--json]`: prints what a note file yields.
+// `tiltrun notes FILE [--tab NAME] [--all-notes] [--thinned] [--json]`: prints what a note file yields.
 //   default      one timeAppear per line, 6 decimals, of the generated notes of the tab (Easy)
 //   --tab NAME   SupperEasy, Easy, Medium, Hard or Expert
 //   --all-notes  every note-on with a velocity above 0, all tracks and channels merged in time

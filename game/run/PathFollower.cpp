@@ -15,6 +15,7 @@
 #include "game/base/GamePhase.h"
 #include "game/base/ObjectPool.h"
 #include "game/base/RunControl.h"
+#include "game/notes/NoteFilter.h"
 #include "game/run/GameConfig.h"
 #include "game/run/ResourceManager.h"
 #include "game/run/RunMath.h"
@@ -131,8 +132,10 @@ void PathFollower::InitObs() {
   // places anything.
   if (n < kMinObstacleTemplates) return;
   scoreCursor_ = 0;
-  if (notes.size() < 3 || !pathCreator) return;
-  for (size_t i = 1; i + 1 < notes.size(); ++i) {
+  const ObstacleSpan span = ObstacleNotes(notes);
+  firstObsNote_ = static_cast<int>(span.first);
+  if (span.first >= span.end || !pathCreator) return;
+  for (size_t i = span.first; i < span.end; ++i) {
     float t = notes[i].timeAppear;
     int k = SectionAt(_times, t);
     int c = 0;  // past the end of the road: the distance stays the previous note's
@@ -275,7 +278,7 @@ void PathFollower::Control() {
   if (delta == Vec3(0) || !_rotateLeft || !_rotateRight) return;
   float Lz = _rotateLeft->localEulerAngles().z;
   float Rz = _rotateRight->localEulerAngles().z;
-  TiltStep s = SteerStep(rotate.z, delta.x, Time::deltaTime(), smoothControl, limitAngle, Lz, Rz);
+  TiltStep s = SteerStep(rotate.z, delta.x, kSteerFrame, smoothControl, limitAngle, Lz, Rz);
   rotate.z = s.rotateZ;
   if (s.pivot == TypeDrag::left) {
     typeDrag = TypeDrag::left;
@@ -371,7 +374,7 @@ void PathFollower::Dead() {
     RunControl::Get().GameOver();
     return;
   }
-  int k = CrashClearLast(TimeCtrl::Instance()->indexSong);
+  int k = CrashClearLast(TimeCtrl::Instance()->indexSong, firstObsNote_);
   std::vector<Obs> kept;
   for (size_t j = 0; j < _listObs.size(); ++j) {
     Obs& o = _listObs[j];

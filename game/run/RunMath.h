@@ -42,10 +42,16 @@ struct RayWindow {
 RayWindow OptimizeRayWindow(float distanceTravelled, float distanceReal);
 // Obstacles are on from 10 units behind to 250 ahead.
 bool ObsInWindow(float dst, float distanceTravelled);
-// Obstacle list positions up to this one are cleared at the first crash.
-inline int CrashClearLast(int indexSong) { return indexSong + 3; }
+// Obstacle list positions up to this one are cleared at the first crash: the obstacles of the
+// notes up to indexSong + 4. `firstNote` is the note of list position 0 (1 when every note but the
+// first has one).
+inline int CrashClearLast(int indexSong, int firstNote = 1) { return indexSong + 4 - firstNote; }
 
-// One frame of tilt control for a horizontal pointer move.
+// A drag tilts by its length (reference pixels) x smoothControl x this many seconds, whatever the
+// frame rate: the frame of a 60 fps screen, so steering at 60 frames a second is what it always
+// was, and a slow or a fast screen tilts the same for the same drag.
+inline constexpr float kSteerFrame = 1.0f / 60.0f;
+// One frame of tilt control for a horizontal pointer move (`dt`: kSteerFrame in the game).
 struct TiltStep {
   TypeDrag pivot = TypeDrag::none;  // none: no pivot is touched this frame
   float rotateZ = 0.0f;             // the tilt state after the frame

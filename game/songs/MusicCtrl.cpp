@@ -11,10 +11,10 @@
 #include "game/base/CoDelegator.h"
 #include "game/data/DataMgr.h"
 #include "game/data/LocalSave.h"
+#include "game/notes/NoteFilter.h"
 #include "game/notes/NoteGeneration.h"
 #include "game/songs/CatalogUrl.h"
 #include "game/songs/FileHelper.h"
-#include "game/songs/NoteFilter.h"
 #include "game/songs/SongFileName.h"
 #include "game/tables/RefSong.h"
 

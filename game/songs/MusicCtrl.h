@@ -19,6 +19,7 @@
 #include "engine/routine/Routine.h"
 #include "game/base/SingletonMonoBehavior.h"
 #include "game/notes/NoteData.h"
+#include "game/notes/NoteFilter.h"
 #include "game/songs/DlState.h"
 
 class MusicCtrl : public SingletonMonoBehavior<MusicCtrl> {
@@ -31,7 +32,7 @@ class MusicCtrl : public SingletonMonoBehavior<MusicCtrl> {
   static constexpr const char* soundOnKey = "SOUND";
   static constexpr const char* lastSongKey = "LASTSONG";
   // Kept notes are at least this far apart, in seconds.
-  static constexpr float kMinNoteGap = 0.8f;
+  static constexpr float kMinNoteGap = kObstacleGap;
 
   // The song loaded last (menu music or the chosen song); its length is the song length.
   std::shared_ptr<engine::AudioClip> songClip;

@@ -8,6 +8,7 @@
 #include <memory>
 #include <random>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -373,6 +374,50 @@ TEST(ContentNoteGenerator, ANamedLeadTrackWinsOverBusierOrHigherParts) {
   }
 }
 
+// Until the lead enters, the moments come from the song's other voices (chords and drums here),
+// read by the same tab rule; from the lead's first note on, the lead alone, as without them.
+TEST(ContentNoteGenerator, BeforeALateLeadTheOtherVoicesGiveTheNotes) {
+  auto song = [](bool band) {
+    MidiWriter w(1, 96);  // 120 bpm: a quarter note is 0.5 s
+    w.AddTrack().Tempo(0, 500000).EndOfTrack();
+    MidiTrackWriter& lead = w.AddTrack();
+    lead.Text(0, 0x03, "Melody");
+    for (int i = 0; i < 8; ++i) lead.NoteOn(i ? 0 : 96 * 8, 0, 72 + i % 3, 90).NoteOff(96, 0, 72 + i % 3);  // from 4 s
+    lead.EndOfTrack();
+    if (band) {
+      MidiTrackWriter& piano = w.AddTrack();
+      for (int i = 0; i < 12; ++i) {
+        piano.NoteOn(0, 1, 60, 70).NoteOn(0, 1, 64, 70).NoteOn(0, 1, 67, 70);  // a chord each half note
+        piano.NoteOff(192, 1, 60).NoteOff(0, 1, 64).NoteOff(0, 1, 67);
+      }
+      piano.EndOfTrack();
+      MidiTrackWriter& drums = w.AddTrack();
+      for (int i = 0; i < 48; ++i) drums.NoteOn(i ? 48 : 0, 9, 42, 60).NoteOff(0, 9, 42);  // hi-hat eighths
+      drums.EndOfTrack();
+    }
+    return w.Bytes();
+  };
+  const auto alone = Generate(song(false), NoteTab::Easy);
+  ASSERT_TRUE(alone.error.empty()) << alone.error;
+  EXPECT_FLOAT_EQ(alone.notes->front().timeAppear, 4.0f);  // nothing is made up before a lone lead
+  for (NoteTab tab : {NoteTab::Easy, NoteTab::Expert}) {
+    SCOPED_TRACE(static_cast<int>(tab));
+    const auto r = Generate(song(true), tab);
+    ASSERT_TRUE(r.error.empty()) << r.error;
+    const auto leadOnly = Generate(song(false), tab);
+    std::vector<float> intro, rest;
+    for (const NoteData& n : *r.notes) (n.timeAppear < 4.0f ? intro : rest).push_back(n.timeAppear);
+    // Easy: the beats the band plays before the lead; Expert: every eighth of the hi-hat.
+    const float step = tab == NoteTab::Easy ? 0.5f : 0.25f;
+    ASSERT_EQ(intro.size(), static_cast<size_t>(4.0f / step));
+    for (size_t i = 0; i < intro.size(); ++i) EXPECT_FLOAT_EQ(intro[i], step * static_cast<float>(i));
+    EXPECT_EQ(rest, Times(*leadOnly.notes));
+    for (size_t i = 0; i < r.notes->size(); ++i) EXPECT_EQ((*r.notes)[i].noteOrder, static_cast<int>(i));
+    EXPECT_EQ((*r.notes)[0].numberNoteID, 4);  // the chord and the hi-hat on the first beat
+    EXPECT_EQ((*r.notes)[0].type, NoteDataType::Multi);
+  }
+}
+
 TEST(ContentNoteGenerator, DrumsOnlyFilesStillGiveNotes) {
   const auto r = Generate(ReadFixture("drums_only.mid"));
   ASSERT_TRUE(r.error.empty()) << r.error;
@@ -428,7 +473,7 @@ TEST(ContentNoteGenerator, BpmIsTheTempoAtTheFirstNoteAndUnreleasedNotesLastToTh
 
 TEST(NotesCommand, PrintsTimesJsonAndAllNotesAndFailsOnBadFiles) {
   const std::string fixtures = std::string(TILTRUN_SOURCE_DIR) + "/tests/fixtures/midi/";
-  std::string out, err;
+  std::string out, err, line;
   ASSERT_EQ(RunTiltrun(fixtures + "tempo_track2.mid", out, err), 0) << err;
   EXPECT_EQ(out, "0.000000\n0.500000\n1.000000\n1.250000\n2.250000\n2.694444\n");
   // How dense each tab is, beside the times: notes over the 2.694 s the lead plays.
@@ -444,6 +489,18 @@ TEST(NotesCommand, PrintsTimesJsonAndAllNotesAndFailsOnBadFiles) {
       << out;
   EXPECT_NE(out.find("\"tabs\":[{\"tab\":\"SupperEasy\",\"notes\":"), std::string::npos) << out;
   EXPECT_NE(out.find("{\"tab\":\"Easy\",\"notes\":6,\"perSecond\":2.2268}"), std::string::npos) << out;
+
+  // --thinned: the times that get an obstacle in a run, thinned to 0.8 s, from 1.5 s after the tap
+  // on. late_lead.mid (abc2midi) has four bars of piano and bass before its melody.
+  ASSERT_EQ(RunTiltrun(fixtures + "late_lead.mid --thinned", out, err), 0) << err;
+  std::vector<float> thinned;
+  for (std::istringstream lines(out); std::getline(lines, line);) thinned.push_back(std::stof(line));
+  ASSERT_GT(thinned.size(), 10u);
+  EXPECT_GE(thinned.front(), 1.5f);
+  EXPECT_LE(thinned.front(), 3.0f);
+  for (size_t i = 1; i < thinned.size(); ++i) EXPECT_GE(thinned[i] - thinned[i - 1], 0.8f - 1e-4f) << i;
+  ASSERT_EQ(RunTiltrun(fixtures + "late_lead.mid", out, err), 0) << err;
+  EXPECT_LT(std::stof(out), 0.1f);  // unthinned, the first chord comes at once
 
   ASSERT_EQ(RunTiltrun(fixtures + "tempo_track2.mid --all-notes", out, err), 0) << err;
   EXPECT_EQ(out.substr(0, 45), "0.000000 0 72 96\n0.000000 1 36 80\n0.500000 0 ");

@@ -32,7 +32,7 @@ namespace {
 class RunSceneTest : public testsupport::RunTest {};
 
 TEST_F(RunSceneTest, PlacementFollowsTheNotesAndTheStretchRules) {
-  Start(120, EvenNotes(0.5f, 119.5f, 0.8f));
+  Start(120, EvenNotes(2.0f, 119.5f, 0.8f));
   float L = player->pathCreator->length();
   ASSERT_GT(L, GameConfig::DIS_DOWN2 + 300);
   EXPECT_FLOAT_EQ(player->distanceReal, StartDistance(L, 120));
@@ -174,8 +174,25 @@ TEST_F(RunSceneTest, ACrashThrowsPooledSparksAndShakesTheCameraOnlyWithVibration
   LocalSave::SetBool("VIBRATE", true);
 }
 
+// The first moments after the tap are the player's to get ready: no obstacle stands on a note of
+// the first 1.5 s. A crash still clears the obstacles of the notes up to four past the timeline's.
+TEST_F(RunSceneTest, NoObstacleStandsInTheFirstMomentsAfterTheTap) {
+  Start(60, NotesAt({0.2f, 0.9f, 1.4f, 1.6f, 2.4f, 3.2f, 4.0f, 4.8f, 5.6f, 6.4f, 7.2f, 8.0f, 8.8f, 9.6f, 58.0f}));
+  const NoteList& notes = *TimeCtrl::Instance()->noteDatas;
+  ASSERT_EQ(player->_listObs.size(), notes.size() - 4);  // none on 0.2, 0.9, 1.4 nor on the last note
+  EXPECT_NEAR(player->_listObs.front()._dst, player->distanceReal + 1.6f * GameConfig::SPEED, 1e-2f);
+  Tap();
+  std::vector<ObjRef<GameObject>> objs;
+  for (auto& o : player->_listObs) objs.push_back(o._objObs);
+  TimeCtrl::Instance()->indexSong = 5;
+  player->Dead();
+  // Notes 3 to 9 (1.6 s to 6.4 s) lose theirs: list positions 0 to 6.
+  ASSERT_EQ(player->_listObs.size(), objs.size() - 7);
+  EXPECT_EQ(player->_listObs.front()._objObs, objs[7]);
+}
+
 TEST_F(RunSceneTest, FirstCrashClearsAroundItAndOffersTheReviveSecondEndsTheRun) {
-  Start(120, EvenNotes(0.5f, 119.5f, 0.8f));
+  Start(120, EvenNotes(2.0f, 119.5f, 0.8f));
   Tap();
   ASSERT_EQ(phase(), GamePhase::Phase1);
   size_t before = player->_listObs.size();

@@ -2,8 +2,10 @@
 // every screen size, whether the host feeds a mouse or only touches.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
+#include "engine/core/Application.h"
 #include "engine/input/Input.h"
 #include "engine/render/Screen.h"
 #include "tests/game/RunFixture.h"
@@ -79,5 +81,37 @@ TEST_P(RunSteerWidthTest, AQuarterOfTheWidthReachesFullTilt) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Widths, RunSteerWidthTest, ::testing::Values(540, 1080));
+
+// The same drag, made in the same time, tilts the same at 30, 60 and 144 frames a second: the tilt
+// follows the finger's travel, not the number of frames it was cut into. At 60 frames a second it
+// is the travel x smoothControl / 60, as steering always was.
+TEST_F(RunSteerTest, TheSameDragTiltsTheSameAtEveryFrameRate) {
+  Start(120, testsupport::EvenNotes(40.0f, 110.0f, 2.0f));
+  Tap();
+  ASSERT_EQ(phase(), GamePhase::Phase1);
+  const float refPerScreen = Input::referenceScale();  // reference pixels per screen pixel
+  for (int fps : {30, 60, 144}) {
+    Application::SetTargetFrameRate(fps);
+    // Drags of 20 to 400 reference pixels, each over a quarter of a second.
+    for (float dragRef : {20.0f, 90.0f, 150.0f, 400.0f}) {
+      SCOPED_TRACE(::testing::Message() << fps << " fps, " << dragRef << " px");
+      const int frames = fps / 4;
+      float x = Screen::width() * 0.7f;
+      const float y = Screen::height() * 0.4f;
+      host.pointer().Press({x, y});
+      host.RunFrames(1);
+      for (int i = 0; i < frames; ++i) {
+        x -= dragRef / refPerScreen / static_cast<float>(frames);
+        host.pointer().MoveTo({x, y});
+        host.RunFrames(1);
+      }
+      const float want = std::min(dragRef * player->smoothControl / 60.0f, player->limitAngle);
+      EXPECT_NEAR(Tilt(), want, fps == 60 ? 1e-3f : 1.0f);
+      Lift(false);
+      ASSERT_EQ(Tilt(), 0.0f);
+    }
+  }
+  Application::SetTargetFrameRate(60);
+}
 
 }  // namespace

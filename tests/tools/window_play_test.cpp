@@ -11,9 +11,9 @@
 #include "engine/host/SdlHost.h"
 #include "engine/input/Input.h"
 #include "engine/render/Screen.h"
+#include "game/notes/NoteFilter.h"
 #include "game/notes/NoteGeneration.h"
 #include "game/songs/MusicCtrl.h"
-#include "game/songs/NoteFilter.h"
 #include "tests/game/RunFixture.h"
 #include "tools/songforge/Composer.h"
 #include "tools/songforge/DefaultSongs.h"
@@ -26,6 +26,7 @@ struct WindowRun {
   int passed = 0;  // obstacles behind the car
   int crashes = 0;
   float widest = 0;       // the widest drag from where the finger went down, as a fraction of the width
+  float widestLean = 0;   // the same on the first side the finger leaned to after going down
   float longestMove = 0;  // the longest finger move of one frame, in window pixels
 };
 
@@ -47,6 +48,8 @@ class WindowPlayTest : public testsupport::RunTest {
 
     ScriptedPointer finger;
     float pressX = 0, lastX = 0;
+    int leanSign = 0;
+    bool swung = false;
     finger.SetSink([&](ScriptedPointer::Action a, Vec2 p) {
       SDL_Event e{};
       int x = static_cast<int>(std::lround(p.x)), y = height - static_cast<int>(std::lround(p.y));
@@ -55,7 +58,13 @@ class WindowPlayTest : public testsupport::RunTest {
         e.motion.x = x;
         e.motion.y = y;
         e.motion.state = SDL_BUTTON_LMASK;
-        r.widest = std::max(r.widest, std::abs(p.x - pressX) / static_cast<float>(width));
+        const float from = std::abs(p.x - pressX) / static_cast<float>(width);
+        r.widest = std::max(r.widest, from);
+        // The first lean of each press, before any swing to the other side.
+        const float rz = player->rotate.z;
+        if (leanSign == 0 && rz != 0) leanSign = rz > 0 ? 1 : -1;
+        if (leanSign * rz < 0) swung = true;
+        if (!swung) r.widestLean = std::max(r.widestLean, from);
         r.longestMove = std::max(r.longestMove, std::abs(p.x - lastX));
       } else {
         e.type = a == ScriptedPointer::Action::Press ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
@@ -64,7 +73,11 @@ class WindowPlayTest : public testsupport::RunTest {
         e.button.clicks = 1;
         e.button.x = x;
         e.button.y = y;
-        if (a == ScriptedPointer::Action::Press) pressX = p.x;
+        if (a == ScriptedPointer::Action::Press) {
+          pressX = p.x;
+          leanSign = 0;
+          swung = false;
+        }
       }
       lastX = p.x;
       SDL_PushEvent(&e);
@@ -100,7 +113,11 @@ TEST_F(WindowPlayTest, AHumanLimitedHandPassesTheFirstTenObstaclesAtBothWidths) 
   EXPECT_EQ(large.crashes, 0);
   EXPECT_GE(large.passed, 10);
   EXPECT_LE(large.longestMove, 80.5f);
-  EXPECT_NEAR(large.widest, small.widest, 0.025f);  // whole window pixels round differently
+  EXPECT_LE(large.widest, 0.5f);
+  // The same lean takes the same fraction of the width (whole window pixels round differently;
+  // whether the hand swings to the other side without letting go may differ).
+  EXPECT_NEAR(large.widestLean, small.widestLean, 0.025f);
+  EXPECT_GT(small.widestLean, 0.05f);
 }
 
 }  // namespace

@@ -6,7 +6,8 @@
 // Steps: the song list shows; a tap on song 1's play goes through loading into the run; a tap
 // starts it; touch drags tilt the car both ways (the game's state and a screenshot); hiding the
 // tab pauses; the session bot plays two runs to the result; a reload keeps the grades and starts
-// the cached song without a download. Screenshots go to OUT/web_*.png, figures to OUT/web_figures.json.
+// the cached song without a download; Chinese chosen in the settings draws its labels.
+// Screenshots go to OUT/web_*.png, figures to OUT/web_figures.json.
 'use strict';
 const assert = require('node:assert/strict');
 const {spawn, execFileSync} = require('node:child_process');
@@ -157,11 +158,11 @@ async function openPage(browser, url, log) {
   return page;
 }
 const state = (page) => page.evaluate(() => tiltrunState());
-async function until(page, what, test, seconds) {
+async function until(page, what, test, seconds, read = state) {
   const end = Date.now() + seconds * 1000;
   let s = null;
   while (Date.now() < end) {
-    s = await state(page).catch(() => null);
+    s = await read(page).catch(() => null);
     if (s && test(s)) return s;
     await sleep(100);
   }
@@ -174,6 +175,13 @@ async function drag(page, fromX, dx, y) {
     await page.touchscreen.touchMove(fromX + (dx * i) / 12, y);
     await sleep(16);
   }
+}
+const HAN = /[\u4e00-\u9fff]/;
+// The open windows' buttons (by "Window/path") and labels, as the game reports them.
+const screenOf = (page) => page.evaluate(() => JSON.parse(UTF8ToString(Module._tiltrun_screen())));
+async function tapButton(page, name) {
+  const s = await until(page, name + ' to tap', (x) => x.buttons[name], 10, screenOf);
+  await tapAt(page, ...s.buttons[name]);
 }
 async function shot(page, name) {
   const file = path.join(out, `web_${name}.png`);
@@ -309,6 +317,33 @@ async function main() {
     await until(page, 'the cached song playing', (x) => x.phase === 2, 10);
     await shot(page, 'reload_run');
     say(`after a reload the grades are kept (${list.songs.filter((x) => x.stars > 0).map((x) => x.song + ' ' + x.stars).join(', ') || 'none earned'}) and song 1 plays from the cache`);
+    await page.close();
+
+    // 8. Chinese, chosen by taps in the settings: every label of the settings window and of the
+    // song list is drawn by one of the page's faces (the cut-down CJK one), and the pictures change.
+    page = await openPage(browser, srv.base + '/', log);
+    await until(page, 'the song list once more', (x) => x.songs.length >= 2 && x.songs[0].play, 60);
+    await tapButton(page, 'UIMain/song/setting');
+    await until(page, 'the settings window', (x) => x.windows.includes('UISetting'), 10);
+    await sleep(800);
+    const english = decodePng(await shot(page, 'settings_en'));
+    await tapButton(page, 'UISetting/setting/layout/lang');
+    const zhSettings = await until(page, 'Chinese labels in the settings', (x) => x.labels.some((l) => HAN.test(l.text)), 10, screenOf);
+    await sleep(800);
+    const chinese = decodePng(await shot(page, 'settings_zh'));
+    await tapButton(page, 'UISetting/setting/close');
+    await until(page, 'the song list in Chinese', (x) => x.windows.includes('UIMain') && x.songs.length >= 2, 10);
+    const zhList = await until(page, 'Chinese labels on the song list', (x) => x.labels.some((l) => HAN.test(l.text)), 10, screenOf);
+    await sleep(800);
+    await shot(page, 'list_zh');
+    for (const label of zhSettings.labels.concat(zhList.labels))
+      assert.deepEqual(label.missing, [], `"${label.text}" has characters no face draws: ${label.missing.map((c) => String.fromCodePoint(c))}`);
+    let changed = 0;
+    for (let i = 0; i < english.px.length; i += english.bpp)
+      if (Math.abs(english.px[i] - chinese.px[i]) + Math.abs(english.px[i + 1] - chinese.px[i + 1]) > 60) changed++;
+    assert.ok(changed > 2000, `the settings look the same in both languages (${changed} pixels differ)`);
+    const han = zhSettings.labels.concat(zhList.labels).filter((l) => HAN.test(l.text)).map((l) => l.text);
+    say(`Chinese chosen in the settings: ${han.length} labels drawn with every glyph (${han.slice(0, 4).join(', ')}…), ${changed} pixels of the settings changed`);
     await page.close();
 
     const errors = log.concat(sessionLog).filter((l) => l.startsWith('pageerror'));

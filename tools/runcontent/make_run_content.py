@@ -279,8 +279,8 @@ def car_body(paint, length=4.0, width=1.7):
     ]
 
 # Steering: a drag of a quarter of the screen's width (270 pixels of the 1080-wide reference the
-# input layer measures in) reaches the full tilt. The tilt step is degrees per pixel per second of
-# frame time, so at 60 frames a second the full tilt takes LIMIT_ANGLE * 60 / 270 of it.
+# input layer measures in) reaches the full tilt. A pixel of drag tilts SMOOTH_CONTROL / 60 degrees
+# at any frame rate, so the full tilt takes LIMIT_ANGLE * 60 / 270 of it.
 LIMIT_ANGLE = 60.0
 FULL_TILT_DRAG = 1080 / 4
 SMOOTH_CONTROL = round(LIMIT_ANGLE * 60 / FULL_TILT_DRAG, 4)
@@ -340,7 +340,13 @@ objects = [
              # layer 8 is the menu character, drawn only by the menu camera over the windows
              "cullingMask": -257}]},
         {"name": "EffWin", "active": False}]},
-    anchor("CamSpot", 2808 + 60, [14, 7, 0], children=[{"name": "View", "euler": [15, -60, 0]}]),
+    # The camera's cut at the "Xoan" trigger: for 2 s it stops following and holds a view from
+    # above the spot, looking down the road, while the car drives on below and ahead of it: the car
+    # and the obstacles ahead of it stay on screen and out of the fog the whole time (the camera-cut
+    # test holds it to that, below the in-game display). The cut turns the camera to View's own angles
+    # as world angles: 20 degrees down, and the road's heading there as seen from 5 units right of
+    # it (2 degrees).
+    anchor("CamSpot", 2808 - 2, [5, 11, 0], children=[{"name": "View", "euler": [20, 2.0, 0]}]),
     boundary("ObjUp", 1950), boundary("ObjDown", 2063), boundary("ObjUp", 3128), boundary("ObjDown", 3215),
     anchor("Xoan", 2808, [0, 2, 2.1], tag="Xoan",
            components=[{"type": "BoxCollider", "size": [12, 8, 0.2], "isTrigger": True}]),

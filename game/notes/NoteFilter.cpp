@@ -1,4 +1,4 @@
-#include "game/songs/NoteFilter.h"
+#include "game/notes/NoteFilter.h"
 
 #include <vector>
 
@@ -19,4 +19,11 @@ void FilterNotes(NoteList& notes, float minGap) {
   for (std::size_t i = 0; i < notes.size(); ++i)
     if (keep[i]) notes[out++] = notes[i];
   notes.resize(out);
+}
+
+ObstacleSpan ObstacleNotes(const NoteList& notes) {
+  if (notes.size() < 3) return {};
+  ObstacleSpan span{1, notes.size() - 1};
+  while (span.first < span.end && notes[span.first].timeAppear < kObstacleLeadIn) ++span.first;
+  return span;
 }
