@@ -49,14 +49,28 @@ add_library(tiltrun_notes STATIC ${NOTES_SOURCES})
 tiltrun_target_defaults(tiltrun_notes)
 target_link_libraries(tiltrun_notes PUBLIC tiltrun_log)
 
+# ---- audio notes -------------------------------------------------------------
+# Notes found in the audio of an MP3 (decode, onsets, beats): no engine but the log, like the note
+# library. The desktop only: the web build has no FFT library.
+if(NOT EMSCRIPTEN)
+  file(GLOB_RECURSE AUDIONOTES_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/game/audionotes/*.cpp)
+  add_library(tiltrun_audionotes STATIC ${AUDIONOTES_SOURCES})
+  tiltrun_target_defaults(tiltrun_audionotes)
+  target_link_libraries(tiltrun_audionotes PUBLIC tiltrun_notes PkgConfig::MPG123 PkgConfig::KISSFFT)
+  target_compile_definitions(tiltrun_audionotes PUBLIC TILTRUN_AUDIO_NOTES=1)
+endif()
+
 # ---- game ------------------------------------------------------------------
 file(GLOB_RECURSE GAME_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/game/*.cpp)
-list(FILTER GAME_SOURCES EXCLUDE REGEX "/game/notes/")
+list(FILTER GAME_SOURCES EXCLUDE REGEX "/game/(notes|audionotes)/")
 add_library(tiltrun_game STATIC ${GAME_SOURCES})
 tiltrun_target_defaults(tiltrun_game)
 target_link_libraries(tiltrun_game PUBLIC "$<LINK_LIBRARY:WHOLE_ARCHIVE,tiltrun_engine>" tiltrun_notes
   "$<LINK_LIBRARY:WHOLE_ARCHIVE,tiltrun_sdk>"
   PkgConfig::SQLITE3)
+if(TARGET tiltrun_audionotes)
+  target_link_libraries(tiltrun_game PUBLIC tiltrun_audionotes)
+endif()
 
 # Components register themselves from static initialisers: keep every object file.
 set(TILTRUN_GAME_WHOLE "$<LINK_LIBRARY:WHOLE_ARCHIVE,tiltrun_game>")

@@ -83,10 +83,13 @@ function(tiltrun_web_app target)
     "SHELL:--preload-file ${TILTRUN_WEB_CJK_FONT}@/fonts/tiltrun-cjk.ttf")
   add_dependencies(${target} tiltrun_web_cjk_font)
   set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${TILTRUN_SONG_DB} ${PROJECT_SOURCE_DIR}/web/tiltrun-pre.js
+                                                             ${PROJECT_SOURCE_DIR}/web/index.html
                                                              ${TILTRUN_WEB_CJK_FONT})
   # The page's files, and a gzip copy of each text and binary file for the server to send.
   add_custom_command(TARGET ${target} POST_BUILD
-    COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/web/index.html ${PROJECT_SOURCE_DIR}/web/manifest.webmanifest
+    COMMAND ${CMAKE_COMMAND} -DSOURCE=${PROJECT_SOURCE_DIR}/web/index.html -DSITE=${out}
+            -P ${PROJECT_SOURCE_DIR}/cmake/WebIndex.cmake
+    COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/web/manifest.webmanifest
             ${PROJECT_SOURCE_DIR}/web/icon-192.png ${PROJECT_SOURCE_DIR}/web/icon-512.png ${out}
     COMMAND gzip -9 -k -f -n ${out}/tiltrun.wasm ${out}/tiltrun.js ${out}/tiltrun.data ${out}/index.html
             ${out}/manifest.webmanifest

@@ -6,7 +6,8 @@
 // Steps: the song list shows; a tap on song 1's play goes through loading into the run; a tap
 // starts it; touch drags tilt the car both ways (the game's state and a screenshot); hiding the
 // tab pauses; the session bot plays two runs to the result; a reload keeps the grades and starts
-// the cached song without a download; Chinese chosen in the settings draws its labels.
+// the cached song without a download; Chinese chosen in the settings draws its labels; the
+// loading bar counts the wasm's download with the data file's.
 // Screenshots go to OUT/web_*.png, figures to OUT/web_figures.json.
 'use strict';
 const assert = require('node:assert/strict');
@@ -344,6 +345,48 @@ async function main() {
     assert.ok(changed > 2000, `the settings look the same in both languages (${changed} pixels differ)`);
     const han = zhSettings.labels.concat(zhList.labels).filter((l) => HAN.test(l.text)).map((l) => l.text);
     say(`Chinese chosen in the settings: ${han.length} labels drawn with every glyph (${han.slice(0, 4).join(', ')}…), ${changed} pixels of the settings changed`);
+    await page.close();
+
+    // 9. The loading bar counts the wasm as well as the data file: on a slow line, with nothing
+    // cached, it rises while the wasm alone is still coming in.
+    page = await browser.newPage();
+    await page.setViewport({width: W, height: H, deviceScaleFactor: DPR, isMobile: true, hasTouch: true});
+    page.on('pageerror', (e) => log.push('pageerror: ' + e.message));
+    await page.setCacheEnabled(false);
+    const cdp = await page.target().createCDPSession();
+    await cdp.send('Network.enable');
+    await cdp.send('Network.emulateNetworkConditions', {offline: false, latency: 20, downloadThroughput: 1000000, uploadThroughput: 1000000});
+    await page.evaluateOnNewDocument(() => {
+      window.__bar = [];
+      const timer = setInterval(() => {
+        const fill = document.getElementById('fill'), l = window.tiltrunLoading;
+        if (!fill || !l) return;
+        window.__bar.push({bar: parseFloat(fill.style.width) || 0, wasm: l.wasm.done, wasmBytes: l.wasm.loaded, data: l.data.done});
+        if (window.tiltrunFirstList) clearInterval(timer);
+      }, 20);
+    });
+    await page.goto(srv.base + '/');
+    await page.waitForFunction(() => window.tiltrunFirstList, {timeout: 60000});
+    const bar = await page.evaluate(() => window.__bar);
+    const wasmBytes = fs.statSync(path.join(site, 'tiltrun.wasm')).size;
+    assert.ok(bar.length > 10, `the loading bar was seen ${bar.length} times`);
+    const last = bar[bar.length - 1];
+    assert.equal(last.wasmBytes, wasmBytes, 'the wasm bytes counted are not the whole file');
+    assert.equal(last.wasm, 1);
+    assert.equal(last.data, 1);
+    bar.forEach((b, i) => assert.ok(i === 0 || b.bar >= bar[i - 1].bar, `the bar went back: ${JSON.stringify(bar.slice(i - 1, i + 1))}`));
+    // Two moments with the data file where it was and the wasm further on: the bar is further on too.
+    const partial = bar.filter((b) => b.wasm > 0 && b.wasm < 1);
+    const span = (g) => (g.length ? g[g.length - 1].wasm - g[0].wasm : -1);
+    let wasmOnly = [];
+    for (const d of new Set(partial.map((b) => b.data))) {
+      const group = partial.filter((b) => b.data === d);
+      if (span(group) > span(wasmOnly)) wasmOnly = group;
+    }
+    assert.ok(wasmOnly.length >= 2 && wasmOnly[wasmOnly.length - 1].wasm > wasmOnly[0].wasm + 0.1,
+      'no stretch of the wasm downloading alone was seen: ' + JSON.stringify(bar.filter((b, i) => i % 5 === 0)));
+    assert.ok(wasmOnly[wasmOnly.length - 1].bar > wasmOnly[0].bar, `the bar stood still while the wasm came in: ${JSON.stringify(wasmOnly)}`);
+    say(`the loading bar counts both files: ${bar.length} looks, ${wasmOnly[0].bar}% to ${wasmOnly[wasmOnly.length - 1].bar}% while the wasm alone went from ${(100 * wasmOnly[0].wasm).toFixed(0)}% to ${(100 * wasmOnly[wasmOnly.length - 1].wasm).toFixed(0)}%`);
     await page.close();
 
     const errors = log.concat(sessionLog).filter((l) => l.startsWith('pageerror'));
