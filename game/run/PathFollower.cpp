@@ -18,6 +18,7 @@
 #include "game/notes/NoteFilter.h"
 #include "game/run/GameConfig.h"
 #include "game/run/GameManager.h"
+#include "game/run/PauseCtrl.h"
 #include "game/run/ResourceManager.h"
 #include "game/run/RunMath.h"
 #include "game/run/RunSounds.h"
@@ -231,7 +232,8 @@ void PathFollower::Update() {
     SnapToRoad();
   }
   if (GameStateCtrl::Instance()->gamePhase == GamePhase::Phase1) {
-    Control();
+    // The pause window takes the finger; the countdown back into the run gives it back.
+    if (!PauseCtrl::HasInstance() || PauseCtrl::Instance()->SteeringOn()) Control();
     ScorePasses();
   }
   Win();
@@ -259,6 +261,8 @@ bool SteerKeyUp() {
 }
 }  // namespace
 
+bool PathFollower::CountingDown() { return PauseCtrl::HasInstance() && PauseCtrl::Instance()->countingDown; }
+
 void PathFollower::Control() {
   // The primary pointer (mouse or first touch), in pixels of the 1080-wide reference screen, so a
   // drag of the same fraction of the width tilts the same on every screen.
@@ -269,13 +273,18 @@ void PathFollower::Control() {
   } else if (Input::GetPointer()) {
     delta = pos - posClick;
     posClick = pos;
+  } else if ((Input::GetPointerUp() || (keys == 0 && SteerKeyUp())) && CountingDown()) {
+    // During the countdown back from a pause the car holds the lean it has (the one kept from the
+    // pause, or the one the finger gave it): the tap that resumed is no lift from steering.
+    delta = Vec3(0);
   } else if (Input::GetPointerUp() || (keys == 0 && SteerKeyUp())) {
     delta = Vec3(0);
     rotate = Vec3(0);
     typeDrag = TypeDrag::none;
     CarFall();
   } else if (keys != 0) {
-    delta = Vec3(static_cast<float>(keys) * kKeyDragPerSecond * Time::deltaTime(), 0, 0);
+    // On the wall clock: keys steer during the countdown back from a pause too.
+    delta = Vec3(static_cast<float>(keys) * kKeyDragPerSecond * Time::unscaledDeltaTime(), 0, 0);
   }
   if (delta == Vec3(0) || !_rotateLeft || !_rotateRight) return;
   float Lz = _rotateLeft->localEulerAngles().z;

@@ -116,7 +116,8 @@ class PathFollower : public engine::Behaviour {
   double distanceExact_ = 0.0;  // the sum behind distanceTravelled
   float distanceLast_ = 0.0f;   // what it held when last written here
   int pathListener_ = 0;
-  size_t scoreCursor_ = 0;  // the first obstacle of _listObs not yet scored or left behind
-  int firstObsNote_ = 1;    // the note of _listObs's first entry
-  void SkipPassed();        // moves the cursor past the obstacles behind, scoring none
+  size_t scoreCursor_ = 0;     // the first obstacle of _listObs not yet scored or left behind
+  int firstObsNote_ = 1;       // the note of _listObs's first entry
+  void SkipPassed();           // moves the cursor past the obstacles behind, scoring none
+  static bool CountingDown();  // the countdown back from a pause runs
 };

@@ -1,5 +1,7 @@
 #include "game/run/PauseCtrl.h"
 
+#include <cmath>
+
 #include "engine/audio/AudioSource.h"
 #include "engine/core/ComponentRegistry.h"
 #include "engine/core/Time.h"
@@ -7,6 +9,7 @@
 #include "game/flow/GameStateCtrl.h"
 #include "game/flow/TimeCtrl.h"
 #include "game/songs/MusicCtrl.h"
+#include "game/ui/UIIngame.h"
 #include "game/ui/WindowMgr.h"
 
 TILTRUN_COMPONENT(PauseCtrl);
@@ -17,27 +20,58 @@ using engine::KeyCode;
 bool PauseCtrl::CanPause() const { return !isPaused && GameStateCtrl::Instance()->gamePhase == GamePhase::Phase1; }
 
 void PauseCtrl::Update() {
-  if (!Input::GetKeyDown(KeyCode::Escape) && !Input::GetKeyDown(KeyCode::P)) return;
-  if (isPaused) Resume();
-  else if (CanPause()) Pause();
+  if (Input::GetKeyDown(KeyCode::Escape) || Input::GetKeyDown(KeyCode::P)) {
+    if (countingDown) Pause();
+    else if (isPaused) BeginResume();
+    else if (CanPause()) Pause();
+  }
+  if (!countingDown) return;
+  countdownLeft -= engine::Time::unscaledDeltaTime();
+  if (countdownLeft <= 0) Resume();
+  else ShowCountdown();
 }
 
-// Focus lost pauses; focus back leaves the pause to the player, who may not be looking yet.
+// Focus lost pauses (also during the countdown); focus back leaves the pause to the player, who
+// may not be looking yet.
 void PauseCtrl::OnApplicationPause(bool paused) {
-  if (paused && CanPause()) Pause();
+  if (!paused) return;
+  if (countingDown || CanPause()) Pause();
 }
 
 void PauseCtrl::Pause() {
-  if (isPaused) return;
+  if (isPaused && !countingDown) return;
+  const bool wasPaused = isPaused;
   isPaused = true;
-  engine::Time::SetPaused(true);
-  if (engine::AudioSource* music = MusicCtrl::Instance()->musicSoure.get()) music->Pause();
+  countingDown = false;
+  if (UIIngame* ui = UIIngame::Instance()) ui->ShowCountdown(0, 0);
+  if (!wasPaused) {
+    engine::Time::SetPaused(true);
+    if (engine::AudioSource* music = MusicCtrl::Instance()->musicSoure.get()) music->Pause();
+  }
   WindowMgr::Instance().OpenWindow("UIPause");
+}
+
+void PauseCtrl::BeginResume() {
+  if (!isPaused || countingDown) return;
+  countingDown = true;
+  countdownLeft = kCountdownSeconds;
+  WindowMgr::Instance().CloseWindow("UIPause");
+  ShowCountdown();
+}
+
+void PauseCtrl::ShowCountdown() {
+  UIIngame* ui = UIIngame::Instance();
+  if (!ui) return;
+  const int digit = static_cast<int>(std::ceil(countdownLeft));
+  ui->ShowCountdown(digit, static_cast<float>(digit) - countdownLeft);
 }
 
 void PauseCtrl::Resume() {
   if (!isPaused) return;
   isPaused = false;
+  countingDown = false;
+  countdownLeft = 0;
+  if (UIIngame* ui = UIIngame::Instance()) ui->ShowCountdown(0, 0);
   engine::Time::SetPaused(false);
   // The song goes on from where the run stands; the sound the device still held at the pause
   // was heard after the run had stopped.
