@@ -1,5 +1,6 @@
 #include "game/run/PathFollower.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/audio/AudioClock.h"
@@ -469,8 +470,20 @@ void PathFollower::Win() {
 }
 
 void PathFollower::MoveWin() {
-  Tweens::Move(transform(), transform()->position() + Vec3(-20, 0, 0), 2.0f)->OnComplete([] {
-    GameManager::Instance()->GameOver();
-  });
+  // Past the finish the road runs on (the road's run-out): the car rolls on along it and comes to
+  // rest when the glide ends, easing down from the speed it crossed the line at.
+  const float from = distanceTravelled;
+  const float glide = std::max(speed, 0.0f) * kFinishGlideSeconds * 0.5f;  // out-quad starts at `speed`
+  ObjRef<PathFollower> self(this);
+  Tweens::Value(
+      from, from + glide, kFinishGlideSeconds,
+      [self](float d) {
+        if (!self || !self->pathCreator) return;
+        self->distanceTravelled = d;
+        self->SnapToRoad();
+      },
+      this)
+      ->SetEase(Ease::OutQuad)
+      ->OnComplete([] { GameManager::Instance()->GameOver(); });
   if (_effWin) _effWin->SetActive(true);
 }

@@ -20,6 +20,13 @@ using engine::KeyCode;
 bool PauseCtrl::CanPause() const { return !isPaused && GameStateCtrl::Instance()->gamePhase == GamePhase::Phase1; }
 
 void PauseCtrl::Update() {
+  // The display's pause button shows while the run plays: not before the first tap, over the
+  // revive offer or during the finish.
+  if (WindowMgr::Instance().IsOpen("UIIngame"))
+    if (UIIngame* ui = UIIngame::Instance(); ui && ui->pauseBtn) {
+      const bool playing = GameStateCtrl::Instance()->gamePhase == GamePhase::Phase1;
+      if (ui->pauseBtn->activeSelf() != playing) ui->pauseBtn->SetActive(playing);
+    }
   if (Input::GetKeyDown(KeyCode::Escape) || Input::GetKeyDown(KeyCode::P)) {
     if (countingDown) Pause();
     else if (isPaused) BeginResume();

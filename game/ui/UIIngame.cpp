@@ -117,7 +117,6 @@ void UIIngame::StartHand() {
 
 void UIIngame::ActiveTut() {
   if (HandTween) HandTween->Kill();
-  if (pauseBtn) pauseBtn->SetActive(false);
   if (tut) tut->SetActive(true);
   tutShown = true;
   isHideTut = false;
@@ -131,7 +130,6 @@ void UIIngame::HideTut() {
   isHideTut = true;
   tutShown = false;
   if (tut) tut->SetActive(false);
-  if (pauseBtn) pauseBtn->SetActive(true);
   Send::SendMsg(SendType::Phase1, Send::EmptyObjs());
   MusicCtrl::Instance()->PlaySong();
   if (GameManager::HasInstance() && GameManager::Instance()->_player)

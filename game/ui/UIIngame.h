@@ -39,7 +39,7 @@ class UIIngame : public BaseWindowWrapper<UIIngame> {
   // The streak's multiplier beside the score ("x2"), hidden at x1: "ingame/score/streak".
   engine::ObjRef<engine::Text> streak;
   int curMultiplier = 1;
-  // The pause button in the top left corner, shown while the run plays: "ingame/pauseBtn".
+  // The pause button in the top left corner, shown while the run plays (PauseCtrl): "ingame/pauseBtn".
   engine::ObjRef<engine::GameObject> pauseBtn;
   // The 3-2-1 before a paused run goes on, over the road: "ingame/countdown".
   engine::ObjRef<engine::Text> countdown;
