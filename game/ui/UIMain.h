@@ -63,6 +63,7 @@ class UIMain : public BaseWindowWrapper<UIMain> {
 
   void Play(const std::string& linkMp3, const std::string& linkBin, const std::string& songName, int index);
   void UpdateData(const SongData& songData);
+  // Two songs to play next after the one of `curIndex` (SongRecommend.h).
   const std::vector<int>& GetIdSongRecommend();
   void DlSuccess();
   void LoadSuccess();
