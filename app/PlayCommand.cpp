@@ -1,5 +1,9 @@
 #include "app/PlayCommand.h"
 
+#ifdef TILTRUN_AUDIO_NOTES
+#include "game/audionotes/AudioNotes.h"
+#endif
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -174,15 +178,51 @@ std::string FileUrl(const std::string& path) {
   return "file://" + std::filesystem::absolute(path, ec).string();
 }
 
+#ifdef TILTRUN_AUDIO_NOTES
+// The notes of `mp3` found in its audio, as a file the song pipeline loads like a note file: the
+// result kept beside the song, or, where the song's folder cannot be written, a copy in the
+// temporary folder.
+bool NotesFromAudio(const std::string& mp3, std::string& notesPath, std::string& error) {
+  audionotes::AudioNotes result;
+  bool cached = false;
+  if (!audionotes::NotesForMp3(mp3, result, error, &cached)) return false;
+  if (!result.warning.empty()) engine::Log::Warning("play: " + result.warning);
+  engine::Log::Info("play: " + std::to_string(result.notes.size()) + " notes found in " + mp3 +
+                    (cached ? " (kept result)" : ""));
+  notesPath = audionotes::CachePathFor(mp3);
+  std::error_code ec;
+  if (std::filesystem::exists(notesPath, ec)) return true;
+  audionotes::FileKey key;
+  if (!audionotes::KeyOfFile(mp3, key, error)) return false;
+  notesPath =
+      (std::filesystem::temp_directory_path(ec) / ("tiltrun-" + audionotes::ContentHash(key) + ".notes")).string();
+  return audionotes::WriteCache(notesPath, key, result, error);
+}
+#endif
+
 }  // namespace
 
 int RunPlayCommand(int argc, char** argv) {
   Options opt;
   if (!ParseOptions(argc, argv, 1, &opt, true)) return 2;
   bool fromFiles = !opt.mp3.empty() || !opt.mid.empty();
-  if (fromFiles == (opt.song >= 0) || (fromFiles && (opt.mp3.empty() || opt.mid.empty()))) {
-    std::fprintf(stderr, "tiltrun play: needs --mp3 FILE and --mid FILE, or --song N\n");
+  if (fromFiles == (opt.song >= 0) || (fromFiles && opt.mp3.empty())) {
+    std::fprintf(stderr, "tiltrun play: needs --mp3 FILE [--mid FILE], or --song N\n");
     return 2;
+  }
+  if (fromFiles && opt.mid.empty()) {
+#ifdef TILTRUN_AUDIO_NOTES
+    // No note file: the notes are found in the audio (or taken from the result kept beside it).
+    std::string notes, error;
+    if (!NotesFromAudio(opt.mp3, notes, error)) {
+      std::fprintf(stderr, "tiltrun play: %s\n", error.c_str());
+      return 1;
+    }
+    opt.mid = notes;
+#else
+    std::fprintf(stderr, "tiltrun play: this build cannot find notes in audio; give --mid FILE\n");
+    return 2;
+#endif
   }
   std::string name, audioLink, notesLink;
   if (fromFiles) {

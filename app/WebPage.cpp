@@ -1,15 +1,19 @@
 // The web build's view into the game for the page's script and its tests: the state the page
-// reads back (phase, open windows, the car's tilt, the song list with its play buttons' places).
+// reads back (phase, open windows, the car's tilt, the song list with its play buttons' places)
+// and what the open windows show (their buttons' places, their labels).
 #include <emscripten.h>
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/Options.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/World.h"
 #include "engine/host/SdlHost.h"
 #include "engine/render/Screen.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Font.h"
 #include "engine/ui/Text.h"
 #include "game/flow/GameStateCtrl.h"
 #include "game/run/PathFollower.h"
@@ -66,7 +70,53 @@ std::string SongList() {
   return out + "]";
 }
 
+// "song/setting" for a control two levels under its window's object.
+std::string PathUnder(engine::GameObject* root, engine::GameObject* go) {
+  std::string path;
+  for (engine::Transform* t = go->transform(); t && t->gameObject() != root; t = t->parent())
+    path = t->gameObject()->name + (path.empty() ? "" : "/" + path);
+  return path;
+}
+
+// The code points of `text` that no face of the font draws, as a JSON list.
+std::string Undrawable(const std::string& text) {
+  std::string out;
+  for (uint32_t cp : engine::DecodeUtf8(text))
+    if (cp > 0x20 && !engine::Font::Default().HasGlyph(cp)) out += (out.empty() ? "" : ",") + std::to_string(cp);
+  return "[" + out + "]";
+}
+
 }  // namespace
+
+// What the open windows show: each button a finger can reach, as "Window/path" with the place to
+// tap, and each label drawn with the characters of it that no font face has.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* tiltrun_screen() {
+  static std::string json;
+  std::string buttons, labels;
+  WindowMgr& wm = WindowMgr::Instance();
+  for (const std::string& name : wm.openList) {
+    BaseWindow* w = wm.GetWindow(name);
+    engine::GameObject* root = w ? w->gameObject() : nullptr;
+    if (!root || !root->activeInHierarchy()) continue;
+    std::vector<engine::Button*> found;
+    root->GetComponentsInChildren<engine::Button>(found);
+    for (engine::Button* b : found) {
+      std::optional<engine::Vec2> at = TapPoint(b->gameObject());
+      if (!at) continue;
+      buttons +=
+          (buttons.empty() ? "" : ",") + Quoted(name + "/" + PathUnder(root, b->gameObject())) + ":" + Place(*at);
+    }
+    std::vector<engine::Text*> texts;
+    root->GetComponentsInChildren<engine::Text>(texts);
+    for (engine::Text* t : texts) {
+      if (t->text.empty()) continue;
+      labels += std::string(labels.empty() ? "" : ",") + "{\"text\":" + Quoted(t->text) +
+                ",\"missing\":" + Undrawable(t->text) + "}";
+    }
+  }
+  json = "{\"buttons\":{" + buttons + "},\"labels\":[" + labels + "]}";
+  return json.c_str();
+}
 
 // The frame costs (milliseconds) since the last call, as a JSON list.
 extern "C" EMSCRIPTEN_KEEPALIVE const char* tiltrun_frame_costs() {

@@ -6,6 +6,8 @@
 //   tiltrun --autoplay=session [--runs N] [--revive accept|decline|mixed] [options above]
 //   tiltrun probe FILE.mp3...
 //   tiltrun notes FILE.mid [--tab NAME] [--all-notes] [--thinned] [--json]
+//   tiltrun notes FILE.mp3 [--json]
+//   tiltrun analyse DIR
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -19,11 +21,19 @@
 #include "engine/core/Platform.h"
 #include "engine/io/Prefs.h"
 #include "game/flow/GameStateCtrl.h"
+#ifdef TILTRUN_AUDIO_NOTES
+#include "game/audionotes/AudioNotesCommand.h"
+#endif
 #include "game/notes/NotesCommand.h"
 #include "game/ui/WindowMgr.h"
 
 int main(int argc, char** argv) {
   if (argc > 1 && std::strcmp(argv[1], "probe") == 0) return engine::RunProbeCommand(argc - 1, argv + 1);
+#ifdef TILTRUN_AUDIO_NOTES
+  if (argc > 2 && std::strcmp(argv[1], "notes") == 0 && IsMp3Path(argv[2]))
+    return RunAudioNotesCommand(argc - 1, argv + 1);
+  if (argc > 1 && std::strcmp(argv[1], "analyse") == 0) return RunAnalyseCommand(argc - 1, argv + 1);
+#endif
   if (argc > 1 && std::strcmp(argv[1], "notes") == 0) return RunNotesCommand(argc - 1, argv + 1);
 #ifdef TILTRUN_PACKAGE_DIR
   // The packaged assets of a phone build: here, the build's own package folder.

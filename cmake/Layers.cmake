@@ -28,6 +28,10 @@ target_link_libraries(tiltrun_engine PUBLIC tiltrun_log
 target_compile_definitions(tiltrun_engine PUBLIC
   TILTRUN_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
   $<$<CONFIG:Debug>:TILTRUN_DEBUG_BUILD=1>)
+if(TARGET PkgConfig::PULSE)
+  target_link_libraries(tiltrun_engine PUBLIC PkgConfig::PULSE)
+  target_compile_definitions(tiltrun_engine PRIVATE TILTRUN_HAVE_PULSE=1)
+endif()
 
 # ---- sdk -------------------------------------------------------------------
 file(GLOB_RECURSE SDK_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/sdk/*.cpp)
@@ -49,14 +53,28 @@ add_library(tiltrun_notes STATIC ${NOTES_SOURCES})
 tiltrun_target_defaults(tiltrun_notes)
 target_link_libraries(tiltrun_notes PUBLIC tiltrun_log)
 
+# ---- audio notes -------------------------------------------------------------
+# Notes found in the audio of an MP3 (decode, onsets, beats): no engine but the log, like the note
+# library. The desktop only: the web build has no FFT library.
+if(NOT EMSCRIPTEN)
+  file(GLOB_RECURSE AUDIONOTES_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/game/audionotes/*.cpp)
+  add_library(tiltrun_audionotes STATIC ${AUDIONOTES_SOURCES})
+  tiltrun_target_defaults(tiltrun_audionotes)
+  target_link_libraries(tiltrun_audionotes PUBLIC tiltrun_notes PkgConfig::MPG123 PkgConfig::KISSFFT)
+  target_compile_definitions(tiltrun_audionotes PUBLIC TILTRUN_AUDIO_NOTES=1)
+endif()
+
 # ---- game ------------------------------------------------------------------
 file(GLOB_RECURSE GAME_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/game/*.cpp)
-list(FILTER GAME_SOURCES EXCLUDE REGEX "/game/notes/")
+list(FILTER GAME_SOURCES EXCLUDE REGEX "/game/(notes|audionotes)/")
 add_library(tiltrun_game STATIC ${GAME_SOURCES})
 tiltrun_target_defaults(tiltrun_game)
 target_link_libraries(tiltrun_game PUBLIC "$<LINK_LIBRARY:WHOLE_ARCHIVE,tiltrun_engine>" tiltrun_notes
   "$<LINK_LIBRARY:WHOLE_ARCHIVE,tiltrun_sdk>"
   PkgConfig::SQLITE3)
+if(TARGET tiltrun_audionotes)
+  target_link_libraries(tiltrun_game PUBLIC tiltrun_audionotes)
+endif()
 
 # Components register themselves from static initialisers: keep every object file.
 set(TILTRUN_GAME_WHOLE "$<LINK_LIBRARY:WHOLE_ARCHIVE,tiltrun_game>")
@@ -127,6 +145,20 @@ if(TILTRUN_ASAN)
   set_target_properties(game_tests PROPERTIES CROSSCOMPILING_EMULATOR "${TILTRUN_TEST_WRAPPER}")
 endif()
 gtest_discover_tests(game_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS game ${TILTRUN_TEST_PROPERTIES})
+
+# Runs of the game binary in a window of the test's own X server with live sound. They load two
+# cores on purpose, so ctest runs them alone.
+file(GLOB_RECURSE window_TEST_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/window/*.cpp)
+if(window_TEST_SOURCES)
+  add_executable(window_tests ${window_TEST_SOURCES} ${PROJECT_SOURCE_DIR}/tests/game/songs_fixtures.cpp
+                              ${PROJECT_SOURCE_DIR}/tests/support/TestMain.cpp)
+  tiltrun_target_defaults(window_tests)
+  target_link_libraries(window_tests PRIVATE ${TILTRUN_GAME_WHOLE} GTest::gtest GTest::gmock PkgConfig::HTTPLIB)
+  target_compile_definitions(window_tests PRIVATE TILTRUN_BINARY_DIR="${PROJECT_BINARY_DIR}")
+  add_dependencies(window_tests tiltrun)
+  gtest_discover_tests(window_tests DISCOVERY_TIMEOUT 60
+                       PROPERTIES LABELS window RUN_SERIAL TRUE TIMEOUT 300 ${TILTRUN_TEST_PROPERTIES})
+endif()
 
 if(tools_TEST_SOURCES)
   add_executable(tools_tests ${tools_TEST_SOURCES} ${PROJECT_SOURCE_DIR}/tests/support/TestMain.cpp)

@@ -45,9 +45,26 @@ add_library(Threads::Threads INTERFACE IMPORTED)
 set_source_files_properties(${PROJECT_SOURCE_DIR}/engine/net/HttpTransferFetch.cpp PROPERTIES COMPILE_OPTIONS -Wno-unused-private-field)
 
 # The page: tiltrun.js + tiltrun.wasm + tiltrun.data (the resources, the packaged database and the
-# font), served with web/ beside them.
+# fonts), served with web/ beside them.
 # The game's font, at the path it looks for it.
 set(TILTRUN_WEB_FONT /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf)
+# The Chinese labels' face is 5 MB whole; the page gets a cut of it holding only the characters of
+# the game's texts (language table, window templates, labels set in code), at the path
+# engine/ui/Font.cpp looks for in the web build. Made with Debian's python3-fonttools.
+set(TILTRUN_WEB_CJK_FACE /usr/share/fonts/truetype/wqy/wqy-microhei.ttc)
+set(TILTRUN_WEB_CJK_FONT ${PROJECT_BINARY_DIR}/tiltrun-cjk.ttf)
+execute_process(COMMAND /usr/bin/python3 -c "import fontTools" RESULT_VARIABLE fonttools_missing OUTPUT_QUIET ERROR_QUIET)
+if(fonttools_missing OR NOT EXISTS ${TILTRUN_WEB_CJK_FACE})
+  message(FATAL_ERROR "The web build cuts its Chinese font from ${TILTRUN_WEB_CJK_FACE} with python3-fonttools: "
+                      "install fonts-wqy-microhei and python3-fonttools (scripts/setup.sh)")
+endif()
+file(GLOB_RECURSE TILTRUN_WEB_TEXTS CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/assets/Resources/*.txt
+     ${PROJECT_SOURCE_DIR}/assets/Resources/*.json ${PROJECT_SOURCE_DIR}/game/ui/*.cpp)
+add_custom_command(OUTPUT ${TILTRUN_WEB_CJK_FONT}
+  COMMAND /usr/bin/python3 ${PROJECT_SOURCE_DIR}/web/make-cjk-font.py ${TILTRUN_WEB_CJK_FACE} ${TILTRUN_WEB_CJK_FONT}
+          ${TILTRUN_WEB_TEXTS}
+  DEPENDS ${PROJECT_SOURCE_DIR}/web/make-cjk-font.py ${TILTRUN_WEB_TEXTS} VERBATIM)
+add_custom_target(tiltrun_web_cjk_font DEPENDS ${TILTRUN_WEB_CJK_FONT})
 
 function(tiltrun_web_app target)
   set(out ${PROJECT_BINARY_DIR}/site)
@@ -62,11 +79,17 @@ function(tiltrun_web_app target)
     "-sEXPORTED_RUNTIME_METHODS=[\"UTF8ToString\"]" --pre-js ${PROJECT_SOURCE_DIR}/web/tiltrun-pre.js
     "SHELL:--preload-file ${PROJECT_SOURCE_DIR}/assets/Resources@/res"
     "SHELL:--preload-file ${TILTRUN_SONG_DB}@/package/song_db1.db"
-    "SHELL:--preload-file ${TILTRUN_WEB_FONT}@${TILTRUN_WEB_FONT}")
-  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${TILTRUN_SONG_DB} ${PROJECT_SOURCE_DIR}/web/tiltrun-pre.js)
+    "SHELL:--preload-file ${TILTRUN_WEB_FONT}@${TILTRUN_WEB_FONT}"
+    "SHELL:--preload-file ${TILTRUN_WEB_CJK_FONT}@/fonts/tiltrun-cjk.ttf")
+  add_dependencies(${target} tiltrun_web_cjk_font)
+  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${TILTRUN_SONG_DB} ${PROJECT_SOURCE_DIR}/web/tiltrun-pre.js
+                                                             ${PROJECT_SOURCE_DIR}/web/index.html
+                                                             ${TILTRUN_WEB_CJK_FONT})
   # The page's files, and a gzip copy of each text and binary file for the server to send.
   add_custom_command(TARGET ${target} POST_BUILD
-    COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/web/index.html ${PROJECT_SOURCE_DIR}/web/manifest.webmanifest
+    COMMAND ${CMAKE_COMMAND} -DSOURCE=${PROJECT_SOURCE_DIR}/web/index.html -DSITE=${out}
+            -P ${PROJECT_SOURCE_DIR}/cmake/WebIndex.cmake
+    COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/web/manifest.webmanifest
             ${PROJECT_SOURCE_DIR}/web/icon-192.png ${PROJECT_SOURCE_DIR}/web/icon-512.png ${out}
     COMMAND gzip -9 -k -f -n ${out}/tiltrun.wasm ${out}/tiltrun.js ${out}/tiltrun.data ${out}/index.html
             ${out}/manifest.webmanifest

@@ -6,14 +6,15 @@ set -euo pipefail
 PACKAGES=(
   build-essential cmake ninja-build pkg-config ccache
   libsdl2-dev libepoxy-dev libglm-dev libstb-dev fonts-dejavu-core fonts-wqy-microhei
-  libmpg123-dev mpg123 libcurl4-openssl-dev libsqlite3-dev sqlite3 nlohmann-json3-dev
+  libmpg123-dev mpg123 libkissfft-dev sox libcurl4-openssl-dev libsqlite3-dev sqlite3 nlohmann-json3-dev
   libcpp-httplib-dev libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth libgl1-mesa-dri libegl-mesa0 libegl-dev
   lame clang clang-format libclang-rt-14-dev
   libfluidsynth-dev fluid-soundfont-gm libebur128-dev
   libsmf-dev python3-mido midicsv abcmidi
   nginx-light
-  emscripten chromium tcl nodejs
+  emscripten chromium tcl nodejs python3-fonttools
+  libpulse-dev pulseaudio pulseaudio-utils
 )
 
 missing=()

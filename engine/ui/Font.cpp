@@ -59,8 +59,14 @@ Font& Font::Default() {
 std::vector<std::string> Font::PrimaryFiles() { return {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"}; }
 
 std::vector<std::string> Font::FallbackFiles() {
+#ifdef __EMSCRIPTEN__
+  // The page carries a cut of the first face below holding only the characters the game's texts
+  // use (made by web/make-cjk-font.py when the page is built), in its data file.
+  return {"/fonts/tiltrun-cjk.ttf"};
+#else
   return {"/usr/share/fonts/truetype/wqy/wqy-microhei.ttc", "/usr/share/fonts/truetype/wqy/wqy-zenhei.ttc",
           "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc"};
+#endif
 }
 
 Font::Font() {

@@ -1,7 +1,8 @@
 #pragma once
 // Glyphs for UI text, rasterised with stb_truetype into one shared atlas texture. The main face
 // is DejaVu Sans; characters it lacks (Chinese labels) come from a CJK fallback face. Both are
-// read from the system's font folders at first use; a missing face is logged once and its
+// read from the system's font folders at first use (the web build's page carries both, the CJK
+// face cut down to the game's own characters); a missing face is logged once and its
 // characters are skipped.
 #include <cstdint>
 #include <memory>

@@ -19,6 +19,7 @@
 #include "game/songs/MusicCtrl.h"
 #include "game/tables/RefLanguage.h"
 #include "game/tables/RefSong.h"
+#include "game/tables/SongLook.h"
 #include "game/ui/AdCtrl.h"
 #include "game/ui/SongInfo.h"
 #include "game/ui/UICharacterProxy.h"
@@ -109,7 +110,8 @@ void UIWin::OnPreOpen() {
   }
   if (song && list) {
     auto it = list->songInfos.find(list->curIndex);
-    song->text = it != list->songInfos.end() && it->second ? it->second->GetSong() : std::string();
+    // The song's title in the language shown now (the list's label may be in the one before).
+    song->text = it != list->songInfos.end() && it->second ? SongTitle(it->second->name) : std::string();
   }
   ShowSongRecommend();
   if (improved) {

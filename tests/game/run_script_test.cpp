@@ -100,7 +100,7 @@ TEST_F(RunScriptTest, ItPlaysASessionAndServesOnAFreePortWhenItsOwnIsHeld) {
   ASSERT_EQ(Run("TILTRUN_RUNS=2 TILTRUN_PORT=" + std::to_string(foreign.port), "--seed 2", &out), 0) << out;
   EXPECT_TRUE(Has(out, "is held by another program")) << out;
   EXPECT_TRUE(Has(out, "the session bot plays a session of 2 runs headless from the song list")) << out;
-  EXPECT_TRUE(Has(out, "{\"run\":2,\"song\":\"NeonDrift\"")) << out;
+  EXPECT_TRUE(Has(out, "{\"run\":2,\"song\":\"Neon Drift\"")) << out;
   EXPECT_TRUE(Has(out, "\"summary\":true,\"runs\":2")) << out;
   EXPECT_LE(foreign.hits.load(), 1) << "only the look whether it serves this catalog";
 

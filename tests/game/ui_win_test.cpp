@@ -360,10 +360,15 @@ TEST_F(WinShot, ThreeStarsAndTwoRecommendedSongsInEnglishAndChinese) {
       }
     EXPECT_GT(white, 300) << "score digits";
     EXPECT_GT(gold, 150) << "New best!";
-    // Two recommended items, each with its red-centred disc at the left.
+    // Two recommended items, each with its disc at the left, the song's little world on its label.
     for (int y : {480 - 100, 480 - 239}) {
-      const uint8_t* p = img->At(270 - 172 + 12, y);
-      EXPECT_TRUE(p[0] > 170 && p[1] < 130) << "disc at row " << y << ": " << int(p[0]) << "," << int(p[1]);
+      std::set<int> colours;
+      for (int dy = -14; dy <= 14; dy += 2)
+        for (int dx = -14; dx <= 14; dx += 2) {
+          const uint8_t* p = img->At(270 - 172 + dx, y + dy);
+          colours.insert(p[0] << 16 | p[1] << 8 | p[2]);
+        }
+      EXPECT_GT(colours.size(), 40u) << "the label of the disc at row " << y;
     }
   }
   ASSERT_EQ(win->songInfos.size(), 2u);
@@ -371,7 +376,7 @@ TEST_F(WinShot, ThreeStarsAndTwoRecommendedSongsInEnglishAndChinese) {
   EXPECT_GE(win->runScore, 1240);
   EXPECT_TRUE(win->isNewBest);
   EXPECT_EQ(win->percentTxt->text, "完成歌曲 100%");  // the window's own labels follow the language too
-  // The labels changed language on screen; the song's own name did not.
+  // The labels changed language on screen, the song's title with them.
   auto differing = [&](int x0, int y0, int x1, int y1) {
     int n = 0;
     for (int y = y0; y < y1; ++y)
@@ -380,7 +385,7 @@ TEST_F(WinShot, ThreeStarsAndTwoRecommendedSongsInEnglishAndChinese) {
   };
   EXPECT_GT(differing(170, 480 + 375, 370, 480 + 420), 200);  // "Result"
   EXPECT_GT(differing(60, 480 - 420, 250, 480 - 350), 200);   // "Replay"
-  EXPECT_EQ(differing(150, 480 + 320, 390, 480 + 370), 0);    // the song's name
+  EXPECT_GT(differing(150, 480 + 320, 390, 480 + 370), 200);  // "Neon Drift", "霓虹漂移"
 }
 
 }  // namespace

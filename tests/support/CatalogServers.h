@@ -1,8 +1,9 @@
 #pragma once
 // Real servers for a song catalog folder, as separate processes on 127.0.0.1 and a free port:
 // the project's songserver and nginx with the repository's own server block
-// (deploy/nginx/tiltrun-catalog.conf, only `listen` and `root` replaced). Both write one line per
-// request, "METHOD PATH STATUS BYTES", to a log file the test reads back.
+// (deploy/nginx/tiltrun-catalog.conf, only `listen` and `root` replaced; with a site folder, the
+// web page beside the catalog: `songserver --site`, deploy/nginx/tiltrun-web.conf). Both write one
+// line per request, "METHOD PATH STATUS BYTES", to a log file the test reads back.
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -140,15 +141,17 @@ class CatalogServer {
   pid_t pid_ = -1;
 };
 
-// build/tools/songserver/songserver --root ROOT: its stdout is its request log.
+// build/tools/songserver/songserver --root ROOT [--site SITE]: its stdout is its request log.
 class SongServerProcess : public CatalogServer {
  public:
-  SongServerProcess(const std::string& root, const std::string& workDir) {
+  SongServerProcess(const std::string& root, const std::string& workDir, const std::string& site = {}) {
     std::string binary = std::string(TILTRUN_BINARY_DIR) + "/tools/songserver/songserver";
     requestLog_ = workDir + "/songserver.log";
     for (int attempt = 0; attempt < 5 && !running(); ++attempt) {
       int port = FreePort();
-      Spawn({binary, "--root", root, "--port", std::to_string(port)}, requestLog_, port);
+      std::vector<std::string> args{binary, "--root", root, "--port", std::to_string(port)};
+      if (!site.empty()) args.insert(args.end(), {"--site", site});
+      Spawn(args, requestLog_, port);
     }
   }
 
@@ -165,7 +168,8 @@ class NginxProcess : public CatalogServer {
     return {};
   }
 
-  NginxProcess(const std::string& root, const std::string& workDir) {
+  // With `site`, deploy/nginx/tiltrun-web.conf serving that folder and the catalog at `root`.
+  NginxProcess(const std::string& root, const std::string& workDir, const std::string& site = {}) {
     std::string binary = Binary();
     if (binary.empty()) {
       error_ = "nginx is not installed (scripts/setup.sh installs nginx-light)";
@@ -175,13 +179,16 @@ class NginxProcess : public CatalogServer {
     std::string dir = workDir + "/nginx";
     fs::create_directories(dir + "/tmp");
     requestLog_ = dir + "/access.log";
-    std::string block = ReadWhole(std::string(TILTRUN_SOURCE_DIR) + "/deploy/nginx/tiltrun-catalog.conf");
+    const std::string conf = site.empty() ? "tiltrun-catalog.conf" : "tiltrun-web.conf";
+    std::string block = ReadWhole(std::string(TILTRUN_SOURCE_DIR) + "/deploy/nginx/" + conf);
     for (int attempt = 0; attempt < 5 && !running(); ++attempt) {
       int port = FreePort();
-      std::string server = Replace(block, "listen 8080;", "listen 127.0.0.1:" + std::to_string(port) + ";");
+      const std::string listen = "listen 127.0.0.1:" + std::to_string(port) + ";";
+      std::string server = Replace(block, site.empty() ? "listen 8080;" : "listen 8081;", listen);
       server = Replace(server, "root /srv/tiltrun/catalog;", "root " + root + ";");
-      if (server == block) {
-        error_ = "deploy/nginx/tiltrun-catalog.conf no longer has the listen and root lines the test replaces";
+      if (!site.empty()) server = Replace(server, "root /srv/tiltrun/site;", "root " + site + ";");
+      if (server.find(listen) == std::string::npos || server.find("/srv/tiltrun/") != std::string::npos) {
+        error_ = "deploy/nginx/" + conf + " no longer has the listen and root lines the test replaces";
         return;
       }
       WriteConf(dir + "/catalog.conf", server);
@@ -205,8 +212,10 @@ class NginxProcess : public CatalogServer {
   bool IsRequestLine(const std::string&) const override { return true; }
 
  private:
+  // Every `from` in `s` by `to`.
   static std::string Replace(std::string s, const std::string& from, const std::string& to) {
-    if (auto at = s.find(from); at != std::string::npos) s.replace(at, from.size(), to);
+    for (auto at = s.find(from); at != std::string::npos; at = s.find(from, at + to.size()))
+      s.replace(at, from.size(), to);
     return s;
   }
   static void WriteConf(const std::string& path, const std::string& text) {

@@ -6,7 +6,9 @@
 // Steps: the song list shows; a tap on song 1's play goes through loading into the run; a tap
 // starts it; touch drags tilt the car both ways (the game's state and a screenshot); hiding the
 // tab pauses; the session bot plays two runs to the result; a reload keeps the grades and starts
-// the cached song without a download. Screenshots go to OUT/web_*.png, figures to OUT/web_figures.json.
+// the cached song without a download; Chinese chosen in the settings draws its labels; the
+// loading bar counts the wasm's download with the data file's.
+// Screenshots go to OUT/web_*.png, figures to OUT/web_figures.json.
 'use strict';
 const assert = require('node:assert/strict');
 const {spawn, execFileSync} = require('node:child_process');
@@ -25,9 +27,10 @@ const chromium = args.chromium || '/usr/bin/chromium';
 const W = 390, H = 844, DPR = 3;
 const SONGS = ['NeonDrift', 'SunlitAvenue', 'MidnightCircuit', 'HarborLights', 'ClockworkHeart', 'CopperSky',
   'GlassHorizon', 'EmberRun', 'TidalEcho', 'StarlingFlight'];
-const SONG_SECONDS = 22;
-// The first obstacle comes this late, so that the drags and the pause are tried on a clear road.
-const FIRST_NOTE = 12.0;
+const SONG_SECONDS = 34;
+// The first obstacle comes this late, so that the drags and the pause are tried on a clear road: the
+// run keeps the music's time however slowly a loaded machine draws the page.
+const FIRST_NOTE = 24.0;
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 let step = 0;
@@ -135,14 +138,14 @@ function decodePng(buf) {
   return {width, height, bpp, px};
 }
 
-// The mean x (0..1) and the count of the car's orange pixels in the lower half of the picture.
+// The mean x (0..1) and the count of the car's cherry-red pixels in the lower half of the picture.
 function carCentre(png) {
   const img = decodePng(png);
   let sum = 0, n = 0;
   for (let y = Math.floor(img.height / 2); y < img.height; y++)
     for (let x = 0; x < img.width; x++) {
       const i = (y * img.width + x) * img.bpp, r = img.px[i], g = img.px[i + 1], b = img.px[i + 2];
-      if (r > 200 && g > 40 && g < 120 && b < 70) sum += x, n++;
+      if (r > 150 && g < 90 && r > 2.2 * g && r > 1.6 * b) sum += x, n++;
     }
   return {x: n ? sum / n / img.width : NaN, pixels: n};
 }
@@ -157,11 +160,11 @@ async function openPage(browser, url, log) {
   return page;
 }
 const state = (page) => page.evaluate(() => tiltrunState());
-async function until(page, what, test, seconds) {
+async function until(page, what, test, seconds, read = state) {
   const end = Date.now() + seconds * 1000;
   let s = null;
   while (Date.now() < end) {
-    s = await state(page).catch(() => null);
+    s = await read(page).catch(() => null);
     if (s && test(s)) return s;
     await sleep(100);
   }
@@ -174,6 +177,13 @@ async function drag(page, fromX, dx, y) {
     await page.touchscreen.touchMove(fromX + (dx * i) / 12, y);
     await sleep(16);
   }
+}
+const HAN = /[\u4e00-\u9fff]/;
+// The open windows' buttons (by "Window/path") and labels, as the game reports them.
+const screenOf = (page) => page.evaluate(() => JSON.parse(UTF8ToString(Module._tiltrun_screen())));
+async function tapButton(page, name) {
+  const s = await until(page, name + ' to tap', (x) => x.buttons[name], 10, screenOf);
+  await tapAt(page, ...s.buttons[name]);
 }
 async function shot(page, name) {
   const file = path.join(out, `web_${name}.png`);
@@ -203,7 +213,7 @@ async function main() {
     await page.waitForFunction(() => window.tiltrunFirstList, {timeout: 60000});
     figures.firstListMs = Math.round(await page.evaluate(() => window.tiltrunFirstList));
     let s = await until(page, 'the songs on the list', (x) => x.songs.length >= 2 && x.songs[0].play, 20);
-    assert.equal(s.songs[0].song, 'NeonDrift');
+    assert.equal(s.songs[0].song, 'Neon Drift');  // the list shows its title
     assert.equal(s.songs[0].locked, false);
     await sleep(800);
     await shot(page, 'list');
@@ -309,6 +319,75 @@ async function main() {
     await until(page, 'the cached song playing', (x) => x.phase === 2, 10);
     await shot(page, 'reload_run');
     say(`after a reload the grades are kept (${list.songs.filter((x) => x.stars > 0).map((x) => x.song + ' ' + x.stars).join(', ') || 'none earned'}) and song 1 plays from the cache`);
+    await page.close();
+
+    // 8. Chinese, chosen by taps in the settings: every label of the settings window and of the
+    // song list is drawn by one of the page's faces (the cut-down CJK one), and the pictures change.
+    page = await openPage(browser, srv.base + '/', log);
+    await until(page, 'the song list once more', (x) => x.songs.length >= 2 && x.songs[0].play, 60);
+    await tapButton(page, 'UIMain/song/setting');
+    await until(page, 'the settings window', (x) => x.windows.includes('UISetting'), 10);
+    await sleep(800);
+    const english = decodePng(await shot(page, 'settings_en'));
+    await tapButton(page, 'UISetting/setting/layout/lang');
+    const zhSettings = await until(page, 'Chinese labels in the settings', (x) => x.labels.some((l) => HAN.test(l.text)), 10, screenOf);
+    await sleep(800);
+    const chinese = decodePng(await shot(page, 'settings_zh'));
+    await tapButton(page, 'UISetting/setting/close');
+    await until(page, 'the song list in Chinese', (x) => x.windows.includes('UIMain') && x.songs.length >= 2, 10);
+    const zhList = await until(page, 'Chinese labels on the song list', (x) => x.labels.some((l) => HAN.test(l.text)), 10, screenOf);
+    await sleep(800);
+    await shot(page, 'list_zh');
+    for (const label of zhSettings.labels.concat(zhList.labels))
+      assert.deepEqual(label.missing, [], `"${label.text}" has characters no face draws: ${label.missing.map((c) => String.fromCodePoint(c))}`);
+    let changed = 0;
+    for (let i = 0; i < english.px.length; i += english.bpp)
+      if (Math.abs(english.px[i] - chinese.px[i]) + Math.abs(english.px[i + 1] - chinese.px[i + 1]) > 60) changed++;
+    assert.ok(changed > 2000, `the settings look the same in both languages (${changed} pixels differ)`);
+    const han = zhSettings.labels.concat(zhList.labels).filter((l) => HAN.test(l.text)).map((l) => l.text);
+    say(`Chinese chosen in the settings: ${han.length} labels drawn with every glyph (${han.slice(0, 4).join(', ')}…), ${changed} pixels of the settings changed`);
+    await page.close();
+
+    // 9. The loading bar counts the wasm as well as the data file: on a slow line, with nothing
+    // cached, it rises while the wasm alone is still coming in.
+    page = await browser.newPage();
+    await page.setViewport({width: W, height: H, deviceScaleFactor: DPR, isMobile: true, hasTouch: true});
+    page.on('pageerror', (e) => log.push('pageerror: ' + e.message));
+    await page.setCacheEnabled(false);
+    const cdp = await page.target().createCDPSession();
+    await cdp.send('Network.enable');
+    await cdp.send('Network.emulateNetworkConditions', {offline: false, latency: 20, downloadThroughput: 1000000, uploadThroughput: 1000000});
+    await page.evaluateOnNewDocument(() => {
+      window.__bar = [];
+      const timer = setInterval(() => {
+        const fill = document.getElementById('fill'), l = window.tiltrunLoading;
+        if (!fill || !l) return;
+        window.__bar.push({bar: parseFloat(fill.style.width) || 0, wasm: l.wasm.done, wasmBytes: l.wasm.loaded, data: l.data.done});
+        if (window.tiltrunFirstList) clearInterval(timer);
+      }, 20);
+    });
+    await page.goto(srv.base + '/');
+    await page.waitForFunction(() => window.tiltrunFirstList, {timeout: 60000});
+    const bar = await page.evaluate(() => window.__bar);
+    const wasmBytes = fs.statSync(path.join(site, 'tiltrun.wasm')).size;
+    assert.ok(bar.length > 10, `the loading bar was seen ${bar.length} times`);
+    const last = bar[bar.length - 1];
+    assert.equal(last.wasmBytes, wasmBytes, 'the wasm bytes counted are not the whole file');
+    assert.equal(last.wasm, 1);
+    assert.equal(last.data, 1);
+    bar.forEach((b, i) => assert.ok(i === 0 || b.bar >= bar[i - 1].bar, `the bar went back: ${JSON.stringify(bar.slice(i - 1, i + 1))}`));
+    // Two moments with the data file where it was and the wasm further on: the bar is further on too.
+    const partial = bar.filter((b) => b.wasm > 0 && b.wasm < 1);
+    const span = (g) => (g.length ? g[g.length - 1].wasm - g[0].wasm : -1);
+    let wasmOnly = [];
+    for (const d of new Set(partial.map((b) => b.data))) {
+      const group = partial.filter((b) => b.data === d);
+      if (span(group) > span(wasmOnly)) wasmOnly = group;
+    }
+    assert.ok(wasmOnly.length >= 2 && wasmOnly[wasmOnly.length - 1].wasm > wasmOnly[0].wasm + 0.1,
+      'no stretch of the wasm downloading alone was seen: ' + JSON.stringify(bar.filter((b, i) => i % 5 === 0)));
+    assert.ok(wasmOnly[wasmOnly.length - 1].bar > wasmOnly[0].bar, `the bar stood still while the wasm came in: ${JSON.stringify(wasmOnly)}`);
+    say(`the loading bar counts both files: ${bar.length} looks, ${wasmOnly[0].bar}% to ${wasmOnly[wasmOnly.length - 1].bar}% while the wasm alone went from ${(100 * wasmOnly[0].wasm).toFixed(0)}% to ${(100 * wasmOnly[wasmOnly.length - 1].wasm).toFixed(0)}%`);
     await page.close();
 
     const errors = log.concat(sessionLog).filter((l) => l.startsWith('pageerror'));

@@ -84,6 +84,13 @@ bool HasTraversal(const std::string& path) {
   return path.find('\\') != std::string::npos || path.find('\0') != std::string::npos;
 }
 
+// A name starting with a dot: a half-written upload (".Name.mp3.part") or a file of the build's own.
+bool NamesHidden(const std::string& path) {
+  for (std::size_t at = path.find("/."); at != std::string::npos; at = path.find("/.", at + 1))
+    if (at + 2 < path.size() && path[at + 2] != '/') return true;
+  return false;
+}
+
 // A single range that starts past the end of the file cannot be served.
 bool RangeUnsatisfiable(const httplib::Ranges& ranges, std::uint64_t size) {
   for (const auto& [first, last] : ranges) {
@@ -99,6 +106,10 @@ bool RangeUnsatisfiable(const httplib::Ranges& ranges, std::uint64_t size) {
 void SongServer::Impl::Serve(const httplib::Request& req, httplib::Response& res) {
   if (HasTraversal(req.path)) {
     Plain(res, 403, "Forbidden");
+    return;
+  }
+  if (NamesHidden(req.path)) {
+    Plain(res, 404, "Not found");
     return;
   }
   std::string file = ResolveUnderRoot(root, req.path);

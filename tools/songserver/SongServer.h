@@ -1,6 +1,7 @@
 #pragma once
 // A static file server for a song catalog folder: GET and HEAD of files under the root, with
-// content types, byte ranges, 404 for what is not there, and one log line per request. With a
+// content types, byte ranges, 404 for what is not there or hidden (a name starting with a dot),
+// and one log line per request. With a
 // site folder it also serves the web build's page beside the catalog, on the same origin.
 #include <cstdint>
 #include <functional>

@@ -1,0 +1,235 @@
+#include "game/audionotes/BeatNotes.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+
+namespace audionotes {
+
+namespace {
+// In frames of 10 ms.
+constexpr std::size_t kPeakBefore = 3, kPeakAfter = 3;    // a peak is the largest within these
+constexpr std::size_t kMeanBefore = 10, kMeanAfter = 7;   // local mean the peak must stand above
+constexpr std::size_t kLongBefore = 150, kLongAfter = 7;  // the song's level around it
+constexpr std::size_t kMinOnsetGap = 3;
+constexpr float kFloor = 0.3f;           // in log-magnitude units
+constexpr std::size_t kTempoHalf = 400;  // tempo window: 8 s around its centre
+constexpr std::size_t kTempoEvery = 100;
+constexpr std::size_t kLookahead = kTempoHalf;  // beats lag the strength by this much
+constexpr double kMinLag = 25, kMaxLag = 150;   // 240 .. 40 beats a minute
+constexpr double kPreferredLag = 43;            // 140 beats a minute
+constexpr double kPriorOctaves = 0.7;
+constexpr double kTightness = 80;
+constexpr std::size_t kSettleEvery = 500, kSettleBehind = 800, kKeep = 2000;
+constexpr std::size_t kGateMemory = 16;
+constexpr float kWeakBeat = 0.8f;
+constexpr double kGate = 0.05;  // seconds between a beat and its onset
+}  // namespace
+
+BeatNotes::BeatNotes(double frameSeconds, bool keepOnsets) : frameSeconds_(frameSeconds), keepOnsets_(keepOnsets) {}
+
+void BeatNotes::Push(float strength) {
+  odf_.push_back(strength);
+  const std::size_t have = Available();
+  while (nextPeak_ + kLongAfter < have) PickPeak(nextPeak_++);
+  while (nextStep_ + kLookahead < have) Step(nextStep_++);
+  // The strength is kept for the tempo window and the peak picker's long mean.
+  const std::size_t keepFrom = std::min(nextStep_ > kTempoHalf ? nextStep_ - kTempoHalf : 0,
+                                        nextPeak_ > kLongBefore ? nextPeak_ - kLongBefore : 0);
+  while (odfBase_ < keepFrom && !odf_.empty()) {
+    odf_.pop_front();
+    ++odfBase_;
+  }
+}
+
+void BeatNotes::Finish() {
+  if (finished_) return;
+  finished_ = true;
+  const std::size_t have = Available();
+  while (nextPeak_ < have) PickPeak(nextPeak_++);
+  while (nextStep_ < have) Step(nextStep_++);
+  Settle(have, true);
+}
+
+void BeatNotes::PickPeak(std::size_t n) {
+  const std::size_t have = Available();
+  const float v = At(n);
+  if (v <= 0) return;
+  const std::size_t lo = n >= kPeakBefore ? n - kPeakBefore : 0;
+  for (std::size_t i = std::max(lo, odfBase_); i <= std::min(n + kPeakAfter, have - 1); ++i)
+    if (At(i) > v || (At(i) == v && i < n)) return;
+  auto mean = [&](std::size_t before, std::size_t after) {
+    const std::size_t a = std::max(n >= before ? n - before : 0, odfBase_);
+    const std::size_t b = std::min(n + after, have - 1);
+    double sum = 0;
+    for (std::size_t i = a; i <= b; ++i) sum += At(i);
+    return sum / static_cast<double>(b - a + 1);
+  };
+  const double local = mean(kMeanBefore, kMeanAfter);
+  const double level = mean(kLongBefore, kLongAfter);
+  // The floor is far below any played note's rise and far above what the encoder's noise makes
+  // of a steady tone.
+  if (v < 1.2 * local + 0.3 * level || v < kFloor) return;
+  if (anyOnset_ && n - lastOnsetFrame_ < kMinOnsetGap) return;
+  anyOnset_ = true;
+  lastOnsetFrame_ = n;
+  // Parabolic refinement of the peak between frames.
+  double offset = 0;
+  if (n > odfBase_ && n + 1 < have) {
+    const double a = At(n - 1), b = v, c = At(n + 1);
+    const double d = a - 2 * b + c;
+    if (d < 0) offset = std::clamp(0.5 * (a - c) / d, -0.5, 0.5);
+  }
+  const double seconds = (static_cast<double>(n) + offset) * frameSeconds_;
+  recentOnsets_.push_back({seconds, v / static_cast<float>(level)});
+  if (keepOnsets_) onsets.push_back(static_cast<float>(seconds));
+}
+
+void BeatNotes::EstimateTempo(std::size_t centre) {
+  const std::size_t have = Available();
+  const std::size_t a = std::max(centre >= kTempoHalf ? centre - kTempoHalf : 0, odfBase_);
+  const std::size_t b = std::min(centre + kTempoHalf, have);
+  if (b <= a + 2 * static_cast<std::size_t>(kMaxLag)) return;
+  const std::size_t n = b - a;
+  std::vector<double> x(n);
+  double mean = 0;
+  for (std::size_t i = 0; i < n; ++i) mean += x[i] = At(a + i);
+  mean /= static_cast<double>(n);
+  double var = 0;
+  for (double& v : x) {
+    v -= mean;
+    var += v * v;
+  }
+  if (var <= 1e-9) return;
+  scale_ = std::sqrt(var / static_cast<double>(n)) + 1e-6;
+  const auto maxLag = static_cast<std::size_t>(kMaxLag) + 1;
+  std::vector<double> r(4 * maxLag + 2, 0.0);
+  for (std::size_t lag = 1; lag < r.size() && lag < n; ++lag) {
+    double s = 0;
+    for (std::size_t i = lag; i < n; ++i) s += x[i] * x[i - lag];
+    r[lag] = s / (var * static_cast<double>(n - lag) / static_cast<double>(n));
+  }
+  double best = -1e30, bestLag = 0;
+  for (std::size_t lag = static_cast<std::size_t>(kMinLag); lag <= static_cast<std::size_t>(kMaxLag); ++lag) {
+    // A beat's multiples show in the autocorrelation as well: counting them keeps the tracker
+    // from a period of one and a half beats, whose double is a whole number of beats.
+    double strength = 0;
+    for (std::size_t k = 1; k <= 4; ++k) {
+      const std::size_t at = k * lag;
+      strength += std::max({r[at - 1], r[at], r[at + 1]}) / static_cast<double>(k);
+    }
+    const double octaves = std::log2(static_cast<double>(lag) / kPreferredLag);
+    double w = std::exp(-0.5 * octaves * octaves / (kPriorOctaves * kPriorOctaves));
+    if (havePeriod_) {
+      const double drift = std::log2(static_cast<double>(lag) / period_);
+      w *= 1 + 1.0 * std::exp(-0.5 * drift * drift / (0.08 * 0.08));
+    }
+    const double s = strength * w;
+    if (s > best) {
+      best = s;
+      bestLag = static_cast<double>(lag);
+    }
+  }
+  if (bestLag <= 0 || best <= 0) return;
+  const auto l = static_cast<std::size_t>(bestLag);
+  if (l > static_cast<std::size_t>(kMinLag) && l < static_cast<std::size_t>(kMaxLag)) {
+    const double p = r[l - 1], q = r[l], s = r[l + 1];
+    const double d = p - 2 * q + s;
+    if (d < 0) bestLag += std::clamp(0.5 * (p - s) / d, -0.5, 0.5);
+  }
+  period_ = bestLag;
+  havePeriod_ = true;
+  const float bpm = static_cast<float>(60.0 / (period_ * frameSeconds_));
+  const float at = static_cast<float>(static_cast<double>(centre) * frameSeconds_);
+  if (tempo.empty() || std::abs(bpm / tempo.back().bpm - 1) > 0.04f) tempo.push_back({at, bpm});
+}
+
+void BeatNotes::Step(std::size_t t) {
+  if (t % kTempoEvery == 0) EstimateTempo(t);
+  const double o = At(t) / scale_;
+  const auto lo = static_cast<long>(t) - static_cast<long>(std::lround(2 * period_));
+  const auto hi = static_cast<long>(t) - static_cast<long>(std::lround(period_ / 2));
+  double best = 0;
+  long from = -1;
+  for (long tau = std::max(lo, static_cast<long>(stateBase_)); tau <= hi; ++tau) {
+    const double d = std::log(static_cast<double>(static_cast<long>(t) - tau) / period_);
+    const double s = score_[static_cast<std::size_t>(tau) - stateBase_] - kTightness * d * d;
+    if (s > best) {
+      best = s;
+      from = tau;
+    }
+  }
+  score_.push_back(o + best);
+  back_.push_back(from);
+  if ((t + 1) % kSettleEvery == 0) Settle(t + 1, false);
+}
+
+void BeatNotes::Settle(std::size_t upTo, bool all) {
+  const std::size_t end = stateBase_ + score_.size();
+  if (upTo > end) upTo = end;
+  if (upTo <= stateBase_) return;
+  // The best beat among the last period's frames, and the path back from it.
+  const auto span = static_cast<std::size_t>(std::lround(period_));
+  std::size_t bestAt = upTo - 1;
+  for (std::size_t i = upTo > stateBase_ + span ? upTo - span : stateBase_; i < upTo; ++i)
+    if (score_[i - stateBase_] > score_[bestAt - stateBase_]) bestAt = i;
+  std::vector<long> path;
+  for (long f = static_cast<long>(bestAt); f > lastBeat_ && f >= static_cast<long>(stateBase_);
+       f = back_[static_cast<std::size_t>(f) - stateBase_])
+    path.push_back(f);
+  std::reverse(path.begin(), path.end());
+  const long settleBefore = all ? static_cast<long>(upTo) : static_cast<long>(upTo) - static_cast<long>(kSettleBehind);
+  for (long f : path) {
+    if (f >= settleBefore) break;
+    if (lastBeat_ >= 0 && static_cast<double>(f - lastBeat_) < 0.5 * period_) continue;
+    if (lastBeat_ >= 0) intervals_.push_back(static_cast<double>(f - lastBeat_) * frameSeconds_);
+    lastBeat_ = f;
+    const double seconds = static_cast<double>(f) * frameSeconds_;
+    beats.push_back(static_cast<float>(seconds));
+    Gate(seconds);
+  }
+  // Old state no path will reach back to any more.
+  while (score_.size() > kKeep && stateBase_ + kKeep < upTo) {
+    score_.pop_front();
+    back_.pop_front();
+    ++stateBase_;
+  }
+}
+
+void BeatNotes::Gate(double beat) {
+  while (!recentOnsets_.empty() && recentOnsets_.front().seconds < beat - kGate) recentOnsets_.pop_front();
+  double best = -1;
+  float strength = 0;
+  for (const Onset& o : recentOnsets_) {
+    if (o.seconds > beat + kGate) break;
+    if (best < 0 || std::abs(o.seconds - beat) < std::abs(best - beat)) {
+      best = o.seconds;
+      strength = o.strength;
+    }
+  }
+  if (best < 0 || best <= lastNoteSeconds_) return;
+  // A beat whose onset is much weaker than those of the beats around it is the accompaniment
+  // going on, not a note the ear follows.
+  gated_.push_back(strength);
+  if (gated_.size() > kGateMemory) gated_.pop_front();
+  std::vector<float> sorted(gated_.begin(), gated_.end());
+  std::nth_element(sorted.begin(), sorted.begin() + static_cast<long>(sorted.size() / 2), sorted.end());
+  if (strength < kWeakBeat * sorted[sorted.size() / 2]) return;
+  lastNoteSeconds_ = best;
+  NoteData note;
+  note.timeAppear = static_cast<float>(best);
+  note.duration = static_cast<float>(period_ * frameSeconds_);
+  note.noteOrder = static_cast<std::int32_t>(notes.size());
+  note.numberNoteID = 1;
+  notes.push_back(note);
+}
+
+float BeatNotes::MainBpm() const {
+  if (intervals_.empty()) return 0;
+  std::vector<double> v = intervals_;
+  std::nth_element(v.begin(), v.begin() + static_cast<long>(v.size() / 2), v.end());
+  const double median = v[v.size() / 2];
+  return median > 0 ? static_cast<float>(60.0 / median) : 0.0f;
+}
+
+}  // namespace audionotes
