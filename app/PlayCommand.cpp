@@ -36,6 +36,7 @@
 #include "game/run/RunMath.h"
 #include "game/services/ads/IVideoAds.h"
 #include "game/services/core/Bootstrap.h"
+#include "game/songs/CatalogUrl.h"
 #include "game/songs/MusicCtrl.h"
 #include "game/songs/SongFileName.h"
 #include "game/tables/RefSong.h"
@@ -123,13 +124,6 @@ class SongStarter {
   bool loading_ = false;
   bool begun_ = false;
 };
-
-// The note file's link is the audio link with ".mp3" replaced by ".bin".
-std::string NotesLink(std::string link) {
-  for (size_t at = link.find(".mp3"); at != std::string::npos; at = link.find(".mp3", at + 4))
-    link.replace(at, 4, ".bin");
-  return link;
-}
 
 // Whether two files hold the same bytes (false when either cannot be read).
 bool SameBytes(const std::string& a, const std::string& b) {
@@ -345,7 +339,7 @@ int RunPlayCommand(int argc, char** argv) {
   };
   // The run's own budget (above) ends it; this only bounds a game that never starts one.
   int rc = RunFrames(opt, 60L * 60 * 60 * 24, beforeFrame, done, waiting);
-  engine::Prefs::Save();
+  if (!StoreBeforeExit()) rc = 1;
   if (starter.failed) return 1;
   if (overran) {
     engine::Log::Error("play: the run did not end within twice the song's length and a minute");
@@ -364,16 +358,20 @@ int RunPlayCommand(int argc, char** argv) {
   UIWin* win = WindowMgr::Instance().IsOpen("UIWin") ? UIWin::Instance() : nullptr;
   const int score = player ? player->runScore.total() : 0;
   const int bestScore = win ? win->bestScore : score;
+  // Whether the song's record holds this run's grade: false while a better one still waits to be
+  // stored (a full disk, a read-only folder).
+  const bool stored = UIMain::Instance() && !DataMgr::Instance().IsPending(UIMain::Instance()->curIndex);
   // Song time of the first obstacle on the road (-1 without any).
   const NoteList& notes = *MusicCtrl::Instance()->noteDatas;
   const ObstacleSpan span = ObstacleNotes(notes);
   const double firstObstacle = span.first < span.end ? notes[span.first].timeAppear : -1.0;
   std::printf(
       "{\"song\":\"%s\",\"length\":%.6f,\"notes\":%zu,\"obstacles\":%zu,\"crashes\":%d,\"revives\":%d,"
-      "\"finished\":%s,\"curTimeMusic\":%.6f,\"stars\":%d,\"score\":%d,\"bestScore\":%d,\"firstObstacle\":%.6f,"
-      "\"audioTime\":%.6f,\"maxSyncError\":%.6f,\"underruns\":%lld}\n",
+      "\"finished\":%s,\"curTimeMusic\":%.6f,\"stars\":%d,\"score\":%d,\"bestScore\":%d,\"stored\":%s,"
+      "\"firstObstacle\":%.6f,\"audioTime\":%.6f,\"maxSyncError\":%.6f,\"underruns\":%lld}\n",
       name.c_str(), length, MusicCtrl::Instance()->noteDatas->size(), obstacles, player ? player->countLose : 0,
       bot ? bot->revives : 0, player && player->isFinish ? "true" : "false", t, StarsFor(t, length), score, bestScore,
-      firstObstacle, timing.audioTime(), timing.maxSyncError(), static_cast<long long>(underruns));
+      stored ? "true" : "false", firstObstacle, timing.audioTime(), timing.maxSyncError(),
+      static_cast<long long>(underruns));
   return rc;
 }

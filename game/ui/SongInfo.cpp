@@ -4,6 +4,7 @@
 
 #include "engine/tween/Tweens.h"
 #include "game/services/ads/AdsContext.h"
+#include "game/songs/CatalogUrl.h"
 #include "game/songs/MusicCtrl.h"
 #include "game/tables/RefSong.h"
 #include "game/ui/AdCtrl.h"
@@ -106,11 +107,8 @@ void SongInfo::Success() {
     Error();
     return;
   }
-  std::string linkMp3 = (*row)->Link;
-  std::string linkBin = linkMp3;
-  for (size_t at = linkBin.find(".mp3"); at != std::string::npos; at = linkBin.find(".mp3", at + 4))
-    linkBin.replace(at, 4, ".bin");
-  main->Play(linkMp3, linkBin, (*row)->Name, index);
+  const std::string& linkMp3 = (*row)->Link;
+  main->Play(linkMp3, NotesLink(linkMp3), (*row)->Name, index);
 }
 
 void SongInfo::Error() {

@@ -273,8 +273,9 @@ void UIMain::OnSongLoaded(std::shared_ptr<engine::AudioClip> clip) {
 void UIMain::LoadSuccess() {
   if (IsLoadSuccess) return;
   IsLoadSuccess = true;
-  WindowMgr::Instance().CloseWindow<UILoading>();
-  WindowMgr::Instance().OpenWindow<UIIngame>();
+  // The loading window stays up until the run scene has loaded: its first frame (GameReady)
+  // closes it and opens the in-game display over the placed run, so no frame shows the display
+  // over an empty screen or "Tap to start" under the loading window.
   Send::SendMsg(SendType::InitScene, Send::EmptyObjs());
   engine::SceneManager::LoadScene(1);
 }
