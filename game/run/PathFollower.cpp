@@ -13,19 +13,19 @@
 #include "engine/physics/Rigidbody.h"
 #include "engine/render/Camera.h"
 #include "engine/tween/Tweens.h"
+#include "game/base/GamePhase.h"
 #include "game/base/ObjectPool.h"
-#include "game/flow/GameStateCtrl.h"
-#include "game/flow/TimeCtrl.h"
+#include "game/base/PauseState.h"
+#include "game/base/RunControl.h"
 #include "game/notes/NoteFilter.h"
 #include "game/run/GameConfig.h"
-#include "game/run/GameManager.h"
-#include "game/run/PauseCtrl.h"
 #include "game/run/ResourceManager.h"
 #include "game/run/RunMath.h"
 #include "game/run/RunSounds.h"
 #include "game/run/Vibration.h"
 #include "game/run/behaviours/EfxProxy.h"
 #include "game/songs/MusicCtrl.h"
+#include "game/songs/TimeCtrl.h"
 
 using namespace engine;
 
@@ -130,11 +130,9 @@ void PathFollower::InitObs() {
   const NoteList& notes = *TimeCtrl::Instance()->noteDatas;
   const auto& names = ResourceManager::Instance()->_obstacles;
   int n = static_cast<int>(names.size());
-  if (n < kMinObstacleTemplates) {
-    Log::Error("the run scene has " + std::to_string(n) + " obstacle templates, placement needs at least " +
-               std::to_string(kMinObstacleTemplates) + ": no obstacles placed");
-    return;
-  }
+  // The template roles need this many; GameReady refuses such a scene, with the error, before it
+  // places anything.
+  if (n < kMinObstacleTemplates) return;
   scoreCursor_ = 0;
   const ObstacleSpan span = ObstacleNotes(notes);
   firstObsNote_ = static_cast<int>(span.first);
@@ -208,7 +206,7 @@ void PathFollower::RemoveObs() {
 void PathFollower::ScorePasses() {
   while (scoreCursor_ < _listObs.size() && _listObs[scoreCursor_]._dst + kPassClearance <= distanceTravelled) {
     ++scoreCursor_;
-    GameManager::Instance()->OnScore(runScore.PassObstacle(), runScore.multiplier());
+    RunControl::Get().OnScore(runScore.PassObstacle(), runScore.multiplier());
   }
 }
 
@@ -221,7 +219,7 @@ void PathFollower::SkipPassed() {
 // --- motion and tilt ---------------------------------------------------------------------------
 
 void PathFollower::Update() {
-  if (GameStateCtrl::Instance()->IsNotInGame() || !pathCreator) return;
+  if (CurrentPhase::IsNotInGame() || !pathCreator) return;
   float dt = Time::deltaTime();
   // While the song is on its way to the speaker the vehicle waits for its first sound.
   if (!isFinish && !engine::AudioClock::SongWaiting()) {
@@ -232,9 +230,9 @@ void PathFollower::Update() {
     distanceTravelled = distanceLast_ = static_cast<float>(distanceExact_);
     SnapToRoad();
   }
-  if (GameStateCtrl::Instance()->gamePhase == GamePhase::Phase1) {
+  if (CurrentPhase::Get() == GamePhase::Phase1) {
     // The pause window takes the finger; the countdown back into the run gives it back.
-    if (!PauseCtrl::HasInstance() || PauseCtrl::Instance()->SteeringOn()) Control();
+    if (PauseState::SteeringOn()) Control();
     ScorePasses();
   }
   Win();
@@ -262,8 +260,6 @@ bool SteerKeyUp() {
 }
 }  // namespace
 
-bool PathFollower::CountingDown() { return PauseCtrl::HasInstance() && PauseCtrl::Instance()->countingDown; }
-
 void PathFollower::Control() {
   // The primary pointer (mouse or first touch), in pixels of the 1080-wide reference screen, so a
   // drag of the same fraction of the width tilts the same on every screen.
@@ -274,7 +270,7 @@ void PathFollower::Control() {
   } else if (Input::GetPointer()) {
     delta = pos - posClick;
     posClick = pos;
-  } else if ((Input::GetPointerUp() || (keys == 0 && SteerKeyUp())) && CountingDown()) {
+  } else if ((Input::GetPointerUp() || (keys == 0 && SteerKeyUp())) && PauseState::CountingDown()) {
     // During the countdown back from a pause the car holds the lean it has (the one kept from the
     // pause, or the one the finger gave it): the tap that resumed is no lift from steering.
     delta = Vec3(0);
@@ -326,7 +322,7 @@ void PathFollower::OnPathChanged() {
 // --- collisions --------------------------------------------------------------------------------
 
 void PathFollower::OnTriggerEnter(Collider* other) {
-  if (GameStateCtrl::Instance()->gamePhase != GamePhase::Phase1 || !other) return;
+  if (CurrentPhase::Get() != GamePhase::Phase1 || !other) return;
   GameObject* go = other->gameObject();
   if (go->CompareTag("Coin")) {
     Vibration::Light();
@@ -339,7 +335,7 @@ void PathFollower::OnTriggerEnter(Collider* other) {
       StartCoroutine(HideEff(eff), "HideEff");
     }
     go->SetActive(false);
-    GameManager::Instance()->OnScore(runScore.Coin(), runScore.multiplier());
+    RunControl::Get().OnScore(runScore.Coin(), runScore.multiplier());
   } else if (go->CompareTag("AI")) {
     Vibration::Light();
     Rigidbody* rb = other->attachedRigidbody();
@@ -380,10 +376,10 @@ void PathFollower::Dead() {
   CarFall();
   MusicCtrl::Instance()->Stop();
   runScore.Break();
-  GameManager::Instance()->OnScore(0, runScore.multiplier());
+  RunControl::Get().OnScore(0, runScore.multiplier());
   int before = countLose++;
   if (before >= 1) {
-    GameManager::Instance()->GameOver();
+    RunControl::Get().GameOver();
     return;
   }
   int k = CrashClearLast(TimeCtrl::Instance()->indexSong, firstObsNote_);
@@ -401,7 +397,7 @@ void PathFollower::Dead() {
   }
   _listObs.swap(kept);
   SkipPassed();
-  GameManager::Instance()->Revive();
+  RunControl::Get().Revive();
 }
 
 Routine PathFollower::HideEff(ObjRef<GameObject> obj) {
@@ -462,7 +458,7 @@ void PathFollower::CamFollow() {
 
 void PathFollower::Win() {
   if (!pathCreator || isFinish || distanceTravelled < pathCreator->length()) return;
-  GameStateCtrl::Instance()->gamePhase = GamePhase::GameOver;
+  RunControl::Get().RoadEnded();
   RunSounds::Play(RunSfx::finish);
   MoveWin();
   CarFall();
@@ -484,6 +480,6 @@ void PathFollower::MoveWin() {
       },
       this)
       ->SetEase(Ease::OutQuad)
-      ->OnComplete([] { GameManager::Instance()->GameOver(); });
+      ->OnComplete([] { RunControl::Get().GameOver(); });
   if (_effWin) _effWin->SetActive(true);
 }

@@ -74,11 +74,11 @@ class PathFollower : public engine::Behaviour {
   void InitObs();
   int RandomObsOld();
   int RandomObsNew();
-  void OptimizeObs();
+  void OptimizeObs();  // switches on only the obstacles near the vehicle
   // The object of a placed obstacle, made now (from the pool, at its place, switched off, under
   // parentObstacle) if it was not made before; null once it has gone.
   engine::GameObject* MakeObs(Obs& o);
-  void OptimizeRay();
+  void OptimizeRay();  // switches on only the road pieces near the vehicle
   void RemoveObs();
   void Control();
   void CarFall();
@@ -118,8 +118,7 @@ class PathFollower : public engine::Behaviour {
   double distanceExact_ = 0.0;  // the sum behind distanceTravelled
   float distanceLast_ = 0.0f;   // what it held when last written here
   int pathListener_ = 0;
-  size_t scoreCursor_ = 0;     // the first obstacle of _listObs not yet scored or left behind
-  int firstObsNote_ = 1;       // the note of _listObs's first entry
-  void SkipPassed();           // moves the cursor past the obstacles behind, scoring none
-  static bool CountingDown();  // the countdown back from a pause runs
+  size_t scoreCursor_ = 0;  // the first obstacle of _listObs not yet scored or left behind
+  int firstObsNote_ = 1;    // the note of _listObs's first entry
+  void SkipPassed();        // moves the cursor past the obstacles behind, scoring none
 };

@@ -36,4 +36,6 @@ class PauseCtrl : public SingletonMonoBehavior<PauseCtrl> {
 
  private:
   void ShowCountdown();
+  // Tells the vehicle (PauseState) where the pause stands.
+  void Sync();
 };

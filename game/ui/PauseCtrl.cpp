@@ -1,4 +1,4 @@
-#include "game/run/PauseCtrl.h"
+#include "game/ui/PauseCtrl.h"
 
 #include <cmath>
 
@@ -6,25 +6,33 @@
 #include "engine/core/ComponentRegistry.h"
 #include "engine/core/Time.h"
 #include "engine/input/Input.h"
-#include "game/flow/GameStateCtrl.h"
-#include "game/flow/TimeCtrl.h"
+#include "game/base/GamePhase.h"
+#include "game/base/PauseState.h"
 #include "game/songs/MusicCtrl.h"
+#include "game/songs/TimeCtrl.h"
 #include "game/ui/UIIngame.h"
 #include "game/ui/WindowMgr.h"
+
+class UIPause;  // opened by class only
 
 TILTRUN_COMPONENT(PauseCtrl);
 
 using engine::Input;
 using engine::KeyCode;
 
-bool PauseCtrl::CanPause() const { return !isPaused && GameStateCtrl::Instance()->gamePhase == GamePhase::Phase1; }
+bool PauseCtrl::CanPause() const { return !isPaused && CurrentPhase::Get() == GamePhase::Phase1; }
+
+void PauseCtrl::Sync() {
+  PauseState::paused_ = isPaused;
+  PauseState::countingDown_ = countingDown;
+}
 
 void PauseCtrl::Update() {
   // The display's pause button shows while the run plays: not before the first tap, over the
   // revive offer or during the finish.
   if (WindowMgr::Instance().IsOpen("UIIngame"))
     if (UIIngame* ui = UIIngame::Instance(); ui && ui->pauseBtn) {
-      const bool playing = GameStateCtrl::Instance()->gamePhase == GamePhase::Phase1;
+      const bool playing = CurrentPhase::Get() == GamePhase::Phase1;
       if (ui->pauseBtn->activeSelf() != playing) ui->pauseBtn->SetActive(playing);
     }
   if (Input::GetKeyDown(KeyCode::Escape) || Input::GetKeyDown(KeyCode::P)) {
@@ -50,19 +58,21 @@ void PauseCtrl::Pause() {
   const bool wasPaused = isPaused;
   isPaused = true;
   countingDown = false;
+  Sync();
   if (UIIngame* ui = UIIngame::Instance()) ui->ShowCountdown(0, 0);
   if (!wasPaused) {
     engine::Time::SetPaused(true);
     if (engine::AudioSource* music = MusicCtrl::Instance()->musicSoure.get()) music->Pause();
   }
-  WindowMgr::Instance().OpenWindow("UIPause");
+  WindowMgr::Instance().OpenWindow<UIPause>();
 }
 
 void PauseCtrl::BeginResume() {
   if (!isPaused || countingDown) return;
   countingDown = true;
   countdownLeft = kCountdownSeconds;
-  WindowMgr::Instance().CloseWindow("UIPause");
+  Sync();
+  WindowMgr::Instance().CloseWindow<UIPause>();
   ShowCountdown();
 }
 
@@ -78,15 +88,20 @@ void PauseCtrl::Resume() {
   isPaused = false;
   countingDown = false;
   countdownLeft = 0;
+  Sync();
   if (UIIngame* ui = UIIngame::Instance()) ui->ShowCountdown(0, 0);
   engine::Time::SetPaused(false);
   // The song goes on from where the run stands; the sound the device still held at the pause
   // was heard after the run had stopped.
   MusicCtrl::Instance()->PlayContinueSong(TimeCtrl::Instance()->curTimeMusic);
-  WindowMgr::Instance().CloseWindow("UIPause");
+  WindowMgr::Instance().CloseWindow<UIPause>();
 }
 
 // A run scene unloaded while paused must not leave the game clock stopped.
 void PauseCtrl::OnDestroy() {
   if (isPaused) engine::Time::SetPaused(false);
+  if (IsInstance()) {
+    isPaused = countingDown = false;
+    Sync();
+  }
 }
