@@ -1,9 +1,9 @@
 // The song-progress database on real SQLite files, made by the game and by the sqlite3 tool.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <functional>
-#include <cctype>
 #include <string>
 #include <vector>
 
