@@ -15,6 +15,7 @@
 #include "engine/render/Sprite.h"
 #include "engine/routine/Routine.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/ListView.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/ScrollRect.h"
 #include "engine/ui/Text.h"
@@ -24,7 +25,7 @@
 #include "game/ui/SongInfo.h"
 #include "game/ui/UICharacterProxy.h"
 
-class UIMain : public BaseWindowWrapper<UIMain> {
+class UIMain : public BaseWindowWrapper<UIMain>, public SongList {
  public:
   // [0] the play icon of an unlocked song, [1] the icon of a locked one (authored).
   engine::AssetRef<engine::Sprite> playBtnSprites[2];
@@ -47,6 +48,8 @@ class UIMain : public BaseWindowWrapper<UIMain> {
   std::vector<int> songRecommend;
   // Items in list order (top first), as sorted at creation.
   std::vector<std::shared_ptr<SongInfo>> listOrder;
+  // Shows listOrder through the few item objects in view.
+  engine::ObjRef<engine::ListView> listView;
 
   // Layout of the list, reference units: item height and gap.
   float itemHeight = 250;
@@ -63,7 +66,7 @@ class UIMain : public BaseWindowWrapper<UIMain> {
   void OnOpen() override;
   void OnPreClose() override;
 
-  void Play(const std::string& linkMp3, const std::string& linkBin, const std::string& songName, int index);
+  void Play(const std::string& linkMp3, const std::string& linkBin, const std::string& songName, int index) override;
   void UpdateData(const SongData& songData);
   const std::vector<int>& GetIdSongRecommend();
   void DlSuccess();
@@ -72,7 +75,6 @@ class UIMain : public BaseWindowWrapper<UIMain> {
 
  private:
   void InitLst();
-  void LayoutItems();
   void PlaceCharacter();
   void SongSuccess();
   void BinSuccess();
@@ -83,6 +85,8 @@ class UIMain : public BaseWindowWrapper<UIMain> {
   engine::Routine ErrorRoutine();
   // Counts Play calls, so the callbacks of an abandoned start do nothing.
   int startId_ = 0;
+  bool listStands_ = false;  // the first items are made (the window's creation clicks those)
   // The language the items' titles are in.
   SystemLanguage titlesLanguage_ = SystemLanguage::English;
+  static const bool listFound_;
 };
