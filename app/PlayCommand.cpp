@@ -1,5 +1,9 @@
 #include "app/PlayCommand.h"
 
+#ifdef TILTRUN_AUDIO_NOTES
+#include "game/audionotes/AudioNotes.h"
+#endif
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -32,6 +36,7 @@
 #include "game/run/RunMath.h"
 #include "game/services/ads/IVideoAds.h"
 #include "game/services/core/Bootstrap.h"
+#include "game/songs/CatalogUrl.h"
 #include "game/songs/MusicCtrl.h"
 #include "game/songs/SongFileName.h"
 #include "game/tables/RefSong.h"
@@ -120,13 +125,6 @@ class SongStarter {
   bool begun_ = false;
 };
 
-// The note file's link is the audio link with ".mp3" replaced by ".bin".
-std::string NotesLink(std::string link) {
-  for (size_t at = link.find(".mp3"); at != std::string::npos; at = link.find(".mp3", at + 4))
-    link.replace(at, 4, ".bin");
-  return link;
-}
-
 // Whether two files hold the same bytes (false when either cannot be read).
 bool SameBytes(const std::string& a, const std::string& b) {
   std::error_code ec1, ec2;
@@ -174,15 +172,51 @@ std::string FileUrl(const std::string& path) {
   return "file://" + std::filesystem::absolute(path, ec).string();
 }
 
+#ifdef TILTRUN_AUDIO_NOTES
+// The notes of `mp3` found in its audio, as a file the song pipeline loads like a note file: the
+// result kept beside the song, or, where the song's folder cannot be written, a copy in the
+// temporary folder.
+bool NotesFromAudio(const std::string& mp3, std::string& notesPath, std::string& error) {
+  audionotes::AudioNotes result;
+  bool cached = false;
+  if (!audionotes::NotesForMp3(mp3, result, error, &cached)) return false;
+  if (!result.warning.empty()) engine::Log::Warning("play: " + result.warning);
+  engine::Log::Info("play: " + std::to_string(result.notes.size()) + " notes found in " + mp3 +
+                    (cached ? " (kept result)" : ""));
+  notesPath = audionotes::CachePathFor(mp3);
+  std::error_code ec;
+  if (std::filesystem::exists(notesPath, ec)) return true;
+  audionotes::FileKey key;
+  if (!audionotes::KeyOfFile(mp3, key, error)) return false;
+  notesPath =
+      (std::filesystem::temp_directory_path(ec) / ("tiltrun-" + audionotes::ContentHash(key) + ".notes")).string();
+  return audionotes::WriteCache(notesPath, key, result, error);
+}
+#endif
+
 }  // namespace
 
 int RunPlayCommand(int argc, char** argv) {
   Options opt;
   if (!ParseOptions(argc, argv, 1, &opt, true)) return 2;
   bool fromFiles = !opt.mp3.empty() || !opt.mid.empty();
-  if (fromFiles == (opt.song >= 0) || (fromFiles && (opt.mp3.empty() || opt.mid.empty()))) {
-    std::fprintf(stderr, "tiltrun play: needs --mp3 FILE and --mid FILE, or --song N\n");
+  if (fromFiles == (opt.song >= 0) || (fromFiles && opt.mp3.empty())) {
+    std::fprintf(stderr, "tiltrun play: needs --mp3 FILE [--mid FILE], or --song N\n");
     return 2;
+  }
+  if (fromFiles && opt.mid.empty()) {
+#ifdef TILTRUN_AUDIO_NOTES
+    // No note file: the notes are found in the audio (or taken from the result kept beside it).
+    std::string notes, error;
+    if (!NotesFromAudio(opt.mp3, notes, error)) {
+      std::fprintf(stderr, "tiltrun play: %s\n", error.c_str());
+      return 1;
+    }
+    opt.mid = notes;
+#else
+    std::fprintf(stderr, "tiltrun play: this build cannot find notes in audio; give --mid FILE\n");
+    return 2;
+#endif
   }
   std::string name, audioLink, notesLink;
   if (fromFiles) {
@@ -305,7 +339,7 @@ int RunPlayCommand(int argc, char** argv) {
   };
   // The run's own budget (above) ends it; this only bounds a game that never starts one.
   int rc = RunFrames(opt, 60L * 60 * 60 * 24, beforeFrame, done, waiting);
-  engine::Prefs::Save();
+  if (!StoreBeforeExit()) rc = 1;
   if (starter.failed) return 1;
   if (overran) {
     engine::Log::Error("play: the run did not end within twice the song's length and a minute");
@@ -324,16 +358,20 @@ int RunPlayCommand(int argc, char** argv) {
   UIWin* win = WindowMgr::Instance().IsOpen("UIWin") ? UIWin::Instance() : nullptr;
   const int score = player ? player->runScore.total() : 0;
   const int bestScore = win ? win->bestScore : score;
+  // Whether the song's record holds this run's grade: false while a better one still waits to be
+  // stored (a full disk, a read-only folder).
+  const bool stored = UIMain::Instance() && !DataMgr::Instance().IsPending(UIMain::Instance()->curIndex);
   // Song time of the first obstacle on the road (-1 without any).
   const NoteList& notes = *MusicCtrl::Instance()->noteDatas;
   const ObstacleSpan span = ObstacleNotes(notes);
   const double firstObstacle = span.first < span.end ? notes[span.first].timeAppear : -1.0;
   std::printf(
       "{\"song\":\"%s\",\"length\":%.6f,\"notes\":%zu,\"obstacles\":%zu,\"crashes\":%d,\"revives\":%d,"
-      "\"finished\":%s,\"curTimeMusic\":%.6f,\"stars\":%d,\"score\":%d,\"bestScore\":%d,\"firstObstacle\":%.6f,"
-      "\"audioTime\":%.6f,\"maxSyncError\":%.6f,\"underruns\":%lld}\n",
+      "\"finished\":%s,\"curTimeMusic\":%.6f,\"stars\":%d,\"score\":%d,\"bestScore\":%d,\"stored\":%s,"
+      "\"firstObstacle\":%.6f,\"audioTime\":%.6f,\"maxSyncError\":%.6f,\"underruns\":%lld}\n",
       name.c_str(), length, MusicCtrl::Instance()->noteDatas->size(), obstacles, player ? player->countLose : 0,
       bot ? bot->revives : 0, player && player->isFinish ? "true" : "false", t, StarsFor(t, length), score, bestScore,
-      firstObstacle, timing.audioTime(), timing.maxSyncError(), static_cast<long long>(underruns));
+      stored ? "true" : "false", firstObstacle, timing.audioTime(), timing.maxSyncError(),
+      static_cast<long long>(underruns));
   return rc;
 }

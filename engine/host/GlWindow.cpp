@@ -109,6 +109,10 @@ void GlWindow::DrawFrame() {
   renderer_.RenderScene(true);
 }
 
+void GlWindow::Show() {
+  if (window_) SDL_ShowWindow(window_);
+}
+
 void GlWindow::Present() {
   if (!window_) return;
   int w = 0, h = 0;

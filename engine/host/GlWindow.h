@@ -38,6 +38,8 @@ class GlWindow {
   void DrawFrame();
   // Shows the drawn frame in the window.
   void Present();
+  // Makes a window opened hidden visible (after its first frame is drawn, so it never shows empty).
+  void Show();
 
   Renderer& renderer() { return renderer_; }
   SDL_Window* sdlWindow() const { return window_; }

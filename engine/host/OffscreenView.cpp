@@ -20,7 +20,9 @@ bool OffscreenView::Open(int width, int height, std::string* error) {
   o.highDpi = false;
   o.forceOffscreen = true;
   if (!window_.Open(o, error)) return false;
-  FrameLoop::AddSystem(FrameStage::Render, kSystem, [this] { window_.DrawFrame(); });
+  FrameLoop::AddSystem(FrameStage::Render, kSystem, [this] {
+    if (drawEveryFrame_) window_.DrawFrame();
+  });
   return true;
 }
 

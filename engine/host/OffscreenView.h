@@ -23,6 +23,9 @@ class OffscreenView {
 
   // Draws the current state now (without running a frame).
   void RenderNow();
+  // Whether every frame is drawn (the default); off, frames run undrawn until RenderNow, so a
+  // test can play a long stretch quickly and draw only the moments it looks at.
+  void SetDrawEveryFrame(bool on) { drawEveryFrame_ = on; }
   // The last frame drawn.
   Pixels Capture() const;
   bool SaveScreenshot(const std::string& path, std::string* error) const;
@@ -31,6 +34,7 @@ class OffscreenView {
 
  private:
   GlWindow window_;
+  bool drawEveryFrame_ = true;
 };
 
 }  // namespace engine

@@ -203,7 +203,8 @@ struct SdlHost::Session {
     wo.width = o.width;
     wo.height = o.height;
     wo.title = o.title;
-    wo.visible = true;
+    // Shown once its first frame is drawn: no empty black window while the game starts.
+    wo.visible = false;
     std::string err;
     if (!win.Open(wo, &err)) {
       Log::Error("cannot open the game window: " + err);
@@ -275,6 +276,7 @@ struct SdlHost::Session {
       return false;
     }
     win.Present();
+    if (frame == 1) win.Show();
     if (gFrameCosts.size() < kKeptFrameCosts)
       gFrameCosts.push_back(static_cast<float>(1000.0 * static_cast<double>(SDL_GetPerformanceCounter() - work) /
                                                static_cast<double>(freq)));

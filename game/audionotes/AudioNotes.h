@@ -14,7 +14,7 @@ namespace audionotes {
 
 // Songs shorter or longer than these are refused with a message saying so.
 constexpr double kMinSongSeconds = 10;
-constexpr double kMaxSongSeconds = 60 * 60;
+constexpr double kMaxSongSeconds = 90 * 60;
 
 struct AudioNotes {
   NoteList notes;

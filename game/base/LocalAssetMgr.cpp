@@ -72,6 +72,12 @@ std::shared_ptr<const engine::TextAsset> LocalAssetMgr::Load_Theme(const std::st
   return t;
 }
 
+std::shared_ptr<const engine::TextAsset> LocalAssetMgr::Load_Skins() {
+  auto t = Resources::LoadText("Skins/skins");
+  if (!t) Log::Error("Failed Load_Skins from Skins/skins");
+  return t;
+}
+
 std::shared_ptr<const engine::TextAsset> LocalAssetMgr::Load_Scene(const std::string& name) {
   Log::Warning("Load_Scene : " + name);
   return Resources::LoadText("Scenes/" + name);

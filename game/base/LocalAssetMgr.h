@@ -32,6 +32,8 @@ class LocalAssetMgr : public Singleton<LocalAssetMgr> {
   std::shared_ptr<const engine::ObjectTemplate> Load_Anim(const std::string& name);
   // A theme of the run's world ("Themes/" + name).
   std::shared_ptr<const engine::TextAsset> Load_Theme(const std::string& name);
+  // The list of car skins ("Skins/skins").
+  std::shared_ptr<const engine::TextAsset> Load_Skins();
   // Scene files are loaded by index through the scene manager; this only resolves the text.
   std::shared_ptr<const engine::TextAsset> Load_Scene(const std::string& name);
 };

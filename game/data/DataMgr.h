@@ -1,8 +1,12 @@
 #pragma once
 // The game's way to the song-progress database: a song is unlocked exactly when it has a row.
+#include <map>
 #include <memory>
 #include <optional>
+#include <string>
 
+#include "engine/core/Backoff.h"
+#include "engine/core/Object.h"
 #include "game/base/Singleton.h"
 #include "game/data/SongDB.h"
 #include "game/data/SongData.h"
@@ -26,6 +30,30 @@ class DataMgr : public Singleton<DataMgr> {
   bool RaiseBest(const SongData& data);
   void Destroy();
 
+  // Stores a run's grade (RaiseBest, with the row made when it is missing). A grade that cannot
+  // be stored now (a full disk, a read-only folder, a database that did not open) is kept and
+  // tried again every frame once its delay is up (0.5 s doubling up to 30 s), and at the end of
+  // the game; its first failure is one error line, its later success one info line. True when
+  // stored now.
+  bool StoreGrade(const SongData& data);
+  // Tries the kept grades again when their delay is up, or at once with `now`. True when none is
+  // left waiting.
+  bool RetryPending(bool now = false);
+  bool IsPending(int id) const { return pending_.count(id) != 0; }
+  const std::map<int, SongData>& pending() const { return pending_; }
+  // Why the last try failed.
+  const std::string& pendingError() const { return pendingError_; }
+  // Whether the database is open for writing.
+  bool IsWritable() const { return songDb && songDb->isOpen() && !songDb->isReadOnly(); }
+  static void SetRetryDelays(double first, double most);
+
  private:
   bool Ready(const char* op);
+  bool TryStore(const SongData& data, std::string* why);
+  void ScheduleRetry();
+
+  std::map<int, SongData> pending_;
+  std::string pendingError_;
+  engine::Backoff retry_{0.5, 30.0};
+  engine::ObjRef<engine::Object> retrier_;
 };

@@ -1,5 +1,6 @@
 #include "game/run/Scenery.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/core/ComponentRegistry.h"
@@ -34,6 +35,13 @@ void Scenery::Fields(FieldVisitor& v) {
 
 namespace {
 
+float DistanceToSegmentXZ(const Vec3& p, const Vec3& a, const Vec3& b) {
+  const Vec2 ab(b.x - a.x, b.z - a.z), ap(p.x - a.x, p.z - a.z);
+  const float len2 = glm::dot(ab, ab);
+  const float t = len2 > 0 ? std::clamp(glm::dot(ap, ab) / len2, 0.0f, 1.0f) : 0.0f;
+  return glm::length(ap - ab * t);
+}
+
 std::optional<SceneryTheme> LoadTheme(const std::string& name) {
   auto text = LocalAssetMgr::Instance().Load_Theme(name);
   if (!text) return std::nullopt;
@@ -63,6 +71,10 @@ void Scenery::Start() {
   seed_ = SongHash(song.empty() ? wanted : song);
   if (ground) groundY_ = ground->position().y;
   if (camSpot && path) camSpotDistance_ = path->GetClosestDistanceAlongPath(camSpot->position());
+  if (path) {
+    glideFrom_ = path->GetPointAtDistance(path->length(), EndOfPathInstruction::Stop);
+    glideTo_ = glideFrom_ + kFinishGlide;
+  }
   Apply(*theme_);
 }
 
@@ -131,6 +143,12 @@ void Scenery::MakeChunk(int index) {
     if (s.lateral > 0 && s.lateral < 45 && s.distance > camSpotDistance_ - 90 && s.distance < camSpotDistance_ + 40)
       continue;
     const auto r = static_cast<size_t>(s.rule);
+    Quat rot;
+    Vec3 at = PointAt(s.distance, &rot);
+    at += rot * Vec3(s.lateral, 0, 0);
+    // At the road's end the car glides off to the side (PathFollower::MoveWin): nothing stands
+    // in its way.
+    if (DistanceToSegmentXZ(at, glideFrom_, glideTo_) < 8.0f) continue;
     if (!tried[r]) {
       templates[r] = assets.Load_Prefab(theme_->props[r].templateName);
       tried[r] = true;
@@ -138,9 +156,6 @@ void Scenery::MakeChunk(int index) {
     if (!templates[r]) continue;
     GameObject* go = Instantiate(*templates[r], holder->transform());
     if (!go) continue;
-    Quat rot;
-    Vec3 at = PointAt(s.distance, &rot);
-    at += rot * Vec3(s.lateral, 0, 0);
     at.y = groundY_;
     go->transform()->SetPosition(at);
     go->transform()->SetRotation(rot * AngleAxis(s.yaw, Vec3(0, 1, 0)));

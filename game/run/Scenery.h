@@ -33,6 +33,9 @@ class Scenery : public engine::Behaviour {
   float ahead = 240.0f;      // and made this far ahead (past the fog's end)
   float beyondEnd = 300.0f;  // the roadside goes on past the road's end, where the finish glides
 
+  // Where the car glides at the road's end (as PathFollower::MoveWin moves it), kept clear.
+  static inline const engine::Vec3 kFinishGlide{-20, 0, 0};
+
   // Tests and tools pick a theme for the next run scenes; empty: the song's own.
   static inline std::string themeOverride;
 
@@ -70,4 +73,5 @@ class Scenery : public engine::Behaviour {
   bool shown_ = true;
   std::shared_ptr<engine::Material> sceneGround_, themeGround_;
   float camSpotDistance_ = -1e9f;
+  engine::Vec3 glideFrom_{0, 0, 0}, glideTo_{0, 0, 0};
 };

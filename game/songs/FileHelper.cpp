@@ -14,6 +14,9 @@
 #include "engine/net/WebRequest.h"
 #include "engine/net/WorkerQueue.h"
 #include "game/notes/BinaryContentFile.h"
+#ifdef TILTRUN_AUDIO_NOTES
+#include "game/audionotes/AudioNotes.h"
+#endif
 #include "game/notes/ContentNoteGenerator.h"
 #include "game/songs/SongFileName.h"
 
@@ -80,9 +83,19 @@ std::string CheckAudioFile(const std::string& path) {
   return {};
 }
 
-// What a note file must be: a MIDI file the reader accepts and that gives notes.
+// What a note file must be: a MIDI file the reader accepts and that gives notes, or the whole
+// result of finding the notes in a song's audio.
 std::string CheckNoteBytes(std::span<const std::uint8_t> bytes) {
   if (bytes.empty()) return "not a note file (empty)";
+#ifdef TILTRUN_AUDIO_NOTES
+  if (audionotes::IsCacheBytes(bytes.data(), bytes.size())) {
+    audionotes::AudioNotes found;
+    std::string error;
+    if (!audionotes::ParseCache(bytes.data(), bytes.size(), nullptr, found, error))
+      return "not a note file the game can use (" + error + ")";
+    return {};
+  }
+#endif
   const BinaryContentFile file(bytes, BinaryContentFile::EventStorage::OnRequest);
   ContentNoteGenerator::Result r = ContentNoteGenerator::Generate(file, NoteTab::Easy);
   if (!r.error.empty()) return "not a note file the game can use (" + r.error + ")";

@@ -1,5 +1,9 @@
 #include "game/songs/MusicCtrl.h"
 
+#ifdef TILTRUN_AUDIO_NOTES
+#include "game/audionotes/AudioNotes.h"
+#endif
+
 #include <filesystem>
 
 #include "engine/core/Application.h"
@@ -237,6 +241,23 @@ void MusicCtrl::LoadBin(const std::string& songName, BytesAction onLoadingComple
 
 void MusicCtrl::OnLoadBinComplete(std::span<const std::uint8_t> data) {
   bpm = 0.0f;
+#ifdef TILTRUN_AUDIO_NOTES
+  // Notes found in the audio of a song that has no note file.
+  if (audionotes::IsCacheBytes(data.data(), data.size())) {
+    audionotes::AudioNotes found;
+    std::string error;
+    if (audionotes::ParseCache(data.data(), data.size(), nullptr, found, error)) {
+      noteDatas = std::make_shared<NoteList>(std::move(found.notes));
+      bpm = found.bpm;
+    } else {
+      engine::Log::Error("notes: " + error);
+    }
+    binLoadState = DlState::Success;
+    FilterNote();
+    TimeCtrl::Instance()->noteDatas = noteDatas;
+    return;
+  }
+#endif
   NoteGeneration::GetNotes(
       data, NoteTab::Easy,
       [this](std::shared_ptr<NoteList> notes, float tempo) {

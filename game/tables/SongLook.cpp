@@ -23,15 +23,17 @@ std::string DerivedTheme(std::string_view name) {
   return t[SongHash(name) % t.size()];
 }
 
+std::string ThemeOfSong(const RefSong& row) {
+  if (row.Theme.empty()) return DerivedTheme(row.Name);
+  for (const std::string& t : SongThemes())
+    if (t == row.Theme) return t;
+  engine::Log::Warning("song " + row.Name + ": no theme \"" + row.Theme + "\"; drawn in " + DerivedTheme(row.Name));
+  return DerivedTheme(row.Name);
+}
+
 std::string ThemeOfSong(const std::string& name) {
-  for (const auto& [index, row] : RefSong::cacheMap) {
-    if (!row || row->Name != name) continue;
-    if (row->Theme.empty()) break;
-    for (const std::string& t : SongThemes())
-      if (t == row->Theme) return t;
-    engine::Log::Warning("song " + name + ": no theme \"" + row->Theme + "\"; drawn in " + DerivedTheme(name));
-    break;
-  }
+  for (const auto& [index, row] : RefSong::cacheMap)
+    if (row && row->Name == name) return ThemeOfSong(*row);
   return DerivedTheme(name);
 }
 

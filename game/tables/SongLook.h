@@ -11,6 +11,9 @@ const std::vector<std::string>& SongThemes();
 // The theme of the song table's row named `name`: its Theme column when that names a theme, else
 // derived from the name; a song the table does not hold gets the derived one too.
 std::string ThemeOfSong(const std::string& name);
+// The same for a row in hand (no search of the table).
+class RefSong;
+std::string ThemeOfSong(const RefSong& row);
 // Derived from the name alone: the same name always gets the same theme.
 std::string DerivedTheme(std::string_view name);
 // The title in the current language: the language table's text for the spaced title, so a

@@ -96,6 +96,7 @@ void BaseWindow::DoOpen() {
   const WindowInfo& info = *windowInfo();
   transform()->SetLocalPosition(info.openPos);
   transform()->SetLocalScale({1, 1, 1});
+  ScaleTarget(info)->SetLocalScale({1, 1, 1});
   SetAlpha(1.0f);
   OnPreOpen();
   InitMsg();
@@ -113,10 +114,17 @@ engine::TweenPtr BaseWindow::AlphaTween(float to, float duration) {
                                to, duration, this);
 }
 
+engine::Transform* BaseWindow::ScaleTarget(const WindowInfo& info) {
+  if (info.animTarget.empty()) return transform();
+  engine::Transform* t = transform()->Find(info.animTarget);
+  return t ? t : transform();
+}
+
 void BaseWindow::PlayOpenAnim(const WindowInfo& info) {
   StopTweens();
   float t = info.animTime;
   engine::Transform* tr = transform();
+  engine::Transform* scaled = ScaleTarget(info);
   engine::ObjRef<BaseWindow> self(this);
   auto alphaTo = [this](float to, float dur) { return AlphaTween(to, dur); };
   switch (info.animType) {
@@ -128,8 +136,8 @@ void BaseWindow::PlayOpenAnim(const WindowInfo& info) {
       tweener = engine::Tweens::LocalMove(tr, info.openPos, t);
       break;
     case OpenAnimType::Scale:
-      tr->SetLocalScale({0, 0, 0});
-      tweener = engine::Tweens::Scale(tr, {1, 1, 1}, t);
+      scaled->SetLocalScale({0, 0, 0});
+      tweener = engine::Tweens::Scale(scaled, {1, 1, 1}, t);
       break;
     case OpenAnimType::Alpha:
       SetAlpha(0.0f);
@@ -137,8 +145,8 @@ void BaseWindow::PlayOpenAnim(const WindowInfo& info) {
       break;
     case OpenAnimType::ScaleAndAlpha:
       SetAlpha(0.0f);
-      tr->SetLocalScale({0, 0, 0});
-      tweener = engine::Tweens::Scale(tr, {1, 1, 1}, t);
+      scaled->SetLocalScale({0, 0, 0});
+      tweener = engine::Tweens::Scale(scaled, {1, 1, 1}, t);
       alphaTweener_ = alphaTo(1.0f, t);
       break;
     case OpenAnimType::Custom:
@@ -189,6 +197,7 @@ void BaseWindow::PlayCloseAnim(const WindowInfo& info) {
   StopTweens();
   float t = info.animTime;
   engine::Transform* tr = transform();
+  engine::Transform* scaled = ScaleTarget(info);
   engine::ObjRef<BaseWindow> self(this);
   auto alphaTo = [this](float to, float dur) { return AlphaTween(to, dur); };
   switch (info.closeAnimType) {
@@ -200,13 +209,13 @@ void BaseWindow::PlayCloseAnim(const WindowInfo& info) {
       tweener = engine::Tweens::LocalMove(tr, info.defaultPos, t);
       break;
     case OpenAnimType::Scale:
-      tweener = engine::Tweens::Scale(tr, {0, 0, 0}, t);
+      tweener = engine::Tweens::Scale(scaled, {0, 0, 0}, t);
       break;
     case OpenAnimType::Alpha:
       tweener = alphaTo(0.0f, t);
       break;
     case OpenAnimType::ScaleAndAlpha:
-      tweener = engine::Tweens::Scale(tr, {0, 0, 0}, t);
+      tweener = engine::Tweens::Scale(scaled, {0, 0, 0}, t);
       alphaTweener_ = alphaTo(0.0f, t);
       break;
     case OpenAnimType::Custom:

@@ -64,6 +64,8 @@ class BaseWindow : public engine::Behaviour {
  private:
   void PlayOpenAnim(const WindowInfo& info);
   void PlayCloseAnim(const WindowInfo& info);
+  // The transform the Scale animations act on (WindowInfo::animTarget).
+  engine::Transform* ScaleTarget(const WindowInfo& info);
   void PlaceMask();
   void StopTweens();
   void SetAlpha(float a);

@@ -4,9 +4,11 @@
 
 #include "engine/tween/Tweens.h"
 #include "game/services/ads/AdsContext.h"
+#include "game/songs/CatalogUrl.h"
 #include "game/songs/MusicCtrl.h"
 #include "game/tables/RefSong.h"
 #include "game/ui/AdCtrl.h"
+#include "game/ui/SongCover.h"
 #include "game/ui/UILoading.h"
 #include "game/ui/UIMain.h"
 #include "game/ui/UIPopup.h"
@@ -15,7 +17,7 @@
 
 SongInfo::SongInfo(engine::GameObject* object, int index_, const std::string& songName,
                    std::shared_ptr<engine::Sprite> sprite, std::optional<SongData> songData)
-    : go(object), index(index_) {
+    : go(object), index(index_), name(songName) {
   playBtn = Util::GetChildControl<engine::Button>(object, "playBtn");
   star = Util::GetChildControl<engine::Transform>(object, "star");
   starHide = Util::GetChildControl<engine::GameObject>(object, "starHide");
@@ -24,7 +26,7 @@ SongInfo::SongInfo(engine::GameObject* object, int index_, const std::string& so
   disk = Util::GetChildControl<engine::Image>(object, "diskImg");
   songTxt = Util::GetChildControl<engine::Text>(object, "songTxt");
   Reset(std::move(sprite));
-  if (songTxt) songTxt->text = songName;
+  ShowSongCover(object, index, songName);
   if (songData) {
     if (unlockPlay) unlockPlay->SetActive(false);
     if (star) star->gameObject()->SetActive(true);
@@ -92,7 +94,8 @@ void SongInfo::PlayBtnOnclick() {
   auto fail = [weak] {
     if (auto self = weak.lock()) self->Error();
   };
-  AdCtrl::SetAdsContext(AdsContext::ADS_TYPE_UNLOCKSONG, screen, index, GetSong());
+  // Analytics name the song by its key, whatever language the list is in.
+  AdCtrl::SetAdsContext(AdsContext::ADS_TYPE_UNLOCKSONG, screen, index, name);
   AdCtrl::Instance()->ShowVideoAds(success, fail);
 }
 
@@ -104,11 +107,8 @@ void SongInfo::Success() {
     Error();
     return;
   }
-  std::string linkMp3 = (*row)->Link;
-  std::string linkBin = linkMp3;
-  for (size_t at = linkBin.find(".mp3"); at != std::string::npos; at = linkBin.find(".mp3", at + 4))
-    linkBin.replace(at, 4, ".bin");
-  main->Play(linkMp3, linkBin, (*row)->Name, index);
+  const std::string& linkMp3 = (*row)->Link;
+  main->Play(linkMp3, NotesLink(linkMp3), (*row)->Name, index);
 }
 
 void SongInfo::Error() {

@@ -18,6 +18,7 @@ class SongInfo : public std::enable_shared_from_this<SongInfo> {
  public:
   engine::ObjRef<engine::GameObject> go;
   int index = 0;
+  std::string name;  // the song's name, its key; the label shows its title (SongCover.h)
   int indexSlib = 0;
   bool isUnlock = false;
   engine::ObjRef<engine::GameObject> hardLvlGo;
@@ -38,6 +39,7 @@ class SongInfo : public std::enable_shared_from_this<SongInfo> {
   void Init();
 
   void Reset(std::shared_ptr<engine::Sprite> sprite);
+  // The text of the name label: the song's title in the current language.
   std::string GetSong() const;
   void UpdateInfo(const SongData& d);
   void PlayBtnOnclick();

@@ -15,7 +15,10 @@
 #include "game/data/DataMgr.h"
 #include "game/songs/MusicCtrl.h"
 #include "game/songs/SongFileName.h"
+#include "game/tables/RefLanguage.h"
 #include "game/tables/RefSong.h"
+#include "game/tables/SongLook.h"
+#include "game/ui/SongCover.h"
 #include "game/ui/UIIngame.h"
 #include "game/ui/UILoading.h"
 #include "game/ui/UIPopup.h"
@@ -43,6 +46,8 @@ void UIMain::InitCtrl() {
   prefab = Util::GetChildControl<engine::GameObject>(self, "song/lst/view/content/prefab");
   contentTrf = Util::GetChildControl<engine::Transform>(self, "song/lst/view/content");
   songName = Util::GetChildControl<engine::Text>(self, "song/songTxt");
+  nowPlaying = Util::GetChildControl<engine::GameObject>(self, "song/now");
+  titlesLanguage_ = RefLanguage::CurLang();
   playerPos = Util::GetChildControl<engine::Transform>(self, "song/playerPos");
   if (skinBtn) {
     skinBtn->onClick.AddListener([] {
@@ -115,7 +120,15 @@ void UIMain::OnPreOpen() {
   WindowMgr::Instance().uiType = UIType::Main;
   MusicCtrl::Instance()->InitSong();
   const std::shared_ptr<RefSong>* row = RefSong::cacheMap.Find(MusicCtrl::Instance()->LastSong());
-  if (songName) songName->text = row && *row ? (*row)->Name : std::string();
+  const std::string last = row && *row ? (*row)->Name : std::string();
+  if (songName) songName->text = last.empty() ? std::string() : SongTitle(last);
+  ShowSongCover(nowPlaying.get(), MusicCtrl::Instance()->LastSong(), last);
+  // Titles follow the language (the settings window may have switched it).
+  if (RefLanguage::CurLang() != titlesLanguage_) {
+    titlesLanguage_ = RefLanguage::CurLang();
+    for (auto& [index, info] : songInfos)
+      if (info && info->songTxt) info->songTxt->text = SongTitle(info->name);
+  }
   PlaceCharacter();
 }
 
@@ -259,8 +272,9 @@ void UIMain::OnSongLoaded(std::shared_ptr<engine::AudioClip> clip) {
 void UIMain::LoadSuccess() {
   if (IsLoadSuccess) return;
   IsLoadSuccess = true;
-  WindowMgr::Instance().CloseWindow<UILoading>();
-  WindowMgr::Instance().OpenWindow<UIIngame>();
+  // The loading window stays up until the run scene has loaded: its first frame (GameReady)
+  // closes it and opens the in-game display over the placed run, so no frame shows the display
+  // over an empty screen or "Tap to start" under the loading window.
   Send::SendMsg(SendType::InitScene, Send::EmptyObjs());
   engine::SceneManager::LoadScene(1);
 }

@@ -19,6 +19,7 @@
 #include "engine/ui/ScrollRect.h"
 #include "engine/ui/Text.h"
 #include "game/data/SongData.h"
+#include "game/tables/RefLanguage.h"
 #include "game/ui/BaseWindow.h"
 #include "game/ui/SongInfo.h"
 #include "game/ui/UICharacterProxy.h"
@@ -32,6 +33,7 @@ class UIMain : public BaseWindowWrapper<UIMain> {
   engine::ObjRef<engine::GameObject> prefab;
   engine::ObjRef<engine::Transform> contentTrf;
   engine::ObjRef<engine::Text> songName;
+  engine::ObjRef<engine::GameObject> nowPlaying;  // the header under the character: its disc shows the last song
   std::shared_ptr<UICharacterProxy> character;
   engine::ObjRef<engine::Transform> playerPos;
   std::map<int, std::shared_ptr<SongInfo>> songInfos;
@@ -81,4 +83,6 @@ class UIMain : public BaseWindowWrapper<UIMain> {
   engine::Routine ErrorRoutine();
   // Counts Play calls, so the callbacks of an abandoned start do nothing.
   int startId_ = 0;
+  // The language the items' titles are in.
+  SystemLanguage titlesLanguage_ = SystemLanguage::English;
 };

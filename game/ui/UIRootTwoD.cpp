@@ -2,6 +2,8 @@
 
 #include "engine/core/ComponentRegistry.h"
 #include "engine/core/Log.h"
+#include "engine/tween/Tweens.h"
+#include "engine/ui/CanvasGroup.h"
 #include "game/base/ObjectPool.h"
 #include "game/ui/LangProxy.h"
 
@@ -51,8 +53,26 @@ void UIRootTwoD::SortWindow(engine::Transform* winTransform, WindowType winType)
   if (canvas) winTransform->SetParent(canvas, false);
 }
 
+// The splash covers the song list while the list fades in (its opening animation), then fades
+// out itself and goes: the player never sees a black or half-drawn screen between the two.
 void UIRootTwoD::DestroyFirstUI() {
-  if (firstUI) engine::Object::Destroy(firstUI.get());
+  if (!firstUI) return;
+  auto* group = firstUI->GetComponent<engine::CanvasGroup>();
+  if (!group) {
+    engine::Object::Destroy(firstUI.get());
+    return;
+  }
+  engine::ObjRef<engine::GameObject> splash = firstUI;
+  engine::ObjRef<engine::CanvasGroup> g = group;
+  engine::Tweens::Float([g] { return g ? g->alpha : 0.0f; },
+                        [g](float a) {
+                          if (g) g->alpha = a;
+                        },
+                        0.0f, kSplashFade, splash.get())
+      ->SetDelay(kSplashHold)
+      ->OnComplete([splash] {
+        if (splash) engine::Object::Destroy(splash.get());
+      });
 }
 
 void UIRootTwoD::SetCharacter(std::shared_ptr<UICharacterProxy>& cha) {

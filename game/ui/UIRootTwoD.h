@@ -29,7 +29,9 @@ class UIRootTwoD : public engine::Behaviour {
   // Moves a window under the canvas of its layer, keeping its local coordinates; any other
   // layer leaves it where it is.
   void SortWindow(engine::Transform* winTransform, WindowType winType);
+  // Drops the splash: it holds over the song list while the list fades in, fades out, and goes.
   void DestroyFirstUI();
+  static constexpr float kSplashHold = 0.3f, kSplashFade = 0.3f;
   // The shared character, taken from the object pool ("Player/UICharacter1") on first request,
   // standing at the origin, hidden. Null when the pool has no such template (logged there).
   void SetCharacter(std::shared_ptr<UICharacterProxy>& cha);

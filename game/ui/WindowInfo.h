@@ -1,5 +1,7 @@
 #pragma once
 // Authored on every window template's root: layer, animations, mask, group.
+#include <string>
+
 #include "engine/core/Component.h"
 #include "engine/core/FieldVisitor.h"
 #include "game/ui/UIType.h"
@@ -15,6 +17,9 @@ class WindowInfo : public engine::Component {
   engine::Vec3 defaultPos{0, 0, 0};
   engine::Vec3 openPos{0, 0, 0};
   int group = 0;
+  // The child (a path below the window) the Scale animations grow and shrink, so a dialog pops
+  // its panel while its backdrop stands still; empty: the whole window.
+  std::string animTarget;
 
   void Fields(engine::FieldVisitor& v) override;
 };

@@ -21,6 +21,7 @@ void WindowInfo::Fields(engine::FieldVisitor& v) {
   v("defaultPos", defaultPos);
   v("openPos", openPos);
   v("group", group);
+  v("animTarget", animTarget);
 }
 
 BaseWindow* GetWindowByName(const std::string& name) { return WindowMgr::Instance().GetWindow(name); }

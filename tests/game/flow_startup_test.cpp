@@ -15,6 +15,7 @@
 #include "game/flow/TimeCtrl.h"
 #include "game/songs/MusicCtrl.h"
 #include "game/ui/UIIngame.h"
+#include "game/ui/UIRootTwoD.h"
 #include "game/ui/WindowMgr.h"
 #include "tests/support/GameFixture.h"
 #include "tests/support/SilentClip.h"
@@ -27,12 +28,17 @@ class StartupTest : public testsupport::GameTest {};
 
 TEST_F(StartupTest, FirstSceneReachesTheSongList) {
   HeadlessHost host;
-  host.RunFrames(5);
+  // The splash shows from the first frame, over the song list while it fades in.
+  host.RunFrames(1);
+  ASSERT_NE(GameObject::Find("FirstUI"), nullptr);
+  host.RunFrames(4);
+  EXPECT_NE(GameObject::Find("FirstUI"), nullptr);
   ASSERT_TRUE(Launch::HasInstance());
   EXPECT_TRUE(Launch::Instance()->init);
   EXPECT_EQ(GameStateCtrl::Instance()->gamePhase, GamePhase::None);
   EXPECT_TRUE(WindowMgr::Instance().IsOpen("UIMain"));
-  EXPECT_EQ(GameObject::Find("FirstUI"), nullptr);  // the splash is dropped
+  host.RunFrames(60 * (UIRootTwoD::kSplashHold + UIRootTwoD::kSplashFade) + 2);
+  EXPECT_EQ(GameObject::Find("FirstUI"), nullptr);  // then it goes
   EXPECT_NE(Launch::Instance()->gameObject()->GetComponent<CoDelegator>(), nullptr);
   EXPECT_EQ(Application::targetFrameRate(), 60);
 }

@@ -72,7 +72,7 @@ TEST_F(LookContent, ObstaclesWearTheColourOfTheirSideToLeanAndChevronMarks) {
                                           "arch_left",  "arch_right",  "fast_bar"};
   const std::map<TypeDrag, std::string> colourOf = {{TypeDrag::left, "Materials/obs_lean_left"},
                                                     {TypeDrag::right, "Materials/obs_lean_right"}};
-  const std::set<std::string> machinery = {"Materials/obs_steel", "Materials/obs_blade"};
+  const std::set<std::string> machinery = {"Materials/obs_steel", "Materials/obs_blade", "Materials/obs_dark"};
   for (const std::string& name : kinds) {
     std::string err;
     auto tmpl = Resources::LoadTemplate("Prefab/Obstacle/" + name, &err);

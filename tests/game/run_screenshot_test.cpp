@@ -35,6 +35,11 @@ Rgb Bytes(const Color& c) {
 
 class RunShot : public testsupport::RunTest {
  protected:
+  void SetUp() override {
+    RunTest::SetUp();
+    // The splash holds over the start screen a moment; these pictures are of the run.
+    ASSERT_TRUE(host.RunUntil([] { return GameObject::Find("FirstUI") == nullptr; }, 120));
+  }
   void TearDown() override {
     view.Close();
     Scenery::themeOverride.clear();

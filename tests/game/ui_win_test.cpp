@@ -1,11 +1,13 @@
 // The result window: this run's stars from how far into the song it got, the stored grade
 // raised only when beaten, two recommended songs, and its buttons tapped on screen.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <cstring>
 #include <optional>
 #include <set>
+#include <thread>
 
 #include "engine/core/Scene.h"
 #include "engine/core/Time.h"
@@ -54,6 +56,7 @@ class WinTest : public testsupport::RunTest {
     }
     TimeCtrl::Instance()->curTimeMusic = reached;
     while (player->runScore.total() < scoreToEndWith) player->runScore.PassObstacle();
+    if (beforeGameOver) beforeGameOver();
     GameManager::Instance()->GameOver();
     host.RunFrames(30);  // the window fades in
     win = UIWin::Instance();
@@ -71,6 +74,7 @@ class WinTest : public testsupport::RunTest {
   }
   UIWin* win = nullptr;
   int scoreToEndWith = 0;  // the run scores this much before it ends (10 a pass, streak and all)
+  std::function<void()> beforeGameOver;
 };
 
 TEST_F(WinTest, StarsFollowTheShareOfTheSongReachedAndOnlyABetterGradeIsStored) {
@@ -202,6 +206,42 @@ TEST_F(WinTest, TheBestScoreAndTheBestGradeAreStoredEachOnItsOwnAndNeverLowered)
   }
 }
 
+// A grade that cannot be stored (here another game holds the database locked) is not shown as
+// stored: the notice says so, the list keeps what is stored; once the lock goes the grade is
+// stored, the notice goes and the list shows it. One error line for it all.
+TEST_F(WinTest, AGradeThatCannotBeStoredYetIsSaidSoUntilItIs) {
+  EndRunAt(1, 0, 10.0f);
+  EXPECT_FALSE(win->saveNotice->activeSelf());
+  WindowMgr::Instance().CloseWindow("UIWin");
+  host.RunFrames(1);
+  DataMgr::SetRetryDelays(0.02, 0.05);
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open(DataMgr::Instance().songDb->databasePath().c_str(), &other), SQLITE_OK);
+  beforeGameOver = [&] {
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_busy_timeout(DataMgr::Instance().songDb->db_connection, 10);
+  };
+  engine::LogCapture logs;
+  EndRunAt(1, 0, 100.0f);
+  EXPECT_TRUE(win->saveNotice->activeSelf());
+  EXPECT_TRUE(DataMgr::Instance().IsPending(1));
+  EXPECT_EQ(ListItemStars(1), 0) << "the list shows what is stored";
+  host.RunFrames(30);
+  EXPECT_TRUE(win->saveNotice->activeSelf());
+  sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+  sqlite3_close(other);
+  for (int i = 0; i < 100 && win->saveNotice->activeSelf(); ++i) {
+    host.RunFrames(1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_FALSE(win->saveNotice->activeSelf());
+  EXPECT_EQ(StoredStars(1), 3);
+  EXPECT_EQ(ListItemStars(1), 3);
+  EXPECT_EQ(logs.Count("could not be stored"), 1);
+  EXPECT_TRUE(logs.Contains(engine::LogLevel::Info, "is stored now"));
+  DataMgr::SetRetryDelays(0.5, 30);
+}
+
 // The result window asks for an interstitial when it is made, so one is ready after the run.
 TEST_F(WinTest, MakingTheWindowPreloadsAnInterstitial) {
   host.RunFrames(120);
@@ -310,10 +350,15 @@ TEST_F(WinShot, ThreeStarsAndTwoRecommendedSongsInEnglishAndChinese) {
       }
     EXPECT_GT(white, 300) << "score digits";
     EXPECT_GT(gold, 150) << "New best!";
-    // Two recommended items, each with its red-centred disc at the left.
+    // Two recommended items, each with its disc at the left, the song's little world on its label.
     for (int y : {480 - 100, 480 - 239}) {
-      const uint8_t* p = img->At(270 - 172 + 12, y);
-      EXPECT_TRUE(p[0] > 170 && p[1] < 130) << "disc at row " << y << ": " << int(p[0]) << "," << int(p[1]);
+      std::set<int> colours;
+      for (int dy = -14; dy <= 14; dy += 2)
+        for (int dx = -14; dx <= 14; dx += 2) {
+          const uint8_t* p = img->At(270 - 172 + dx, y + dy);
+          colours.insert(p[0] << 16 | p[1] << 8 | p[2]);
+        }
+      EXPECT_GT(colours.size(), 40u) << "the label of the disc at row " << y;
     }
   }
   ASSERT_EQ(win->songInfos.size(), 2u);
@@ -321,7 +366,7 @@ TEST_F(WinShot, ThreeStarsAndTwoRecommendedSongsInEnglishAndChinese) {
   EXPECT_GE(win->runScore, 1240);
   EXPECT_TRUE(win->isNewBest);
   EXPECT_EQ(win->percentTxt->text, "完成歌曲 100%");  // the window's own labels follow the language too
-  // The labels changed language on screen; the song's own name did not.
+  // The labels changed language on screen, the song's title with them.
   auto differing = [&](int x0, int y0, int x1, int y1) {
     int n = 0;
     for (int y = y0; y < y1; ++y)
@@ -330,7 +375,48 @@ TEST_F(WinShot, ThreeStarsAndTwoRecommendedSongsInEnglishAndChinese) {
   };
   EXPECT_GT(differing(170, 480 + 375, 370, 480 + 420), 200);  // "Result"
   EXPECT_GT(differing(60, 480 - 420, 250, 480 - 350), 200);   // "Replay"
-  EXPECT_EQ(differing(150, 480 + 320, 390, 480 + 370), 0);    // the song's name
+  EXPECT_GT(differing(150, 480 + 320, 390, 480 + 370), 200);  // "Neon Drift", "霓虹漂移"
+}
+
+}  // namespace
+
+namespace {
+
+// The notice of a grade not stored yet, in both languages: orange, on one line under the score.
+TEST_F(WinShot, TheNoticeOfAGradeNotStoredYet) {
+  std::string err;
+  ASSERT_TRUE(view.Open(540, 960, &err)) << err;
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open(DataMgr::Instance().songDb->databasePath().c_str(), &other), SQLITE_OK);
+  beforeGameOver = [&] {
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_busy_timeout(DataMgr::Instance().songDb->db_connection, 10);
+  };
+  scoreToEndWith = 300;
+  EndRunAt(1, 0, 100.0f);
+  host.RunFrames(2);
+  for (SystemLanguage lang : {SystemLanguage::English, SystemLanguage::ChineseSimplified}) {
+    LangProxy::ChangeLanguage(lang);
+    host.RunFrames(2);
+    engine::Pixels img = view.Capture();
+    const char* name = lang == SystemLanguage::English ? "/result_unsaved_en.png" : "/result_unsaved_zh.png";
+    EXPECT_TRUE(engine::WritePng(img, std::string(TILTRUN_BINARY_DIR) + name, &err)) << err;
+    // Orange text on one line above the buttons, 652 units below the middle.
+    int orange = 0, left = 540, right = 0;
+    for (int y = 480 - 326 - 14; y < 480 - 326 + 14; ++y)
+      for (int x = 0; x < 540; ++x) {
+        const uint8_t* p = img.At(x, y);
+        if (p[0] > 200 && p[1] > 110 && p[1] < 190 && p[2] < 120) {
+          ++orange;
+          left = std::min(left, x);
+          right = std::max(right, x);
+        }
+      }
+    EXPECT_GT(orange, 150) << name;
+    EXPECT_LT(right - left, 470) << name << ": inside the window";
+  }
+  sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+  sqlite3_close(other);
 }
 
 }  // namespace

@@ -10,7 +10,14 @@
 #include "engine/core/Random.h"
 #include "engine/host/HeadlessHost.h"
 #include "engine/io/Prefs.h"
+#include "engine/render/MeshRenderer.h"
+#include "game/data/DataMgr.h"
+#include "game/data/LocalSave.h"
+#include "game/data/Skins.h"
 #include "game/flow/GameStateCtrl.h"
+#include "game/run/GameManager.h"
+#include "game/run/PathFollower.h"
+#include "game/run/RunBot.h"
 #include "game/songs/MusicCtrl.h"
 #include "game/tables/RefLanguage.h"
 #include "game/ui/LangProxy.h"
@@ -18,6 +25,7 @@
 #include "game/ui/UILoading.h"
 #include "game/ui/UIMain.h"
 #include "game/ui/UISetting.h"
+#include "game/ui/UISkin.h"
 #include "game/ui/UiTapper.h"
 #include "game/ui/Util.h"
 #include "game/ui/WindowMgr.h"
@@ -278,6 +286,88 @@ TEST_F(WindowsTest, AnItemShowsItsStarsAndKeepsItsBest) {
   ASSERT_EQ(rec.size(), 2u);
   for (int i : rec) EXPECT_TRUE(m->songInfos.count(i)) << i;
   EXPECT_EQ(&m->GetIdSongRecommend(), &rec);
+}
+
+}  // namespace
+
+namespace {
+
+// The skin window: the free skins open and the others locked with the stars they need; a tap
+// on a locked card does nothing, on an open one chooses it (stored, and the run's car wears it);
+// stars earned open more; a stored skin that is not open (yet, or any more) is not worn.
+TEST_F(WindowsTest, SkinsUnlockByStarsAndTheChosenOneIsDrivenInTheRun) {
+  // One tap after the other, as a finger does.
+  auto tap = [this](BaseWindow* win, const std::string& path) {
+    host.RunUntil([this] { return !tapper->busy(); }, 30);
+    return Tap(win, path.c_str());
+  };
+  ASSERT_TRUE(tap(UIMain::Instance(), "song/skin"));
+  host.RunFrames(20);
+  UISkin* w = UISkin::Instance();
+  ASSERT_TRUE(w && w->hasOpen);
+  ASSERT_EQ(w->cards.size(), Skins().size());
+  ASSERT_GE(Skins().size(), 4u);
+  auto card = [&](const std::string& id) { return std::string("skin/panel/grid/card_") + id; };
+  auto locked = [&](const std::string& id) { return FindActive(w->gameObject(), card(id) + "/lock") != nullptr; };
+  auto chosen = [&](const std::string& id) { return FindActive(w->gameObject(), card(id) + "/chosen") != nullptr; };
+  EXPECT_EQ(Label(w, "skin/stars/total")->text, "0");
+  for (const Skin& s : Skins()) EXPECT_EQ(locked(s.id), s.stars > 0) << s.id;
+  EXPECT_TRUE(chosen(Skins()[0].id));
+  const Skin& free = Skins()[1];
+  const Skin* dear = nullptr;
+  for (const Skin& s : Skins())
+    if (s.stars > 0 && (!dear || s.stars < dear->stars)) dear = &s;
+  ASSERT_TRUE(free.stars == 0 && dear);
+  EXPECT_EQ(Label(w, (card(dear->id) + "/lock/need").c_str())->text, std::to_string(dear->stars));
+
+  ASSERT_TRUE(tap(w, card(dear->id)));
+  EXPECT_EQ(SkinCtrl::Chosen().id, Skins()[0].id);
+  EXPECT_FALSE(LocalSave::HasKey(SkinCtrl::skinKey));
+  ASSERT_TRUE(tap(w, card(free.id)));
+  EXPECT_EQ(LocalSave::GetString(SkinCtrl::skinKey, ""), free.id);
+  EXPECT_TRUE(chosen(free.id));
+  EXPECT_FALSE(chosen(Skins()[0].id));
+
+  // Stars over the songs open the next skin.
+  int songs = 0;
+  for (int id = 1; songs * 3 < dear->stars; ++id, ++songs) {
+    if (!DataMgr::Instance().IsExist(id)) {
+      ASSERT_TRUE(DataMgr::Instance().AddSong(id));
+    }
+    ASSERT_TRUE(DataMgr::Instance().RaiseBest(SongData(id, 100, 3, true, true)));
+  }
+  ASSERT_TRUE(tap(w, "skin/home"));
+  host.RunFrames(20);  // the song list fades in
+  ASSERT_TRUE(tap(UIMain::Instance(), "song/skin"));
+  host.RunFrames(20);
+  EXPECT_EQ(Label(w, "skin/stars/total")->text, std::to_string(songs * 3));
+  EXPECT_FALSE(locked(dear->id));
+  ASSERT_TRUE(tap(w, card(dear->id)));
+  EXPECT_EQ(SkinCtrl::Chosen().id, dear->id);
+
+  // The run's car wears it: its model shows, painted in its paint.
+  StartRun(30, std::make_shared<NoteList>());
+  ASSERT_TRUE(host.RunUntil([] { return GameManager::HasInstance() && GameManager::Instance()->_player; }, 60));
+  host.RunFrames(2);
+  Transform* body = GameManager::Instance()->_player->_rotateRight->Find("Body");
+  ASSERT_NE(body, nullptr);
+  int shown = 0;
+  for (Transform* model : body->children()) {
+    const std::string n = model->gameObject()->name;
+    if (n != "Sedan" && n != "Coupe" && n != "Van") continue;
+    std::string lower = n;
+    lower[0] = static_cast<char>(std::tolower(lower[0]));
+    EXPECT_EQ(model->gameObject()->activeSelf(), lower == dear->model) << n;
+    if (lower != dear->model) continue;
+    ++shown;
+    auto* chassis = model->Find("Chassis")->gameObject()->GetComponent<MeshRenderer>();
+    EXPECT_EQ(chassis->material.path, "Materials/" + dear->paint);
+  }
+  EXPECT_EQ(shown, 1);
+
+  // A stored skin that is not open is not worn: the first one is.
+  LocalSave::SetString(SkinCtrl::skinKey, Skins().back().id);
+  EXPECT_EQ(SkinCtrl::Chosen().id, Skins()[0].id);
 }
 
 }  // namespace

@@ -263,6 +263,29 @@ TEST_F(AudioNotesSong, TheResultIsKeptBesideTheSongForThatFileOnly) {
   }
 }
 
+// A run of an MP3 with no note file plays the notes found in it, to the end, with the bot.
+TEST_F(AudioNotesSong, PlayWithoutANoteFilePlaysTheNotesFoundInTheAudio) {
+  const fs::path song = *dir_ / "play" / "own.mp3";
+  fs::create_directories(song.parent_path());
+  fs::copy_file(*dir_ / "own.mp3", song);
+  const std::string cmd = std::string(TILTRUN_BINARY_DIR) + "/tiltrun play --headless --catalog-url file:///nowhere " +
+                          "--data-dir " + (*dir_ / "play" / "data").string() + " --mp3 " + song.string() +
+                          " 2>/dev/null";
+  FILE* pipe = popen(cmd.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  std::string out;
+  char buf[4096];
+  while (std::size_t n = std::fread(buf, 1, sizeof buf, pipe)) out.append(buf, n);
+  ASSERT_EQ(pclose(pipe), 0) << out;
+  EXPECT_NE(out.find("\"finished\":true"), std::string::npos) << out;
+  audionotes::AudioNotes kept;
+  std::string error;
+  ASSERT_TRUE(audionotes::ReadCache(audionotes::CachePathFor(song.string()), nullptr, kept, error)) << error;
+  NoteList thinned = kept.notes;
+  FilterNotes(thinned, 0.8f);
+  EXPECT_NE(out.find("\"notes\":" + std::to_string(thinned.size()) + ","), std::string::npos) << out;
+}
+
 // Files that make no level: each is refused with a message naming it and what is wrong, and no
 // result is kept for it.
 TEST(AudioNotesBadInput, FilesThatMakeNoLevelAreRefusedWithAReason) {

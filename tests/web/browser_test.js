@@ -27,11 +27,10 @@ const chromium = args.chromium || '/usr/bin/chromium';
 const W = 390, H = 844, DPR = 3;
 const SONGS = ['NeonDrift', 'SunlitAvenue', 'MidnightCircuit', 'HarborLights', 'ClockworkHeart', 'CopperSky',
   'GlassHorizon', 'EmberRun', 'TidalEcho', 'StarlingFlight'];
-const SONG_SECONDS = 26;
-// The first obstacle comes this late, so that the drags and the pause are tried on a clear road
-// (the steps from the tap to the pause take 6 s on two loaded cores, more than 12 s when each drag
-// had twice the moves).
-const FIRST_NOTE = 20.0;
+const SONG_SECONDS = 34;
+// The first obstacle comes this late, so that the drags and the pause are tried on a clear road: the
+// run keeps the music's time however slowly a loaded machine draws the page.
+const FIRST_NOTE = 24.0;
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 let step = 0;
@@ -139,14 +138,14 @@ function decodePng(buf) {
   return {width, height, bpp, px};
 }
 
-// The mean x (0..1) and the count of the car's orange pixels in the lower half of the picture.
+// The mean x (0..1) and the count of the car's cherry-red pixels in the lower half of the picture.
 function carCentre(png) {
   const img = decodePng(png);
   let sum = 0, n = 0;
   for (let y = Math.floor(img.height / 2); y < img.height; y++)
     for (let x = 0; x < img.width; x++) {
       const i = (y * img.width + x) * img.bpp, r = img.px[i], g = img.px[i + 1], b = img.px[i + 2];
-      if (r > 200 && g > 40 && g < 120 && b < 70) sum += x, n++;
+      if (r > 150 && g < 90 && r > 2.2 * g && r > 1.6 * b) sum += x, n++;
     }
   return {x: n ? sum / n / img.width : NaN, pixels: n};
 }
@@ -215,7 +214,7 @@ async function main() {
     await page.waitForFunction(() => window.tiltrunFirstList, {timeout: 60000});
     figures.firstListMs = Math.round(await page.evaluate(() => window.tiltrunFirstList));
     let s = await until(page, 'the songs on the list', (x) => x.songs.length >= 2 && x.songs[0].play, 20);
-    assert.equal(s.songs[0].song, 'NeonDrift');
+    assert.equal(s.songs[0].song, 'Neon Drift');  // the list shows its title
     assert.equal(s.songs[0].locked, false);
     await sleep(800);
     await shot(page, 'list');

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "tools/atlasgen/CoverArt.h"
+
 namespace atlasgen {
 
 namespace {
@@ -60,6 +62,15 @@ SpriteImage StarEmpty() {
   SpriteImage s = Make("star_empty", 112, 112);
   s.canvas.Fill(Grow(StarShape({56, 58}, 42), 5), kInk, 0.55f);
   s.canvas.Fill(StarShape({56, 58}, 42), Hex(0x1A1428, 0.55f));
+  return s;
+}
+
+SpriteImage StarSlot() {
+  // An empty star for dark panels: a light rim round a faint face, so no stars still reads.
+  SpriteImage s = Make("star_slot", 112, 112);
+  s.canvas.Fill(Grow(StarShape({56, 58}, 42), 5), Hex(0xFFFFFF, 0.85f));
+  s.canvas.Fill(Grow(StarShape({56, 58}, 42), -1), Hex(0x6E62A8));
+  s.canvas.Fill(Grow(StarShape({56, 58}, 42), -1), Hex(0xFFFFFF, 0.12f));
   return s;
 }
 
@@ -361,8 +372,14 @@ const std::vector<std::string>& MainAtlasSprites() {
                                                  "icon_vibrate_on",
                                                  "icon_vibrate_off",
                                                  "icon_lang",
-                                                 "bg_dusk"};
-  return names;
+                                                 "bg_dusk",
+                                                 "star_slot"};
+  static const std::vector<std::string> all = [] {
+    std::vector<std::string> n = names;
+    n.insert(n.end(), CoverArtSprites().begin(), CoverArtSprites().end());
+    return n;
+  }();
+  return all;
 }
 
 void DrawMainAtlas(AtlasBuilder& atlas) {
@@ -397,6 +414,8 @@ void DrawMainAtlas(AtlasBuilder& atlas) {
   atlas.Add(Vibrate(false));
   atlas.Add(Globe());
   atlas.Add(Dusk());
+  atlas.Add(StarSlot());
+  DrawCoverArt(atlas);
 }
 
 }  // namespace atlasgen

@@ -31,7 +31,7 @@ MATERIALS = {
     "road": {"color": [0.20, 0.20, 0.26]},
     "lane_mark": {"color": [0.95, 0.92, 0.80], "emission": [0.15, 0.14, 0.10]},
     "ground": {"color": [0.34, 0.42, 0.28]},  # dusky grass: lighter than the asphalt, warmer than the sky
-    "car_paint": {"color": [0.95, 0.30, 0.12]},
+    "car_paint": {"color": [0.86, 0.12, 0.22]},  # the first skin's paint (cherry)
     "car_glass": {"color": [0.16, 0.20, 0.32], "emission": [0.05, 0.07, 0.12]},
     "tyre": {"color": [0.08, 0.08, 0.10]},
     "tail_light": {"color": [1.0, 0.1, 0.1], "emission": [0.9, 0.05, 0.05], "unlit": True},
@@ -50,6 +50,7 @@ MATERIALS = {
     "obs_chevron": {"color": [1.0, 1.0, 1.0], "unlit": True},
     "obs_steel": {"color": [0.55, 0.58, 0.66]},
     "obs_blade": {"color": [0.85, 0.88, 0.95], "emission": [0.15, 0.15, 0.2]},
+    "obs_dark": {"color": [0.24, 0.24, 0.30]},
     "spark": {"color": [1.0, 0.9, 0.5], "unlit": True},
     "road_edge": {"color": [0.95, 0.9, 0.85]},
 }
@@ -68,14 +69,78 @@ def look(name, mat, pos=(0, 0, 0), scale=(1, 1, 1), mesh_name="Cube", euler=None
     n.update(extra)
     return n
 
-def box(name, pos, size, tag="Obs", trigger=False, mat=None, **extra):
+def box(name, pos, size, tag="Obs", trigger=False, mat=None, model=None, **extra):
     n = {"name": name, "tag": tag, "position": pos,
          "components": [{"type": "BoxCollider", "size": size, "isTrigger": trigger}]}
-    if mat:
-        # The visible box is exactly the collider, so what the player sees is what hits.
-        n["children"] = [look("Look", mat, scale=size)]
+    if model:
+        # A model of its own, made to fill the collider (see OBSTACLE_MESHES).
+        n["children"] = [model]
+    elif mat:
+        # The visible box is exactly the collider, so what the player sees is what hits; its edges
+        # are bevelled (a unit mesh scaled to the box).
+        n["children"] = [look("Look", mat, scale=size, mesh_name="Meshes/obs_panel")]
     n.update(extra)
     return n
+
+
+# The obstacles' own models, each inside the collider of the part it shows.
+import meshes as M  # noqa: E402
+
+
+def saw_blade():
+    # A toothed disc, 0.8 across and 0.1 thick, spinning about its own axis (y).
+    teeth = []
+    for i in range(14):
+        a = 2 * 3.14159265 * i / 14
+        tooth = M.Part([(0.3, -0.04, -0.07), (0.3, 0.04, -0.07), (0.3, -0.04, 0.07), (0.3, 0.04, 0.07),
+                        (0.4, -0.04, 0.05), (0.4, 0.04, 0.05)],
+                       [(0, 1, 3), (0, 3, 2), (0, 4, 5), (0, 5, 1), (2, 3, 5), (2, 5, 4), (0, 2, 4), (1, 5, 3)]).outward()
+        teeth.append(tooth.turned_y(-a * 180 / 3.14159265))
+    return teeth
+
+
+def saw_disc():
+    return [M.prism(14, 0.33, 0.08, y0=-0.04), M.prism(8, 0.09, 0.12, y0=-0.06)]
+
+
+def rotor_blades():
+    # A hub and two blades pitched against each other, 2.6 tip to tip.
+    blade = M.bevel_box(1.1, 0.14, 0.36, 0.04)
+    return [blade.turned_x(14).moved(0.75, 0, 0), blade.turned_x(-14).moved(-0.75, 0, 0)]
+
+
+def hammer_head():
+    # A mallet's head along y, 0.5 across, 0.8 deep and 1 long, with a ring at each end.
+    body = M.prism(10, 0.22, 0.84, y0=-0.42).scaled(1, 1, 1.6)
+    rings = [M.prism(10, 0.25, 0.08, y0=y).scaled(1, 1, 1.6) for y in (-0.5, 0.42)]
+    return [body] + rings
+
+
+def wrecking_ball():
+    return [M.ball(0.55, 7, rough=0.0, subdivide=True), M.prism(8, 0.14, 0.2, y0=0.48)]
+
+
+def chain():
+    # Links along y, turned in turn, 2.8 long.
+    links = []
+    for i in range(10):
+        link = M.bevel_box(0.05, 0.3, 0.16, 0.02, cy=-1.4 + 0.14 + i * 0.28)
+        links.append(link.turned_y(90) if i % 2 else link)
+    return links
+
+
+OBSTACLE_MESHES = {
+    "obs_panel": lambda: [M.bevel_box(1, 1, 1, 0.06)],
+    "saw_teeth": saw_blade,
+    "saw_disc": saw_disc,
+    "rotor_blades": rotor_blades,
+    "rotor_hub": lambda: [M.prism(10, 0.2, 0.25, y0=-0.125)],
+    "hammer_head": hammer_head,
+    "wrecking_ball": wrecking_ball,
+    "chain": chain,
+}
+for _name, _make in OBSTACLE_MESHES.items():
+    write(f"Meshes/{_name}.json", M.mesh_json(*_make()))
 
 def obstacle(name, passes, children, comps=()):
     write(f"Prefab/Obstacle/{name}.json", {
@@ -113,7 +178,7 @@ def chevrons(s, y, xs=(1.55, 2.55), size=0.6, name="Chevron"):
     return out
 
 def post(name, x, h, mat="obs_steel"):
-    return look(name, mat, [x, h / 2, 0.2], [0.3, h, 0.3])
+    return look(name, mat, [x, h / 2, 0.2], [0.3, h, 0.3], "Cylinder")
 
 # Role order: 0-1 basic, 2-7 the first mixed set, 8-11 the second, 12 the fast-section one.
 def block(name, s):
@@ -125,8 +190,8 @@ def hammer(name, s):
     isLeft = s > 0
     obstacle(name, PASS[s], [
         {"name": "Arm", "position": [s * 2.9, 2.5, 0], "euler": [0, 0 if isLeft else 180, 90], "children": [
-            box("Head", [0, 1.5, 0], [0.5, 1.0, 0.8], mat="obs_steel"),
-            look("Shaft", "obs_steel", [0, 0.5, 0], [0.18, 1.0, 0.18])]},
+            box("Head", [0, 1.5, 0], [0.5, 1.0, 0.8], model=look("Look", "obs_steel", mesh_name="Meshes/hammer_head")),
+            look("Shaft", "obs_steel", [0, 0.5, 0], [0.18, 1.0, 0.18], "Cylinder")]},
         wall(s, 0.9, "Base"), post("Gantry", s * 3.5, 2.8)] + chevrons(s, 0.45, size=0.5),
         [{"type": "Hammer", "isLeft": isLeft}])
 
@@ -137,9 +202,13 @@ def saw(name, s):
         {"name": "P0", "position": [xs[0], 1.3, -0.3]},
         {"name": "P1", "position": [xs[1], 1.3, 0.0]},
         {"name": "P2", "position": [xs[2], 1.3, 0.3]},
+        # The disc faces the car and spins in its own plane; the collider around it stays still.
         {"name": "Move", "position": [xs[0], 1.3, -0.3],
-         "children": [box("Blade", [0, 0, 0], [0.8, 0.8, 0.2], mat="obs_blade")]}] + chevrons(s, 0.45, size=0.5),
-        [{"type": "ObsSaw", "_objMove": "Move", "_objRotate": "Move/Blade", "_trPath": ["P0", "P1", "P2"]}])
+         "children": [box("Blade", [0, 0, 0], [0.8, 0.8, 0.2], model={
+             "name": "Spin", "euler": [90, 0, 0],
+             "children": [look("Disc", "obs_steel", mesh_name="Meshes/saw_disc"),
+                          look("Teeth", "obs_blade", mesh_name="Meshes/saw_teeth")]})]}] + chevrons(s, 0.45, size=0.5),
+        [{"type": "ObsSaw", "_objMove": "Move", "_objRotate": "Move/Blade/Spin", "_trPath": ["P0", "P1", "P2"]}])
 
 def wrecking(name, s):
     # The ball swings along the road above the blocked side (the Swing node turns the pivot's
@@ -148,8 +217,8 @@ def wrecking(name, s):
         wall(s, 1.0),
         {"name": "Swing", "position": [s * 2.3, 5.2, 0], "euler": [0, 90, 0], "children": [
             {"name": "Pivot", "children": [
-                box("Ball", [0, -3.4, 0], [1.1, 1.1, 1.1], mat="obs_steel"),
-                look("Chain", "obs_steel", [0, -1.4, 0], [0.1, 2.8, 0.1])]}]},
+                box("Ball", [0, -3.4, 0], [1.1, 1.1, 1.1], model=look("Look", "obs_steel", mesh_name="Meshes/wrecking_ball")),
+                look("Chain", "obs_steel", [0, -1.4, 0], mesh_name="Meshes/chain")]}]},
         post("Gantry", s * 3.55, 5.4), look("Beam", "obs_steel", [s * 2.95, 5.3, 0.2], [1.5, 0.25, 0.25])]
         + chevrons(s, 0.5, size=0.5),
         [{"type": "Wrecking", "_objRotate": "Swing/Pivot"}])
@@ -166,7 +235,10 @@ def rotor(name, s):
         wall(s, 0.9),
         look("Hub", "obs_steel", [s * 2.3, 1.2, 0], [0.3, 0.6, 0.3], "Cylinder"),
         {"name": "Rotor", "position": [s * 2.3, 1.55, 0], "children": [
-            box("Blade", [0, 0, 0], [2.6, 0.25, 0.4], mat="obs_blade")]}] + chevrons(s, 0.45, size=0.5),
+            box("Blade", [0, 0, 0], [2.6, 0.25, 0.4], model={"name": "Look", "children": [
+                look("Blades", "obs_steel", mesh_name="Meshes/rotor_blades"),
+                look("Hub", "obs_dark", mesh_name="Meshes/rotor_hub")]})]}]
+        + chevrons(s, 0.45, size=0.5),
         [{"type": "ObsRotate", "objRotate": "Rotor"}])
 
 def wheel_gate(name, s):
@@ -278,6 +350,62 @@ def car_body(paint, length=4.0, width=1.7):
         look("HeadR", "head_light", [0.6, 0.62, half - 0.02], [0.4, 0.14, 0.06]),
     ]
 
+def coupe_body(paint):
+    # Lower and sleeker: a sloped glasshouse set back, a wing at the back.
+    return [
+        look("Chassis", paint, [0, 0.45, 0], [1.72, 0.42, 3.95]),
+        look("Cabin", "car_glass", [0, 0.83, -0.35], [1.36, 0.34, 1.7], mesh_name="Meshes/coupe_cabin"),
+        look("Hood", paint, [0, 0.68, 1.0], [1.6, 0.08, 1.6]),
+        look("WingL", paint, [-0.55, 0.8, -1.8], [0.08, 0.3, 0.14]),
+        look("WingR", paint, [0.55, 0.8, -1.8], [0.08, 0.3, 0.14]),
+        look("Wing", paint, [0, 0.97, -1.82], [1.6, 0.06, 0.32]),
+        look("TailL", "tail_light", [-0.6, 0.56, -1.98], [0.45, 0.12, 0.06]),
+        look("TailR", "tail_light", [0.6, 0.56, -1.98], [0.45, 0.12, 0.06]),
+        look("HeadL", "head_light", [-0.6, 0.55, 1.98], [0.42, 0.1, 0.06]),
+        look("HeadR", "head_light", [0.6, 0.55, 1.98], [0.42, 0.1, 0.06]),
+    ]
+
+
+def van_body(paint):
+    # Boxy and upright, as tall as the others may be: the hit box is the same for every car.
+    return [
+        look("Chassis", paint, [0, 0.5, 0.05], [1.76, 0.5, 3.9]),
+        look("Box", paint, [0, 0.92, -0.3], [1.7, 0.4, 3.1]),
+        look("Cabin", "car_glass", [0, 0.96, -0.1], [1.74, 0.2, 2.7]),
+        look("Roof", paint, [0, 1.16, -0.3], [1.66, 0.08, 3.0]),
+        look("TailL", "tail_light", [-0.62, 0.7, -1.98], [0.3, 0.3, 0.06]),
+        look("TailR", "tail_light", [0.62, 0.7, -1.98], [0.3, 0.3, 0.06]),
+        look("HeadL", "head_light", [-0.6, 0.62, 1.98], [0.36, 0.14, 0.06]),
+        look("HeadR", "head_light", [0.6, 0.62, 1.98], [0.36, 0.14, 0.06]),
+    ]
+
+
+write("Meshes/coupe_cabin.json", M.mesh_json(M.hull([
+    (-0.5, -0.5, -0.5), (0.5, -0.5, -0.5), (-0.5, -0.5, 0.5), (0.5, -0.5, 0.5),
+    (-0.4, 0.5, -0.28), (0.4, 0.5, -0.28), (-0.4, 0.5, 0.18), (0.4, 0.5, 0.18)])))
+
+# The skins: a car model and its paint each, some free, the others for the stars a player has
+# earned over all songs. The first is the car of a new player. Paints keep clear of the
+# obstacles' orange and blue.
+SKINS = [
+    ("cherry", "Cherry", "sedan", [0.86, 0.12, 0.22], 0),
+    ("pearl", "Pearl", "sedan", [0.92, 0.92, 0.95], 0),
+    ("lime", "Lime", "coupe", [0.45, 0.85, 0.25], 3),
+    ("violet", "Violet", "coupe", [0.58, 0.32, 0.86], 6),
+    ("graphite", "Graphite", "van", [0.24, 0.24, 0.28], 10),
+    ("mint", "Mint", "van", [0.42, 0.88, 0.72], 15),
+]
+# The first skin wears the car's own paint; each other its own material.
+def skin_paint(i):
+    return "car_paint" if i == SKINS[0][0] else f"skin_{i}"
+
+
+for _id, _name, _model, _paint, _stars in SKINS[1:]:
+    write(f"Materials/skin_{_id}.json", {"color": _paint})
+write("Skins/skins.json", {"skins": [{"id": i, "name": n, "model": m, "paint": skin_paint(i), "stars": st}
+                                     for i, n, m, _, st in SKINS]})
+MODELS = {"sedan": car_body, "coupe": coupe_body, "van": van_body}
+
 # Steering: a drag of a quarter of the screen's width (270 pixels of the 1080-wide reference the
 # input layer measures in) reaches the full tilt. A pixel of drag tilts SMOOTH_CONTROL / 60 degrees
 # at any frame rate, so the full tilt takes LIMIT_ANGLE * 60 / 270 of it.
@@ -325,7 +453,8 @@ objects = [
          "parentObstacle": "Obstacles", "smoothControl": SMOOTH_CONTROL, "limitAngle": LIMIT_ANGLE,
          "_rotateLeft": "Player/Car/RotateLeft",
          "_rotateRight": "Player/Car/RotateLeft/RotateRight", "posCamRotate": "CamSpot/View",
-         "_effWin": "Player/EffWin"}],
+         "_effWin": "Player/EffWin"},
+        {"type": "CarSkin", "body": "Player/Car/RotateLeft/RotateRight/Body"}],
      "children": [
         {"name": "Car", "children": [
             {"name": "RotateLeft", "position": [-1, 0, 0], "children": [
@@ -334,7 +463,9 @@ objects = [
                         {"type": "BoxCollider", "center": [0, 0.6, 0], "size": [2, 1.2, 4], "isTrigger": True}],
                      "children": [wheel("WheelFL", [-0.8, 0.3, 1.3]), wheel("WheelFR", [0.8, 0.3, 1.3]),
                                   wheel("WheelRL", [-0.8, 0.3, -1.3]), wheel("WheelRR", [0.8, 0.3, -1.3])]
-                     + car_body("car_paint")}]}]}]},
+                     # One model per kind of car, the skin's shown (CarSkin), painted in car_paint.
+                     + [{"name": m.title(), "active": m == "sedan", "children": make("car_paint")}
+                        for m, make in MODELS.items()]}]}]}]},
         {"name": "Main Camera", "tag": "MainCamera", "position": [0, 6, -10], "euler": [20, 0, 0], "components": [
             {"type": "Camera", "fieldOfView": 60, "nearClipPlane": 0.3, "farClipPlane": 400, "backgroundColor": FOG,
              # layer 8 is the menu character, drawn only by the menu camera over the windows

@@ -161,3 +161,50 @@ def mesh_json(*parts):
         for a, b, c in p.triangles:
             triangles += [base + a, base + b, base + c]
     return {"positions": positions, "triangles": triangles}
+
+
+def hull(points, eps=1e-6):
+    """The convex hull of a few points (brute force over triples, fine for dozens): each face
+    plane once, its points fanned around their centre."""
+    pts = [tuple(float(c) for c in p) for p in points]
+    n = len(pts)
+    planes = []
+    for i in range(n):
+        for j in range(i + 1, n):
+            for k in range(j + 1, n):
+                normal = _cross(_sub(pts[j], pts[i]), _sub(pts[k], pts[i]))
+                length = math.sqrt(_dot(normal, normal))
+                if length < eps:
+                    continue
+                normal = tuple(c / length for c in normal)
+                d = _dot(normal, pts[i])
+                side = [_dot(normal, p) - d for p in pts]
+                if all(s <= eps for s in side) or all(s >= -eps for s in side):
+                    if all(s >= -eps for s in side):
+                        normal, d = tuple(-c for c in normal), -d
+                    if not any(abs(_dot(normal, q[0]) - 1) < 1e-5 and abs(q[1] - d) < 1e-5 for q in planes):
+                        planes.append((normal, d))
+    tris = []
+    for normal, d in planes:
+        on = [i for i, p in enumerate(pts) if abs(_dot(normal, p) - d) < 1e-5]
+        centre = tuple(sum(pts[i][c] for i in on) / len(on) for c in range(3))
+        # Two axes in the plane to sort the face's points by angle.
+        ref = _sub(pts[on[0]], centre)
+        axis2 = _cross(normal, ref)
+        on.sort(key=lambda i: math.atan2(_dot(_sub(pts[i], centre), axis2), _dot(_sub(pts[i], centre), ref)))
+        for t in range(1, len(on) - 1):
+            tris.append((on[0], on[t], on[t + 1]))
+    return Part(pts, tris).outward()
+
+
+def bevel_box(sx, sy, sz, bevel, cx=0.0, cy=0.0, cz=0.0):
+    """A box with its edges and corners cut off by `bevel`."""
+    pts = []
+    for x in (-1, 1):
+        for y in (-1, 1):
+            for z in (-1, 1):
+                hx, hy, hz = sx / 2, sy / 2, sz / 2
+                pts.append((cx + x * (hx - bevel), cy + y * hy, cz + z * (hz - bevel)))
+                pts.append((cx + x * hx, cy + y * (hy - bevel), cz + z * (hz - bevel)))
+                pts.append((cx + x * (hx - bevel), cy + y * (hy - bevel), cz + z * hz))
+    return hull(pts)

@@ -203,7 +203,7 @@ THEME_DATA = {
     },
     "neon": {
         "sky": {"zenith": [0.05, 0.03, 0.13], "horizon": [0.40, 0.16, 0.42], "stars": 0.8,
-                "sun": {"direction": [0.06, 0.125, 1.0], "color": [0.96, 0.93, 1.0], "size": 1.8, "glow": 0.25,
+                "sun": {"direction": [0.06, 0.1, 1.0], "color": [0.96, 0.93, 1.0], "size": 1.6, "glow": 0.25,
                         "moon": True},
                 "layers": [{"shape": "skyline", "color": [0.24, 0.11, 0.30, 0.8], "height": 0.0, "relief": 5.0,
                             "frequency": 46, "seed": 2.0, "lights": [1.0, 0.84, 0.50, 0.3]},

@@ -13,9 +13,11 @@ RES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "asse
 INK = [0.169, 0.133, 0.251, 1]
 WHITE = [1, 1, 1, 1]
 CREAM = [1.0, 0.973, 0.937, 1]
-MUTED = [0.45, 0.40, 0.58, 1]
+MUTED = [0.36, 0.31, 0.48, 1]  # 6:1 on CREAM: small texts stay readable
 GOLD = [1.0, 0.83, 0.25, 1]
 SHADE = [0.06, 0.04, 0.16, 0.55]
+BACKING = [0.06, 0.04, 0.16, 0.62]  # behind texts over the run
+GREEN_INK = [0.08, 0.45, 0.22, 1]  # 6:1 on CREAM
 CLEAR = [0, 0, 0, 0]
 
 SIMPLE, SLICED, FILLED = 0, 1, 3
@@ -87,23 +89,47 @@ def backdrop():
 
 # ---- the song list ------------------------------------------------------------------------------
 
+def record(size, name="diskImg"):
+    """A record with the song's label (and its motif) in the middle; SongCover.cpp dresses it."""
+    return node(name, rect((0, 0), (size, size)), [image("disc", raycast=False)], [
+        node("label", rect((0, 0), (size * 0.47, size * 0.47)), [image("label_dusk", raycast=False)], [
+            node("glyph", rect((0, 0), (size * 0.17, size * 0.17)), [image("glyph_0", raycast=False)])])])
+
+
+def sleeve(size):
+    """The song's cover: its theme's art, its motif top left and its initials bottom right."""
+    return node("cover", rect((0, 0), (size, size)), [], [
+        node("art", stretch(), [image("cover_dusk", raycast=False)]),
+        node("glyph", rect((-size * 0.27, size * 0.27), (size * 0.3, size * 0.3)), [image("glyph_0", raycast=False)]),
+        node("initials", rect((size * 0.2, -size * 0.3), (size * 0.5, size * 0.3)),
+             text("", int(size * 0.2), WHITE, RIGHT, lang=False) +
+             [{"type": "Outline", "effectColor": [0.17, 0.13, 0.25, 0.9], "effectDistance": [2, -2]}]),
+    ])
+
+
 def song_item():
     stars_empty = [node("s%d" % i, rect((-85 + 85 * i, 0), (72, 72)), [image("star_empty", raycast=False)])
                    for i in range(3)]
     stars = [node("s%d" % i, rect((-85 + 85 * i, 0), (72, 72)), [image("star", raycast=False)]) for i in range(3)]
-    # Name on the first row; stars (or the locked note) and the score on the second.
+    # The cover with its record peeking out; the title on the first row; stars (or the locked
+    # note) and the score on the second.
+    disc = record(184)
+    disc["components"][0]["anchoredPosition"] = [-318, 0]
+    cover = sleeve(184)
+    cover["components"][0]["anchoredPosition"] = [-392, 0]
     return node("prefab", rect((0, 0), (980, 250), (0.5, 1), pivot=(0.5, 1)), [], [
         node("bg", stretch(), [image("panel", CREAM, SLICED)]),
-        node("diskImg", rect((-365, 0), (196, 196)), [image("disc", raycast=False)]),
-        label("songTxt", "Song", (15, 50), (530, 80), 54, INK, LEFT, lang=False),
-        node("starHide", rect((-125, -45), (260, 80)), [], stars_empty),
-        node("star", rect((-125, -45), (260, 80)), [], stars),
+        disc,
+        cover,
+        label("songTxt", "Song", (40, 50), (500, 80), 54, INK, LEFT, lang=False),
+        node("starHide", rect((-95, -45), (260, 80)), [], stars_empty),
+        node("star", rect((-95, -45), (260, 80)), [], stars),
         node("score", rect((205, -45), (150, 110)), [], [
-            label("label", "Best", (0, 24), (150, 44), 30, MUTED),
+            label("label", "Best", (0, 24), (150, 44), 32, MUTED),
             label("value", "0", (0, -20), (150, 60), 46, INK, lang=False),
         ]),
-        node("unlockToPlay", rect((-85, -45), (340, 96)), [], [
-            label("txt", "Watch a video to unlock", (0, 0), (340, 96), 32, MUTED, LEFT),
+        node("unlockToPlay", rect((-60, -45), (300, 96)), [], [
+            label("txt", "Watch a video to unlock", (0, 0), (300, 96), 34, MUTED, LEFT),
         ]),
         button("playBtn", (375, 0), (170, 170), "play"),
     ])
@@ -128,7 +154,8 @@ def ui_main():
         node("floor", rect((0, 258), (460, 80)), [image("panel", [0.05, 0.03, 0.12, 0.35], SLICED, raycast=False)]),
         node("playerPos", rect((0, 262), (10, 10))),
         node("now", rect((0, 172), (760, 96)), [image("panel", [0.05, 0.03, 0.12, 0.45], SLICED, raycast=False)], [
-            node("disc", rect((-330, 0), (72, 72)), [image("disc", raycast=False)]),
+            dict(record(76), components=[dict(record(76)["components"][0], anchoredPosition=[-330, 0]),
+                                         record(76)["components"][1]]),
         ]),
         label("songTxt", "", (20, 172), (600, 90), 54, GOLD, lang=False),
         lst,
@@ -143,13 +170,16 @@ def fix_main(t):
         if c["type"] == "UIMain":
             c["playBtnSprite0"] = sprite("play")
             c["playBtnSprite1"] = sprite("locked")
+            # Tall enough to dance, short enough that raised arms stay below the title.
+            c["characterHeight"] = 330
     return t
 
 
 # ---- loading and in-game ------------------------------------------------------------------------
 
 def ui_loading():
-    return window("UILoading", {"windowType": 2, "animType": 3, "closeAnimType": 3, "animTime": 0.2}, [], [
+    # Gone at once when the song is loaded: nothing of it fades over the run's "Tap to start".
+    return window("UILoading", {"windowType": 2, "animType": 3, "closeAnimType": 0, "animTime": 0.2}, [], [
         backdrop(),
         node("loading", stretch(), [], [
             node("disc", rect((0, 180), (360, 360)), [image("disc", raycast=False)]),
@@ -196,9 +226,13 @@ def ui_ingame():
                           text("", 64, GOLD, LEFT, lang=False) + [
                               {"type": "Outline", "effectColor": [0.17, 0.13, 0.25, 0.8], "effectDistance": [3, -3]}],
                           active=False)]),
+            # The texts over the road stand on dark panels, so the road's lines and the obstacles
+            # never run through them.
             node("tut", stretch(), [], [
+                node("tapBack", rect((0, 200), (680, 150)), [image("panel", BACKING, SLICED, raycast=False)]),
                 label("tap", "Tap to start", (0, 200), (900, 110), 76, WHITE, outline=[0.17, 0.13, 0.25, 0.8]),
                 node("hand", rect((-300, -420), (180, 248)), [image("hand", raycast=False)]),
+                node("tipBack", rect((0, -700), (860, 200)), [image("panel", BACKING, SLICED, raycast=False)]),
                 label("tip", "Drag to tilt\\nand let the obstacles pass", (0, -700), (960, 170), 52, WHITE,
                       outline=[0.17, 0.13, 0.25, 0.8]),
             ]),
@@ -225,7 +259,9 @@ def ui_setting():
             setting_row("vibrate", -18, "icon_vibrate_on", "Vibration"),
             setting_row("lang", -192, "icon_lang", "Language", "English", 280),
             setting_row("offset", -366, "disc", "Audio offset", "+0 ms", 300)]
-    return window("UISetting", {"windowType": 1, "animType": 4, "closeAnimType": 0, "animTime": 0.25},
+    # The panel pops in over the backdrop, which stands still (the screen never zooms).
+    return window("UISetting", {"windowType": 1, "animType": 2, "closeAnimType": 0, "animTime": 0.25,
+                                "animTarget": "setting"},
                   [], [
                       backdrop(),
                       node("setting", rect((0, 0), (920, 1320)), [image("panel_frame", CREAM, SLICED)], [
@@ -245,17 +281,38 @@ def fix_setting(t):
     return t
 
 
+def skin_card():
+    # One skin: its car from the side (the body tinted with the paint, its parts over it), its
+    # name, and what it needs (a lock and the stars) or that it is the chosen one. UISkin makes
+    # one per skin from this template and lays them out in two columns.
+    return node("card", rect((0, 0), (440, 400)), [image("panel", CREAM, SLICED), {"type": "Button"}], [
+        node("car", rect((0, 60), (360, 173)), [image("car_sedan", raycast=False)], [
+            node("parts", stretch(), [image("car_sedan_parts", raycast=False)])]),
+        label("name", "Cherry", (0, -70), (400, 70), 52, INK),
+        node("chosen", rect((0, -140), (400, 60)), text("Selected", 40, GREEN_INK), active=False),
+        node("lock", rect((0, -140), (400, 64)), [], [
+            node("icon", rect((-70, 0), (64, 64)), [image("locked", raycast=False)]),
+            node("star", rect((0, 0), (56, 56)), [image("star", raycast=False)]),
+            node("need", rect((70, 0), (100, 60)), text("0", 44, INK, LEFT, lang=False)),
+        ], active=False),
+    ])
+
+
 def ui_skin():
-    return window("UISkin", {"windowType": 0, "animType": 3, "closeAnimType": 0, "animTime": 0.25}, [], [
+    return window("UISkin", {"windowType": 0, "animType": 2, "closeAnimType": 0, "animTime": 0.25,
+                             "animTarget": "skin/panel"}, [], [
         backdrop(),
         node("skin", stretch(), [], [
             label("title", "Skin", (0, 850), (700, 130), 88, WHITE, outline=[0.17, 0.13, 0.25, 0.8]),
-            node("panel", rect((0, 60), (860, 900)), [image("panel_frame", CREAM, SLICED)], [
-                node("icon", rect((0, 130), (300, 300)), [image("icon_skin", raycast=False)]),
-                label("soon", "Coming soon", (0, -160), (760, 120), 72, MUTED),
+            node("stars", rect((0, 730), (600, 80)), [image("panel", [0.05, 0.03, 0.12, 0.45], SLICED, raycast=False)], [
+                node("icon", rect((-120, 0), (64, 64)), [image("star", raycast=False)]),
+                node("total", rect((30, 0), (240, 70)), text("0", 52, WHITE, LEFT, lang=False)),
             ]),
-            button("home", (0, -640), (190, 190), "icon_home", children=[
-                label("txt", "Home", (0, -130), (300, 70), 48, WHITE)]),
+            node("panel", rect((0, 20), (980, 1300)), [image("panel", SHADE, SLICED, raycast=False)], [
+                node("grid", stretch((40, 40)), [], [skin_card()]),
+            ]),
+            button("home", (0, -760), (190, 190), "icon_home", children=[
+                label("txt", "Home", (0, -125), (300, 64), 48, WHITE)]),
         ]),
     ])
 
