@@ -24,23 +24,24 @@
 #include "engine/io/Prefs.h"
 #include "engine/net/WebRequest.h"
 #include "game/base/Send.h"
+#include "game/bot/RunBot.h"
 #include "game/data/DataMgr.h"
+#include "game/flow/GameManager.h"
 #include "game/flow/GameStateCtrl.h"
 #include "game/flow/Launch.h"
-#include "game/flow/TimeCtrl.h"
-#include "game/flow/TimingMeter.h"
 #include "game/notes/NoteFilter.h"
-#include "game/run/GameManager.h"
 #include "game/run/PathFollower.h"
-#include "game/run/RunBot.h"
 #include "game/run/RunMath.h"
 #include "game/services/ads/IVideoAds.h"
 #include "game/services/core/Bootstrap.h"
 #include "game/songs/CatalogUrl.h"
 #include "game/songs/MusicCtrl.h"
 #include "game/songs/SongFileName.h"
+#include "game/songs/TimeCtrl.h"
+#include "game/songs/TimingMeter.h"
 #include "game/tables/RefSong.h"
 #include "game/ui/AdCtrl.h"
+#include "game/ui/Stars.h"
 #include "game/ui/UIMain.h"
 #include "game/ui/UIWin.h"
 #include "game/ui/WindowMgr.h"
@@ -110,7 +111,7 @@ class SongStarter {
       list->curSongName = name_;
       list->curSongData = songId_ >= 0 ? DataMgr::Instance().GetSong(songId_) : std::nullopt;
     }
-    WindowMgr::Instance().CloseWindow("UIMain");
+    WindowMgr::Instance().CloseWindow<UIMain>();
     Send::SendMsg(SendType::InitScene, Send::EmptyObjs());
     engine::SceneManager::LoadScene(1);
   }

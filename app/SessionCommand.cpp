@@ -27,13 +27,13 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
+#include "game/bot/RunBot.h"
 #include "game/data/DataMgr.h"
+#include "game/flow/GameManager.h"
 #include "game/flow/GameStateCtrl.h"
-#include "game/flow/TimeCtrl.h"
-#include "game/run/GameManager.h"
 #include "game/run/PathFollower.h"
-#include "game/run/RunBot.h"
 #include "game/songs/MusicCtrl.h"
+#include "game/songs/TimeCtrl.h"
 #include "game/ui/UIMain.h"
 #include "game/ui/UiTapper.h"
 #include "game/ui/WindowMgr.h"
@@ -153,7 +153,7 @@ uint64_t ScreenSignature() {
     if (auto* txt = dynamic_cast<engine::Text*>(g)) mix(std::hash<std::string>()(txt->text));
   }
   for (const std::string& w : WindowMgr::Instance().openList) mix(std::hash<std::string>()(w));
-  mix(static_cast<size_t>(GameStateCtrl::Instance()->gamePhase));
+  mix(static_cast<size_t>(GameStateCtrl::Instance()->gamePhase()));
   if (GameManager::HasInstance() && GameManager::Instance()->_player)
     mixf(GameManager::Instance()->_player->distanceTravelled);
   mixf(TimeCtrl::Instance()->curTimeMusic);
@@ -186,7 +186,7 @@ class SessionBot {
     if (!error_.empty()) return;
     if (tap_.Step()) return;
     if (AdvertOnScreen()) return;
-    GamePhase phase = GameStateCtrl::Instance()->gamePhase;
+    GamePhase phase = GameStateCtrl::Instance()->gamePhase();
     NoticeView(phase);
     if (GameObject* popup = OpenWindowObject("UIPopup")) return AnswerPopup(popup);
     if (GameObject* win = OpenWindowObject("UIWin")) return OnResult(win);
@@ -224,7 +224,7 @@ class SessionBot {
       const auto& open = WindowMgr::Instance().openList;
       if (!open.empty()) window = open.back();
       error_ = "nothing changed on screen for 10 s; window " + window + ", phase " +
-               PhaseName(GameStateCtrl::Instance()->gamePhase);
+               PhaseName(GameStateCtrl::Instance()->gamePhase());
     }
   }
 

@@ -60,7 +60,7 @@ int main(int argc, char** argv) {
   if (!StoreBeforeExit()) rc = 1;
   std::string open;
   for (auto& name : WindowMgr::Instance().openList) open += (open.empty() ? "" : ",") + name;
-  std::printf("tiltrun: phase %d, open windows: %s\n", static_cast<int>(GameStateCtrl::Instance()->gamePhase),
+  std::printf("tiltrun: phase %d, open windows: %s\n", static_cast<int>(GameStateCtrl::Instance()->gamePhase()),
               open.empty() ? "none" : open.c_str());
   return rc;
 }

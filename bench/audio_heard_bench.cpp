@@ -46,11 +46,11 @@
 #include "engine/host/HeadlessHost.h"
 #include "engine/host/SdlHost.h"
 #include "game/base/Send.h"
+#include "game/bot/RunBot.h"
 #include "game/flow/GameStateCtrl.h"
 #include "game/flow/Launch.h"
-#include "game/flow/TimeCtrl.h"
-#include "game/run/RunBot.h"
 #include "game/songs/MusicCtrl.h"
+#include "game/songs/TimeCtrl.h"
 #include "game/ui/WindowMgr.h"
 
 #ifndef GAPS
@@ -226,7 +226,7 @@ int main(int argc, char** argv) {
         engine::SceneManager::LoadScene(1);
       }
       if (!begun) return;
-      const bool ready = GameStateCtrl::Instance()->gamePhase == GamePhase::Ready;
+      const bool ready = GameStateCtrl::Instance()->gamePhase() == GamePhase::Ready;
       engine::AudioSource* music = MusicCtrl::Instance()->musicSoure.get();
       const bool inGame = !GameStateCtrl::Instance()->IsNotInGame();
       // The reading of the frame that just ran.

@@ -203,5 +203,8 @@ include(${PROJECT_SOURCE_DIR}/bench/Peers.cmake OPTIONAL)
 # ---- layer check ---------------------------------------------------------------
 add_test(NAME LayerIncludes COMMAND ${PROJECT_SOURCE_DIR}/tests/support/check-layers.sh ${PROJECT_SOURCE_DIR})
 set_tests_properties(LayerIncludes PROPERTIES LABELS tools)
+add_test(NAME LayerCheckFailsOnPlantedIncludes
+         COMMAND ${PROJECT_SOURCE_DIR}/tests/support/check-layers-planted.sh ${PROJECT_SOURCE_DIR})
+set_tests_properties(LayerCheckFailsOnPlantedIncludes PROPERTIES LABELS tools)
 add_test(NAME RunContentIsGenerated COMMAND ${PROJECT_SOURCE_DIR}/tests/support/check-run-content.sh ${PROJECT_SOURCE_DIR})
 set_tests_properties(RunContentIsGenerated PROPERTIES LABELS tools)

@@ -10,10 +10,12 @@
 #include "game/ui/AdCtrl.h"
 #include "game/ui/SongCover.h"
 #include "game/ui/UILoading.h"
-#include "game/ui/UIMain.h"
 #include "game/ui/UIPopup.h"
 #include "game/ui/Util.h"
 #include "game/ui/WindowMgr.h"
+
+class UIMain;  // opened by class only
+class UIWin;   // opened by class only
 
 SongInfo::SongInfo(engine::GameObject* object, int index_, const std::string& songName,
                    std::shared_ptr<engine::Sprite> sprite, std::optional<SongData> songData)
@@ -81,8 +83,8 @@ void SongInfo::PlayBtnOnclick() {
   WindowMgr& wm = WindowMgr::Instance();
   const std::string screen = wm.uiType == UIType::Win ? "UIWin" : "UIMain";
   wm.OpenWindow<UILoading>();
-  if (wm.uiType == UIType::Main) wm.CloseWindow("UIMain");
-  else if (wm.uiType == UIType::Win) wm.CloseWindow("UIWin");
+  if (wm.uiType == UIType::Main) wm.CloseWindow<UIMain>();
+  else if (wm.uiType == UIType::Win) wm.CloseWindow<UIWin>();
   if (curSongData) {
     Success();
     return;
@@ -99,10 +101,13 @@ void SongInfo::PlayBtnOnclick() {
   AdCtrl::Instance()->ShowVideoAds(success, fail);
 }
 
+// UIMain sets the finder before main runs.
+SongList* SongList::Get() { return finder_(); }
+
 void SongInfo::Success() {
   MusicCtrl::Instance()->Stop();
   const std::shared_ptr<RefSong>* row = RefSong::cacheMap.Find(index);
-  UIMain* main = UIMain::Instance();
+  SongList* main = SongList::Get();
   if (!row || !*row || !main) {
     Error();
     return;

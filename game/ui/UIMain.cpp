@@ -23,12 +23,19 @@
 #include "game/ui/UILoading.h"
 #include "game/ui/UIPopup.h"
 #include "game/ui/UIRootTwoD.h"
-#include "game/ui/UISetting.h"
-#include "game/ui/UISkin.h"
 #include "game/ui/Util.h"
 #include "game/ui/WindowMgr.h"
 
+class UISetting;  // opened by class only
+class UISkin;     // opened by class only
+
 TILTRUN_COMPONENT(UIMain);
+
+// The song items reach this window through SongList.
+const bool UIMain::listFound_ = [] {
+  SongList::finder_ = []() -> SongList* { return UIMain::Instance(); };
+  return true;
+}();
 
 void UIMain::Fields(engine::FieldVisitor& v) {
   BaseWindow::Fields(v);

@@ -11,17 +11,16 @@
 #include "engine/tween/Tweens.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/RectTransform.h"
+#include "game/base/RunControl.h"
 #include "game/data/DataMgr.h"
-#include "game/flow/TimeCtrl.h"
-#include "game/run/GameManager.h"
-#include "game/run/PathFollower.h"
-#include "game/run/RunMath.h"
 #include "game/songs/MusicCtrl.h"
+#include "game/songs/TimeCtrl.h"
 #include "game/tables/RefLanguage.h"
 #include "game/tables/RefSong.h"
 #include "game/tables/SongLook.h"
 #include "game/ui/AdCtrl.h"
 #include "game/ui/SongInfo.h"
+#include "game/ui/Stars.h"
 #include "game/ui/UICharacterProxy.h"
 #include "game/ui/UIMain.h"
 #include "game/ui/UIRootTwoD.h"
@@ -81,11 +80,12 @@ void UIWin::OnPreOpen() {
   UIMain* list = UIMain::Instance();
   const float reached = TimeCtrl::Instance()->curTimeMusic, length = MusicCtrl::Instance()->GetLength();
   curStar = StarsFor(reached, length);
-  PathFollower* player = GameManager::HasInstance() ? GameManager::Instance()->_player.get() : nullptr;
-  runScore = player ? player->runScore.total() : 0;
+  const RunControl* run = RunControl::Find();
+  const RunControl::Standing standing = run ? run->RunStanding() : RunControl::Standing{};
+  runScore = standing.score;
   // Whole percent, rounded down like the grade's thresholds; a run that reached the finish is 100.
   const double share = length > 0 ? static_cast<double>(reached) * 100.0 / length : 0.0;
-  percent = player && player->isFinish ? 100 : std::clamp(static_cast<int>(std::floor(share)), 0, 100);
+  percent = standing.finished ? 100 : std::clamp(static_cast<int>(std::floor(share)), 0, 100);
   // The song's progress row is made at its start; when that failed (a full disk) the grade is
   // stored with a new row. Stars and score are each kept at their best on their own.
   bool improved = false;
@@ -231,13 +231,13 @@ void UIWin::ShowSongRecommend() {
 }
 
 void UIWin::OnHome() {
-  GameManager::Instance()->ResetGame();
+  RunControl::Get().ResetGame();
   CloseWindow();
-  WindowMgr::Instance().OpenWindow("UIMain");
+  WindowMgr::Instance().OpenWindow<UIMain>();
   engine::SceneManager::LoadScene(0);
 }
 
 void UIWin::OnReplay() {
-  GameManager::Instance()->ResetGame();
-  GameManager::Instance()->GameReady();
+  RunControl::Get().ResetGame();
+  RunControl::Get().GameReady();
 }

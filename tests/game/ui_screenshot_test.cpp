@@ -7,7 +7,7 @@
 
 #include "engine/host/OffscreenView.h"
 #include "engine/ui/RectTransform.h"
-#include "game/flow/TimeCtrl.h"
+#include "game/songs/TimeCtrl.h"
 #include "game/tables/RefLanguage.h"
 #include "game/ui/LangProxy.h"
 #include "game/ui/UIIngame.h"

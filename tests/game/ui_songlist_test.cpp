@@ -18,9 +18,9 @@
 #include "engine/render/Screen.h"
 #include "engine/ui/RectTransform.h"
 #include "game/data/DataMgr.h"
+#include "game/flow/GameManager.h"
 #include "game/flow/GameStateCtrl.h"
 #include "game/flow/Launch.h"
-#include "game/run/GameManager.h"
 #include "game/songs/MusicCtrl.h"
 #include "game/tables/RefLanguage.h"
 #include "game/tables/RefSong.h"
@@ -165,7 +165,7 @@ class SongListTest : public testsupport::EngineTest {
   }
   static bool Open(const char* name) { return WindowMgr::Instance().IsOpen(name); }
   static bool InRun() {
-    return Open("UIIngame") && GameManager::HasInstance() && GameStateCtrl::Instance()->gamePhase == GamePhase::Ready;
+    return Open("UIIngame") && GameManager::HasInstance() && GameStateCtrl::Instance()->gamePhase() == GamePhase::Ready;
   }
   // Song files in the cache folder, and any unfinished download.
   std::vector<std::string> Cached() {
@@ -249,7 +249,7 @@ TEST_F(SongListTest, SongOneThroughLoadingIntoTheRunAndTheFirstTapStartsIt) {
   host->RunFrames(30);
   tapper->TapAt({270, 300});
   host->RunFrames(6);
-  EXPECT_EQ(GameStateCtrl::Instance()->gamePhase, GamePhase::Phase1);
+  EXPECT_EQ(GameStateCtrl::Instance()->gamePhase(), GamePhase::Phase1);
   EXPECT_TRUE(hud->isHideTut);
   EXPECT_FALSE(hud->tut->activeSelf());
   host->RunFrames(60);

@@ -13,12 +13,13 @@
 #include "engine/core/Time.h"
 #include "engine/host/OffscreenView.h"
 #include "game/data/DataMgr.h"
-#include "game/flow/TimeCtrl.h"
 #include "game/run/PathFollower.h"
 #include "game/songs/MusicCtrl.h"
+#include "game/songs/TimeCtrl.h"
 #include "game/tables/RefSong.h"
 #include "game/ui/LangProxy.h"
 #include "game/ui/SongInfo.h"
+#include "game/ui/Stars.h"
 #include "game/ui/UIMain.h"
 #include "game/ui/UIWin.h"
 #include "game/ui/UiTapper.h"
@@ -94,7 +95,7 @@ TEST_F(WinTest, StarsFollowTheShareOfTheSongReachedAndOnlyABetterGradeIsStored) 
     if (c.shown > c.stored) {
       EXPECT_EQ(ListItemStars(1), c.shown);
     }
-    WindowMgr::Instance().CloseWindow("UIWin");
+    WindowMgr::Instance().CloseWindow<UIWin>();
     host.RunFrames(1);
   }
 }
@@ -113,7 +114,7 @@ TEST_F(WinTest, EveryOpeningShowsExactlyTwoPlayableRecommendations) {
       EXPECT_TRUE(TapPoint(info->playBtn->gameObject()).has_value());
       EXPECT_FALSE(info->GetSong().empty());
     }
-    WindowMgr::Instance().CloseWindow("UIWin");
+    WindowMgr::Instance().CloseWindow<UIWin>();
     host.RunFrames(1);
   }
 }
@@ -126,7 +127,7 @@ TEST_F(WinTest, EverySongOfTheTableCanBeRecommended) {
   for (int opening = 0; opening < 60; ++opening) {
     EndRunAt(1, 0, 50.0f);
     for (auto& info : win->songInfos) seen.insert(info->index);
-    WindowMgr::Instance().CloseWindow("UIWin");
+    WindowMgr::Instance().CloseWindow<UIWin>();
     host.RunFrames(1);
   }
   for (const auto& [key, row] : RefSong::cacheMap) {
@@ -201,7 +202,7 @@ TEST_F(WinTest, TheBestScoreAndTheBestGradeAreStoredEachOnItsOwnAndNeverLowered)
     if (itemShows > 0) {
       EXPECT_EQ(list->songInfos.at(id)->score->text, std::to_string(itemShows));
     }
-    WindowMgr::Instance().CloseWindow("UIWin");
+    WindowMgr::Instance().CloseWindow<UIWin>();
     host.RunFrames(1);
   }
 }
@@ -376,6 +377,16 @@ TEST_F(WinShot, ThreeStarsAndTwoRecommendedSongsInEnglishAndChinese) {
   EXPECT_GT(differing(170, 480 + 375, 370, 480 + 420), 200);  // "Result"
   EXPECT_GT(differing(60, 480 - 420, 250, 480 - 350), 200);   // "Replay"
   EXPECT_GT(differing(150, 480 + 320, 390, 480 + 370), 200);  // "Neon Drift", "霓虹漂移"
+}
+
+TEST(StarsTest, StarsFromProgress) {
+  // Each grade from its threshold (30, 60, 90 % of the song) up to just below the next.
+  struct Case {
+    float time, length;
+    int stars;
+  } cases[] = {{0, 100, 0},     {29.9f, 100, 0}, {30, 100, 1},      {59.9f, 100, 1}, {60, 100, 2},
+               {89.9f, 100, 2}, {90, 100, 3},    {100.02f, 100, 3}, {5, 0, 0},       {107.9f, 180, 1}};
+  for (const Case& c : cases) EXPECT_EQ(StarsFor(c.time, c.length), c.stars) << c.time << " of " << c.length;
 }
 
 }  // namespace
