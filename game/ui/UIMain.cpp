@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <unordered_map>
 
 #include "engine/core/ComponentRegistry.h"
 #include "engine/core/Instantiate.h"
@@ -10,6 +11,7 @@
 #include "engine/core/Scene.h"
 #include "engine/routine/Routine.h"
 #include "engine/ui/Canvas.h"
+#include "engine/ui/ListView.h"
 #include "game/base/CoDelegator.h"
 #include "game/base/Send.h"
 #include "game/data/DataMgr.h"
@@ -19,6 +21,7 @@
 #include "game/tables/RefSong.h"
 #include "game/tables/SongLook.h"
 #include "game/ui/SongCover.h"
+#include "game/ui/SongRecommend.h"
 #include "game/ui/UIIngame.h"
 #include "game/ui/UILoading.h"
 #include "game/ui/UIPopup.h"
@@ -74,22 +77,20 @@ void UIMain::InitCtrl() {
   InitLst();
 }
 
+// One record a song; the list shows them through the few objects it has in view.
 void UIMain::InitLst() {
   listOrder.clear();
   if (!prefab || !contentTrf) {
     engine::Log::Error("UIMain: the window template has no song item template");
     return;
   }
+  // Every progress row in one read: a row is an unlocked song.
+  std::unordered_map<int, SongData> progress = DataMgr::Instance().GetAllSongs();
   for (const auto& [key, row] : RefSong::cacheMap) {
     if (!row) continue;
-    engine::GameObject* item = engine::Instantiate(prefab.get(), contentTrf.get(), false);
-    if (!item) continue;
-    item->name = "song" + std::to_string(row->Index);
-    item->SetActive(true);
-    item->transform()->SetAsLastSibling();
     std::optional<SongData> data;
-    if (MusicCtrl::Instance()->IsActive(row->Index)) data = DataMgr::Instance().GetSong(row->Index);
-    auto info = std::make_shared<SongInfo>(item, row->Index, row->Name, playBtnSprites[data ? 0 : 1].ptr, data);
+    if (auto it = progress.find(row->Index); it != progress.end()) data = it->second;
+    auto info = std::make_shared<SongInfo>(nullptr, row->Index, row->Name, playBtnSprites[data ? 0 : 1].ptr, data);
     info->Init();
     songInfos[row->Index] = info;
     listOrder.push_back(info);
@@ -98,29 +99,37 @@ void UIMain::InitLst() {
                    [](const std::shared_ptr<SongInfo>& a, const std::shared_ptr<SongInfo>& b) {
                      return a->curSongData.has_value() && !b->curSongData.has_value();
                    });
-  int base = prefab->transform()->GetSiblingIndex() + 1;  // the hidden template stays first
-  for (size_t k = 0; k < listOrder.size(); ++k) {
-    listOrder[k]->go->transform()->SetSiblingIndex(base + static_cast<int>(k));
-    listOrder[k]->indexSlib = static_cast<int>(k);
-  }
-  LayoutItems();
-}
+  for (size_t k = 0; k < listOrder.size(); ++k) listOrder[k]->indexSlib = static_cast<int>(k);
 
-// Items stack downwards from the top of the content, which grows to hold them all.
-void UIMain::LayoutItems() {
-  auto* content = contentTrf ? contentTrf->gameObject()->GetComponent<engine::RectTransform>() : nullptr;
-  if (!content) return;
-  float y = -itemSpacing * 0.5f;
-  for (auto& info : listOrder) {
-    auto* rt = info->go->GetComponent<engine::RectTransform>();
-    if (!rt) continue;
-    rt->anchorMin = {0.5f, 1.0f};
-    rt->anchorMax = {0.5f, 1.0f};
-    rt->pivot = {0.5f, 1.0f};
-    rt->SetAnchoredPosition({0, y});
-    y -= itemHeight + itemSpacing;
+  auto* scroll = Util::GetChildControl<engine::ScrollRect>(gameObject(), "song/lst");
+  if (!scroll) {
+    engine::Log::Error("UIMain: the window template has no scrolling list above the song items");
+    return;
   }
-  content->sizeDelta = {content->sizeDelta.x, -y};
+  listView = Util::AddMissingComponent<engine::ListView>(scroll->gameObject());
+  listView->scroll = scroll;
+  listView->itemTemplate = prefab;
+  listView->rowHeight = itemHeight;
+  listView->spacing = itemSpacing;
+  engine::ObjRef<UIMain> self(this);
+  listView->bind = [self](int row, engine::GameObject* item) {
+    if (!self || row < 0 || static_cast<size_t>(row) >= self->listOrder.size()) return;
+    item->name = "song" + std::to_string(self->listOrder[static_cast<size_t>(row)]->index);
+    self->listOrder[static_cast<size_t>(row)]->Bind(item);
+  };
+  listView->unbind = [self](int row, engine::GameObject*) {
+    if (self && row >= 0 && static_cast<size_t>(row) < self->listOrder.size())
+      self->listOrder[static_cast<size_t>(row)]->Bind(nullptr);
+  };
+  // Items made once the window stands click like the ones it found when it was made.
+  listView->made = [self](engine::GameObject* item) {
+    if (!self || !self->listStands_) return;
+    std::vector<engine::Button*> found;
+    item->GetComponentsInChildren<engine::Button>(found, true);
+    for (engine::Button* b : found) b->onClick.AddListener([] { MusicCtrl::Instance()->PlayBtnClickSound(); });
+  };
+  listView->SetCount(static_cast<int>(listOrder.size()));
+  listStands_ = true;
 }
 
 void UIMain::OnPreOpen() {
@@ -309,13 +318,11 @@ void UIMain::UpdateData(const SongData& songData) {
 }
 
 const std::vector<int>& UIMain::GetIdSongRecommend() {
-  songRecommend.clear();
-  if (songInfos.empty()) return songRecommend;
-  int n = static_cast<int>(songInfos.size());
-  for (int pick = 0; pick < 2; ++pick) {
-    int k = engine::Random::Range(1, n + 1);
-    auto it = songInfos.find(k);
-    if (it != songInfos.end()) songRecommend.push_back(it->second->index);
-  }
+  std::vector<RecommendCandidate> songs;
+  songs.reserve(songInfos.size());
+  for (const auto& [id, info] : songInfos)
+    if (info)
+      songs.push_back({info->index, info->curSongData.has_value(), info->curSongData ? info->curSongData->star : 0});
+  songRecommend = PickRecommendations(songs, curIndex, [](int n) { return engine::Random::Range(0, n); });
   return songRecommend;
 }

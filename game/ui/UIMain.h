@@ -15,6 +15,7 @@
 #include "engine/render/Sprite.h"
 #include "engine/routine/Routine.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/ListView.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/ScrollRect.h"
 #include "engine/ui/Text.h"
@@ -47,6 +48,8 @@ class UIMain : public BaseWindowWrapper<UIMain>, public SongList {
   std::vector<int> songRecommend;
   // Items in list order (top first), as sorted at creation.
   std::vector<std::shared_ptr<SongInfo>> listOrder;
+  // Shows listOrder through the few item objects in view.
+  engine::ObjRef<engine::ListView> listView;
 
   // Layout of the list, reference units: item height and gap.
   float itemHeight = 250;
@@ -65,6 +68,7 @@ class UIMain : public BaseWindowWrapper<UIMain>, public SongList {
 
   void Play(const std::string& linkMp3, const std::string& linkBin, const std::string& songName, int index) override;
   void UpdateData(const SongData& songData);
+  // Two songs to play next after the one of `curIndex` (SongRecommend.h).
   const std::vector<int>& GetIdSongRecommend();
   void DlSuccess();
   void LoadSuccess();
@@ -72,7 +76,6 @@ class UIMain : public BaseWindowWrapper<UIMain>, public SongList {
 
  private:
   void InitLst();
-  void LayoutItems();
   void PlaceCharacter();
   void SongSuccess();
   void BinSuccess();
@@ -83,6 +86,7 @@ class UIMain : public BaseWindowWrapper<UIMain>, public SongList {
   engine::Routine ErrorRoutine();
   // Counts Play calls, so the callbacks of an abandoned start do nothing.
   int startId_ = 0;
+  bool listStands_ = false;  // the first items are made (the window's creation clicks those)
   // The language the items' titles are in.
   SystemLanguage titlesLanguage_ = SystemLanguage::English;
   static const bool listFound_;
