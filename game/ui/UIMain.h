@@ -68,6 +68,7 @@ class UIMain : public BaseWindowWrapper<UIMain>, public SongList {
 
   void Play(const std::string& linkMp3, const std::string& linkBin, const std::string& songName, int index) override;
   void UpdateData(const SongData& songData);
+  // Two songs to play next after the one of `curIndex` (SongRecommend.h).
   const std::vector<int>& GetIdSongRecommend();
   void DlSuccess();
   void LoadSuccess();
