@@ -1,7 +1,10 @@
 #pragma once
-// The game's way to the song-progress database: a song is unlocked exactly when it has a row.
+// The game's way to the song-progress database: a catalog song is unlocked exactly when it has a
+// row. The player's own songs (MySongs.h) are always unlocked; the same calls keep their progress
+// in a table of their own, by content hash.
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "game/base/Singleton.h"
 #include "game/data/SongDB.h"
@@ -28,4 +31,8 @@ class DataMgr : public Singleton<DataMgr> {
 
  private:
   bool Ready(const char* op);
+  // The song's content hash; with `create` its row is made first. Empty on failure (logged).
+  std::string MineHash(int id, bool create);
+  std::optional<SongData> GetMine(int id);
+  bool UpdateMine(const SongData& data, const char* op, const std::string& set, bool firstPass);
 };

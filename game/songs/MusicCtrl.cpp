@@ -270,6 +270,14 @@ void MusicCtrl::OnLoadBinComplete(std::span<const std::uint8_t> data) {
   TimeCtrl::Instance()->noteDatas = noteDatas;
 }
 
+void MusicCtrl::UseNotes(NoteList notes, float tempo) {
+  noteDatas = std::make_shared<NoteList>(std::move(notes));
+  bpm = tempo;
+  binLoadState = DlState::Success;
+  FilterNote();
+  TimeCtrl::Instance()->noteDatas = noteDatas;
+}
+
 void MusicCtrl::FilterNote() { FilterNotes(*noteDatas, kMinNoteGap); }
 
 // ---- playback ---------------------------------------------------------------------------------------

@@ -5,6 +5,7 @@
 #include "engine/tween/Tweens.h"
 #include "game/services/ads/AdsContext.h"
 #include "game/songs/MusicCtrl.h"
+#include "game/songs/MySongs.h"
 #include "game/tables/RefSong.h"
 #include "game/ui/AdCtrl.h"
 #include "game/ui/SongCover.h"
@@ -26,6 +27,10 @@ SongInfo::SongInfo(engine::GameObject* object, int index_, const std::string& so
   songTxt = Util::GetChildControl<engine::Text>(object, "songTxt");
   Reset(std::move(sprite));
   ShowSongCover(object, index, songName);
+  // A song of the player's own shows its title as its tags give it, under a mark of its own.
+  const bool mine = MySongs::IsMine(index);
+  if (auto* mark = Util::GetChildControl<engine::GameObject>(object, "mine")) mark->SetActive(mine);
+  if (mine && songTxt) songTxt->text = songName;
   if (songData) {
     if (unlockPlay) unlockPlay->SetActive(false);
     if (star) star->gameObject()->SetActive(true);
@@ -100,8 +105,12 @@ void SongInfo::PlayBtnOnclick() {
 
 void SongInfo::Success() {
   MusicCtrl::Instance()->Stop();
-  const std::shared_ptr<RefSong>* row = RefSong::cacheMap.Find(index);
   UIMain* main = UIMain::Instance();
+  if (MySongs::IsMine(index) && main) {
+    main->PlayMine(index);
+    return;
+  }
+  const std::shared_ptr<RefSong>* row = RefSong::cacheMap.Find(index);
   if (!row || !*row || !main) {
     Error();
     return;

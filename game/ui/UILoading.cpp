@@ -3,6 +3,7 @@
 #include "engine/core/ComponentRegistry.h"
 #include "engine/core/Time.h"
 #include "engine/tween/Tweens.h"
+#include "game/tables/RefLanguage.h"
 #include "game/ui/Util.h"
 
 TILTRUN_COMPONENT(UILoading);
@@ -13,6 +14,7 @@ void UILoading::OnOpen() {
   BaseWindow::OnOpen();
   elapsed_ = 0;
   steps_ = 0;
+  analysing_ = false;
   ToValue = 0;
   loadingBuilder.clear();
   if (loadTweener) loadTweener->Kill();
@@ -30,7 +32,13 @@ void UILoading::OnOpen() {
                     });
 }
 
+void UILoading::ShowProgress(int percent) {
+  analysing_ = true;
+  if (dotTxt) dotTxt->text = " - " + RefLanguage::GetValue("Analysing your song") + " " + std::to_string(percent) + "%";
+}
+
 void UILoading::Step() {
+  if (analysing_) return;
   elapsed_ += engine::Time::deltaTime();
   if (elapsed_ < 0.2f - 1e-4f) return;
   elapsed_ = 0;

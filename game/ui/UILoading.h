@@ -17,9 +17,12 @@ class UILoading : public BaseWindowWrapper<UILoading> {
   void InitCtrl() override;
   void OnOpen() override;
   void OnClose() override;
+  // While a song's notes are being found: "Analysing your song 42%" in place of the dots.
+  void ShowProgress(int percent);
 
  private:
   void Step();
   float elapsed_ = 0;
   int steps_ = 0;
+  bool analysing_ = false;
 };

@@ -1,6 +1,7 @@
 #include "game/ui/UIMain.h"
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 
 #include "engine/core/ComponentRegistry.h"
@@ -8,12 +9,19 @@
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
 #include "engine/core/Scene.h"
+#include "engine/core/Time.h"
+#include "engine/net/WorkerQueue.h"
 #include "engine/routine/Routine.h"
 #include "engine/ui/Canvas.h"
+#ifdef TILTRUN_AUDIO_NOTES
+#include "game/audionotes/AudioNotes.h"
+#endif
 #include "game/base/CoDelegator.h"
 #include "game/base/Send.h"
 #include "game/data/DataMgr.h"
+#include "game/songs/FileHelper.h"
 #include "game/songs/MusicCtrl.h"
+#include "game/songs/MySongs.h"
 #include "game/songs/SongFileName.h"
 #include "game/tables/RefLanguage.h"
 #include "game/tables/RefSong.h"
@@ -87,9 +95,29 @@ void UIMain::InitLst() {
     songInfos[row->Index] = info;
     listOrder.push_back(info);
   }
+  // The player's own songs follow the catalog's, read from their tags; none is analysed before
+  // it is played.
+  MySongs& mine = MySongs::Instance();
+  mine.Scan();
+  for (const MySong& song : mine.Songs()) {
+    engine::GameObject* item = engine::Instantiate(prefab.get(), contentTrf.get(), false);
+    if (!item) continue;
+    item->name = "mysong" + std::to_string(song.index - MySongs::kFirstIndex);
+    item->SetActive(true);
+    auto info = std::make_shared<SongInfo>(item, song.index, song.title, playBtnSprites[0].ptr,
+                                           DataMgr::Instance().GetSong(song.index));
+    info->Init();
+    songInfos[song.index] = info;
+    listOrder.push_back(info);
+  }
+  if (!mine.lastError.empty()) ShowNotice(mine.lastError);
+  // Unlocked catalog songs, locked ones, then the player's own.
+  auto rank = [](const std::shared_ptr<SongInfo>& s) {
+    return MySongs::IsMine(s->index) ? 2 : s->curSongData.has_value() ? 0 : 1;
+  };
   std::stable_sort(listOrder.begin(), listOrder.end(),
-                   [](const std::shared_ptr<SongInfo>& a, const std::shared_ptr<SongInfo>& b) {
-                     return a->curSongData.has_value() && !b->curSongData.has_value();
+                   [&rank](const std::shared_ptr<SongInfo>& a, const std::shared_ptr<SongInfo>& b) {
+                     return rank(a) < rank(b);
                    });
   int base = prefab->transform()->GetSiblingIndex() + 1;  // the hidden template stays first
   for (size_t k = 0; k < listOrder.size(); ++k) {
@@ -127,7 +155,7 @@ void UIMain::OnPreOpen() {
   if (RefLanguage::CurLang() != titlesLanguage_) {
     titlesLanguage_ = RefLanguage::CurLang();
     for (auto& [index, info] : songInfos)
-      if (info && info->songTxt) info->songTxt->text = SongTitle(info->name);
+      if (info && info->songTxt && !MySongs::IsMine(index)) info->songTxt->text = SongTitle(info->name);
   }
   PlaceCharacter();
 }
@@ -182,6 +210,141 @@ void UIMain::Play(const std::string& linkMp3, const std::string& linkBin, const 
   };
   m->DownLoadSong(linkMp3, name, guard(&UIMain::SongSuccess), guard(&UIMain::SongError));
   m->DownLoadBin(linkBin, name, guard(&UIMain::BinSuccess), guard(&UIMain::BinError));
+}
+
+// A song of the player's own: its audio from the music folder, its notes from the MIDI file
+// beside it or found in the audio (on a worker, the loading window showing how far), kept beside
+// the song so the next play starts at once.
+void UIMain::PlayMine(int index) {
+  MySong* song = MySongs::Instance().Find(index);
+  MusicCtrl* m = MusicCtrl::Instance();
+  std::error_code ec;
+  if (!song || !std::filesystem::is_regular_file(song->path, ec)) {
+    const std::string path = song ? song->path : std::string("the song");
+    engine::Log::Warning("your song " + path + " is no longer there");
+    FailMine("This song is no longer in your music folder.");
+    return;
+  }
+  curSongName = song->title;
+  curIndex = index;
+  IsDlSuccess = true;
+  IsError = false;
+  IsLoadSuccess = false;
+  int id = ++startId_;
+  m->AbandonMenuMusic();
+  DataMgr::Instance().AddSong(index);
+  curSongData = DataMgr::Instance().GetSong(index);
+  m->songDlState = DlState::Success;
+  m->binDlState = DlState::Success;
+  m->songLoadState = DlState::Progress;
+  m->binLoadState = DlState::Progress;
+  m->notesSongName = song->title;
+  engine::ObjRef<UIMain> self(this);
+  const std::string path = song->path;
+  CoDelegator::Coroutine(FileHelper::LoadSongFile(
+      path,
+      [self, id](std::shared_ptr<engine::AudioClip> clip) {
+        if (self && self->startId_ == id) self->OnSongLoaded(std::move(clip));
+      },
+      [self, id, path] {
+        if (self && self->startId_ == id) self->FailMine("This file is not a song the game can play:\n" + path);
+      },
+      /*needLength=*/true));
+  if (!song->midi.empty()) {
+    CoDelegator::Coroutine(FileHelper::LoadBinFile(
+        song->midi,
+        [self, id](const std::vector<std::uint8_t>& bytes) {
+          if (self && self->startId_ == id) self->OnBinLoaded(bytes);
+        },
+        [self, id] {
+          if (self && self->startId_ == id) self->FailMine("The MIDI file beside this song could not be read.");
+        }));
+    return;
+  }
+  CoDelegator::Coroutine(AnalyseMine(path, id), "UIMain.Analyse");
+}
+
+void UIMain::FailMine(const std::string& message) {
+  if (IsError) return;
+  IsError = true;
+  ++startId_;
+  WindowMgr& wm = WindowMgr::Instance();
+  wm.CloseWindow<UILoading>();
+  wm.OpenWindow<UIMain>();
+  ShowNotice(message);
+}
+
+void UIMain::ShowNotice(const std::string& message) {
+  if (UIPopup* p = UIPopup::Instance()) p->SetMessage(message);
+  WindowMgr::Instance().OpenWindow<UIPopup>();
+}
+
+namespace {
+struct Analysis {
+  std::atomic<bool> done{false};
+  std::atomic<float> share{0};
+  std::atomic<bool> stop{false};
+  bool ok = false;
+  NoteList notes;
+  float bpm = 0;
+  std::string error;
+};
+
+engine::WorkerQueue& Analyser() {
+  static engine::WorkerQueue queue;
+  return queue;
+}
+
+std::shared_ptr<Analysis> StartAnalysis(const std::string& path) {
+  auto job = std::make_shared<Analysis>();
+  Analyser().Post([job, path] {
+#ifdef TILTRUN_AUDIO_NOTES
+    audionotes::AudioNotes found;
+    audionotes::AnalyseOptions options;
+    options.progress = [job](float share) {
+      job->share.store(share);
+      return !job->stop.load();
+    };
+    job->ok = audionotes::NotesForMp3(path, found, job->error, nullptr, options);
+    if (job->ok && !found.warning.empty()) engine::Log::Warning("your song " + path + ": " + found.warning);
+    job->notes = std::move(found.notes);
+    job->bpm = found.bpm;
+#else
+    job->error = path + ": this build cannot find the notes of a song";
+#endif
+    job->done.store(true, std::memory_order_release);
+  });
+  return job;
+}
+
+engine::WaitUntil AnalysisStep(std::shared_ptr<Analysis> job) {
+  return engine::WaitUntil([job = std::move(job), until = engine::Time::realtimeSinceStartup() + 0.1f] {
+    return job->done.load(std::memory_order_acquire) || engine::Time::realtimeSinceStartup() >= until;
+  });
+}
+}  // namespace
+
+engine::Routine UIMain::AnalyseMine(std::string path, int id) {
+  std::shared_ptr<Analysis> job = StartAnalysis(path);
+  while (!job->done.load(std::memory_order_acquire)) {
+    if (startId_ != id) {
+      job->stop.store(true);
+      co_return;
+    }
+    if (UILoading* loading = UILoading::Instance())
+      loading->ShowProgress(static_cast<int>(job->share.load() * 100.0f + 0.5f));
+    engine::WaitUntil step = AnalysisStep(job);
+    co_await step;
+  }
+  if (startId_ != id) co_return;
+  if (!job->ok || job->notes.empty()) {
+    engine::Log::Warning("your song: " + job->error);
+    FailMine("No level could be made from this song:\n" + job->error);
+    co_return;
+  }
+  MusicCtrl* m = MusicCtrl::Instance();
+  m->UseNotes(std::move(job->notes), job->bpm);
+  if (m->songLoadState == DlState::Success) LoadSuccess();
 }
 
 void UIMain::SongSuccess() {
@@ -252,6 +415,10 @@ void UIMain::OnBinLoaded(const std::vector<std::uint8_t>& bytes) {
   // without obstacles. The cached copy goes, so a later tap fetches it again.
   if (!m->noteDatas || m->noteDatas->empty()) {
     m->binLoadState = DlState::Error;
+    if (MySongs::IsMine(curIndex)) {
+      FailMine("The MIDI file beside this song gave no notes.");
+      return;
+    }
     engine::Log::Error("UIMain: the note file of " + curSongName + " gave no notes; it is removed from the cache");
     std::error_code ec;
     std::filesystem::remove(SongCachePath(curSongName, ".bin"), ec);

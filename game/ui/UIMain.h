@@ -64,6 +64,8 @@ class UIMain : public BaseWindowWrapper<UIMain> {
   void OnPreClose() override;
 
   void Play(const std::string& linkMp3, const std::string& linkBin, const std::string& songName, int index);
+  // Plays a song of the player's own music folder (MySongs.h).
+  void PlayMine(int index);
   void UpdateData(const SongData& songData);
   const std::vector<int>& GetIdSongRecommend();
   void DlSuccess();
@@ -81,6 +83,10 @@ class UIMain : public BaseWindowWrapper<UIMain> {
   void OnBinLoaded(const std::vector<std::uint8_t>& bytes);
   void OnSongLoaded(std::shared_ptr<engine::AudioClip> clip);
   engine::Routine ErrorRoutine();
+  engine::Routine AnalyseMine(std::string path, int id);
+  // Back to the list with a notice saying what went wrong.
+  void FailMine(const std::string& message);
+  void ShowNotice(const std::string& message);
   // Counts Play calls, so the callbacks of an abandoned start do nothing.
   int startId_ = 0;
   // The language the items' titles are in.

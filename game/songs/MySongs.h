@@ -1,0 +1,44 @@
+#pragma once
+// The player's own songs: every MP3 in the music folder ("<data>/music/", or the one given with
+// --music-dir) is a song in the list after the catalog's, always unlocked. Its title comes from its
+// tags (Id3Tags.h) or its file name; a MIDI file of the same name beside it gives its notes,
+// otherwise they are found in the audio on its first play. A song's list index is kFirstIndex and
+// up, in file-name order, for this scan only; its progress is kept by the hash of its content, so a
+// renamed or moved file keeps it.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct MySong {
+  int index = 0;
+  std::string path;   // the MP3
+  std::string midi;   // "NAME.mid" beside it, or empty
+  std::string title;  // what the list shows
+  std::uint64_t size = 0;
+  std::string hash;   // the content hash, filled on first need
+};
+
+class MySongs {
+ public:
+  static constexpr int kFirstIndex = 1000000;
+  static MySongs& Instance();
+  static bool IsMine(int index) { return index >= kFirstIndex; }
+
+  // The folder; empty means "<persistent data folder>/music".
+  void SetDir(std::string dir) { dir_ = std::move(dir); }
+  std::string Dir() const;
+  // Lists the folder again (no file is read but for its tags). A missing default folder is
+  // created; a folder that cannot be read leaves the list empty and says why in lastError.
+  void Scan();
+  const std::vector<MySong>& Songs() const { return songs_; }
+  MySong* Find(int index);
+  // The song's content hash, computed the first time; empty (with `error`) when it cannot be read.
+  std::string HashOf(MySong& song, std::string* error = nullptr);
+
+  // What went wrong with the last scan, for the player; empty when nothing did.
+  std::string lastError;
+
+ private:
+  std::string dir_;
+  std::vector<MySong> songs_;
+};
