@@ -218,6 +218,7 @@ void UIMain::Play(const std::string& linkMp3, const std::string& linkBin, const 
 void UIMain::PlayMine(int index) {
   MySong* song = MySongs::Instance().Find(index);
   MusicCtrl* m = MusicCtrl::Instance();
+  IsError = false;
   std::error_code ec;
   if (!song || !std::filesystem::is_regular_file(song->path, ec)) {
     const std::string path = song ? song->path : std::string("the song");
@@ -228,7 +229,6 @@ void UIMain::PlayMine(int index) {
   curSongName = song->title;
   curIndex = index;
   IsDlSuccess = true;
-  IsError = false;
   IsLoadSuccess = false;
   int id = ++startId_;
   m->AbandonMenuMusic();
@@ -268,10 +268,7 @@ void UIMain::FailMine(const std::string& message) {
   if (IsError) return;
   IsError = true;
   ++startId_;
-  WindowMgr& wm = WindowMgr::Instance();
-  wm.CloseWindow<UILoading>();
-  wm.OpenWindow<UIMain>();
-  ShowNotice(message);
+  CoDelegator::Coroutine(ErrorRoutine(message), "UIMain.Error");
 }
 
 void UIMain::ShowNotice(const std::string& message) {
@@ -450,16 +447,15 @@ void UIMain::Error() {
   IsError = true;
   // The start is over: its other file's callbacks no longer count.
   ++startId_;
-  CoDelegator::Coroutine(ErrorRoutine(), "UIMain.Error");
+  CoDelegator::Coroutine(ErrorRoutine(UIPopup::kLoadMessage), "UIMain.Error");
 }
 
-engine::Routine UIMain::ErrorRoutine() {
+engine::Routine UIMain::ErrorRoutine(std::string message) {
   co_await engine::WaitForSeconds(1.0f);
   WindowMgr& wm = WindowMgr::Instance();
   wm.CloseWindow<UILoading>();
   wm.OpenWindow<UIMain>();
-  if (UIPopup* p = UIPopup::Instance()) p->SetMessage(UIPopup::kLoadMessage);
-  wm.OpenWindow<UIPopup>();
+  ShowNotice(message);
 }
 
 void UIMain::UpdateData(const SongData& songData) {

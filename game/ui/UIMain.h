@@ -82,9 +82,10 @@ class UIMain : public BaseWindowWrapper<UIMain> {
   void BinError();
   void OnBinLoaded(const std::vector<std::uint8_t>& bytes);
   void OnSongLoaded(std::shared_ptr<engine::AudioClip> clip);
-  engine::Routine ErrorRoutine();
+  // A second later, back to the list with the notice (a language key or a message of its own).
+  engine::Routine ErrorRoutine(std::string message);
   engine::Routine AnalyseMine(std::string path, int id);
-  // Back to the list with a notice saying what went wrong.
+  // The start of a song of the player's own is over: the list and a notice saying what went wrong.
   void FailMine(const std::string& message);
   void ShowNotice(const std::string& message);
   // Counts Play calls, so the callbacks of an abandoned start do nothing.

@@ -19,6 +19,7 @@
 #include "game/flow/Launch.h"
 #include "game/run/GameManager.h"
 #include "game/songs/MusicCtrl.h"
+#include "game/songs/MySongs.h"
 #include "game/tables/RefLanguage.h"
 #include "game/tables/RefSong.h"
 #include "game/ui/UIIngame.h"
@@ -338,6 +339,192 @@ TEST_F(SongListTest, BadSongsComeBackToTheListWithThePopupAndAGoodSongStillPlays
   ASSERT_TRUE(TapPlay(1));
   ASSERT_TRUE(Until(InRun));
   EXPECT_EQ(UIMain::Instance()->curIndex, 1);
+}
+
+// ---- the player's own songs: the MP3s of the music folder ------------------------------------
+
+// A v2.3 tag in front of the audio: TIT2 and TPE1 in Latin-1.
+std::string WithTags(const std::string& title, const std::string& artist, const std::string& mp3) {
+  auto frame = [](const char* id, const std::string& text) {
+    std::string f = id;
+    const auto n = static_cast<std::uint32_t>(text.size() + 1);
+    f += {char(n >> 24), char(n >> 16), char(n >> 8), char(n), 0, 0, 0};
+    return f + text;
+  };
+  std::string frames = frame("TIT2", title) + frame("TPE1", artist);
+  const auto n = static_cast<std::uint32_t>(frames.size());
+  std::string tag = {'I', 'D', '3', 3, 0, 0, char((n >> 21) & 0x7F), char((n >> 14) & 0x7F), char((n >> 7) & 0x7F),
+                     char(n & 0x7F)};
+  return tag + frames + mp3;
+}
+
+// An ID3v1 tag after the audio.
+std::string WithOldTag(const std::string& title, const std::string& mp3) {
+  std::string tag = "TAG" + title;
+  tag.resize(128, '\0');
+  return mp3 + tag;
+}
+
+class YourSongsTest : public SongListTest {
+ protected:
+  std::string Music() {
+    fs::create_directories(dataDir + "/music");
+    return dataDir + "/music";
+  }
+  // The player's songs in list order.
+  std::vector<std::shared_ptr<SongInfo>> Mine() {
+    std::vector<std::shared_ptr<SongInfo>> out;
+    for (auto& i : UIMain::Instance()->listOrder)
+      if (MySongs::IsMine(i->index)) out.push_back(i);
+    return out;
+  }
+  static bool Marked(const SongInfo& item) {
+    GameObject* mark = item.go->transform()->Find("mine") ? item.go->transform()->Find("mine")->gameObject() : nullptr;
+    return mark && mark->activeSelf();
+  }
+  static std::string Notice() {
+    UIPopup* p = UIPopup::Instance();
+    return Open("UIPopup") && p && p->message ? p->message->text : std::string();
+  }
+  void TearDown() override {
+    MySongs::Instance().SetDir("");
+    SongListTest::TearDown();
+  }
+};
+
+TEST_F(YourSongsTest, AFolderOfThreeMp3sShowsThreeSongsAfterTheCatalogTitledFromTheirTags) {
+  const std::string& tone = songtest::MakeMp3(3.0).bytes;
+  songtest::WriteFile(Music() + "/b.mp3", WithTags("Night Drive", "The Band", tone));
+  songtest::WriteFile(Music() + "/a_plain_name.MP3", tone);
+  songtest::WriteFile(Music() + "/c.mp3", WithOldTag("Tape Song", tone));
+  songtest::WriteFile(Music() + "/notes.txt", "not a song");
+  Restart();
+  UIMain* ui = UIMain::Instance();
+  ASSERT_EQ(ui->listOrder.size(), kSongs.size() + 3);
+  for (size_t k = 0; k < kSongs.size(); ++k) {
+    EXPECT_FALSE(MySongs::IsMine(ui->listOrder[k]->index)) << k;
+    EXPECT_FALSE(Marked(*ui->listOrder[k])) << k;
+  }
+  auto mine = Mine();
+  ASSERT_EQ(mine.size(), 3u);
+  const char* titles[] = {"a_plain_name", "The Band - Night Drive", "Tape Song"};
+  for (size_t k = 0; k < 3; ++k) {
+    SCOPED_TRACE(titles[k]);
+    EXPECT_EQ(mine[k]->songTxt->text, titles[k]);
+    EXPECT_TRUE(Marked(*mine[k]));
+    EXPECT_TRUE(mine[k]->isUnlock);
+    EXPECT_FALSE(mine[k]->unlockPlay->activeSelf());
+    EXPECT_EQ(mine[k]->score->text, "0");
+  }
+  // Nothing was analysed to list them.
+  for (const std::string& name : songtest::List(Music())) EXPECT_EQ(name.find(".notes"), std::string::npos) << name;
+}
+
+TEST_F(YourSongsTest, TappingYourSongPlaysItFromTheMidiBesideItOrFromNotesFoundInItsAudio) {
+  songtest::WriteFile(Music() + "/with_midi.mp3", songtest::MakeMp3(3.0).bytes);
+  songtest::WriteFile(Music() + "/with_midi.mid", songtest::MakeNotes({0.6f, 1.5f, 2.4f}));
+  songtest::WriteFile(Music() + "/drums.mp3", songtest::MakeBeatMp3(14.0).bytes);
+  Restart();
+  auto mine = Mine();
+  ASSERT_EQ(mine.size(), 2u);
+  const int drums = mine[0]->index, withMidi = mine[1]->index;
+  ASSERT_TRUE(TapPlay(withMidi));
+  EXPECT_TRUE(Open("UILoading"));
+  ASSERT_TRUE(Until(InRun));
+  EXPECT_EQ(UIMain::Instance()->curIndex, withMidi);
+  EXPECT_EQ(MusicCtrl::Instance()->noteDatas->size(), 3u);
+  EXPECT_NEAR(MusicCtrl::Instance()->GetLength(), 3.0f, 0.1f);
+  EXPECT_FALSE(fs::exists(Music() + "/with_midi.notes"));  // the MIDI file's notes, not the audio's
+
+  Restart();
+  ASSERT_TRUE(TapPlay(drums));
+  ASSERT_TRUE(Until(InRun));
+  EXPECT_EQ(UIMain::Instance()->curIndex, drums);
+  // Beats every half second, thinned to the game's gap: about one obstacle a second.
+  const size_t notes = MusicCtrl::Instance()->noteDatas->size();
+  EXPECT_GE(notes, 8u);
+  EXPECT_LE(notes, 20u);
+  // Kept beside the song; the next play reads it instead of analysing again.
+  const std::string kept = Music() + "/drums.notes";
+  ASSERT_TRUE(fs::exists(kept));
+  const auto written = fs::last_write_time(kept);
+  Restart();
+  ASSERT_TRUE(TapPlay(drums));
+  ASSERT_TRUE(Until(InRun));
+  EXPECT_EQ(MusicCtrl::Instance()->noteDatas->size(), notes);
+  EXPECT_EQ(fs::last_write_time(kept), written);
+}
+
+TEST_F(YourSongsTest, ProgressSurvivesARestartAndARenameAndStaysOutOfTheCatalogTable) {
+  songtest::WriteFile(Music() + "/mine.mp3", WithTags("Mine", "Me", songtest::MakeMp3(3.0).bytes));
+  Restart();
+  auto mine = Mine();
+  ASSERT_EQ(mine.size(), 1u);
+  // What the result window stores after a run.
+  ASSERT_TRUE(DataMgr::Instance().RaiseBest(SongData(mine[0]->index, 1234, 2, true, true)));
+  ASSERT_TRUE(DataMgr::Instance().RaiseBest(SongData(mine[0]->index, 900, 1, true, true)));  // never lowered
+  EXPECT_FALSE(DataMgr::Instance().songDb->IsRowExist(mine[0]->index));
+  auto shows = [this](const char* when) {
+    SCOPED_TRACE(when);
+    auto again = Mine();
+    ASSERT_EQ(again.size(), 1u);
+    EXPECT_EQ(again[0]->score->text, "1234");
+    ASSERT_TRUE(again[0]->curSongData);
+    EXPECT_EQ(again[0]->curSongData->star, 2);
+    EXPECT_TRUE(again[0]->star->GetChild(1)->gameObject()->activeSelf());
+    EXPECT_FALSE(again[0]->star->GetChild(2)->gameObject()->activeSelf());
+  };
+  Restart();
+  shows("after a restart");
+  fs::rename(Music() + "/mine.mp3", Music() + "/zz renamed.mp3");
+  Restart();
+  shows("after a rename");
+  // Another song of the same size but other content starts from nothing.
+  std::string other = songtest::ReadFile(Music() + "/zz renamed.mp3");
+  other[other.size() / 2] ^= 0x55;
+  other[other.size() - 200] ^= 0x55;
+  fs::remove(Music() + "/zz renamed.mp3");
+  songtest::WriteFile(Music() + "/other.mp3", other);
+  Restart();
+  ASSERT_EQ(Mine().size(), 1u);
+  EXPECT_EQ(Mine()[0]->score->text, "0");
+}
+
+TEST_F(YourSongsTest, BadFilesAndFoldersGiveANoticeAndTheListStaysUsable) {
+  songtest::WriteFile(Music() + "/not_audio.mp3", "this is a text file, not a song\n");
+  songtest::WriteFile(Music() + "/tone.mp3", songtest::MakeMp3(3.0).bytes);  // no notes in a steady tone
+  songtest::WriteFile(Music() + "/gone.mp3", songtest::MakeMp3(3.0).bytes);
+  Restart();
+  auto mine = Mine();
+  ASSERT_EQ(mine.size(), 3u);  // gone, not_audio, tone
+  fs::remove(Music() + "/gone.mp3");
+  struct Case {
+    int index;
+    const char* says;
+  };
+  for (Case c : {Case{mine[1]->index, "not a song the game can play"}, Case{mine[2]->index, "No level could be made"},
+                 Case{mine[0]->index, "no longer in your music folder"}}) {
+    SCOPED_TRACE(c.says);
+    ASSERT_TRUE(TapPlay(c.index));
+    ASSERT_TRUE(Until([] { return !Notice().empty(); }, 20));
+    EXPECT_NE(Notice().find(c.says), std::string::npos) << Notice();
+    EXPECT_TRUE(Open("UIMain"));
+    host->RunFrames(20);
+    ASSERT_TRUE(Tap(UIPopup::Instance(), "popup/panel/close"));
+    ASSERT_TRUE(Until([] { return !Open("UIPopup"); }, 5));
+  }
+  // The player's file is never deleted for being bad.
+  EXPECT_TRUE(fs::exists(Music() + "/not_audio.mp3"));
+  // A music folder given on the command line that is not there: a notice, the catalog as ever.
+  MySongs::Instance().SetDir(dataDir + "/no such folder");
+  Restart();
+  EXPECT_NE(Notice().find("is not there"), std::string::npos) << Notice();
+  EXPECT_EQ(UIMain::Instance()->listOrder.size(), kSongs.size());
+  host->RunFrames(20);
+  ASSERT_TRUE(Tap(UIPopup::Instance(), "popup/panel/close"));
+  ASSERT_TRUE(Until([] { return !Open("UIPopup"); }, 5));
+  ASSERT_TRUE(TapPlay(1));
+  ASSERT_TRUE(Until(InRun));
 }
 
 }  // namespace
