@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/tween/Tweens.h"
+#include "engine/ui/RectTransform.h"
 #include "game/services/ads/AdsContext.h"
 #include "game/songs/MusicCtrl.h"
 #include "game/songs/MySongs.h"
@@ -14,6 +15,26 @@
 #include "game/ui/UIPopup.h"
 #include "game/ui/Util.h"
 #include "game/ui/WindowMgr.h"
+
+namespace {
+// A title of the player's own can be any length: it keeps to one line of its label, smaller down to
+// two thirds of its size, then cut short with "...".
+void FitOneLine(engine::Text& label) {
+  auto* rt = label.gameObject()->GetComponent<engine::RectTransform>();
+  if (!rt) return;
+  const float width = rt->sizeDelta.x;
+  const int smallest = label.fontSize * 2 / 3;
+  while (label.fontSize > smallest && label.preferredSize().x > width) label.fontSize -= 2;
+  if (label.preferredSize().x <= width) return;
+  std::string cut = label.text;
+  while (!cut.empty() && label.preferredSize().x > width) {
+    // One whole character off the end: its continuation bytes, then its first.
+    while (!cut.empty() && (static_cast<unsigned char>(cut.back()) & 0xC0) == 0x80) cut.pop_back();
+    if (!cut.empty()) cut.pop_back();
+    label.text = cut + "...";
+  }
+}
+}  // namespace
 
 SongInfo::SongInfo(engine::GameObject* object, int index_, const std::string& songName,
                    std::shared_ptr<engine::Sprite> sprite, std::optional<SongData> songData)
@@ -30,7 +51,10 @@ SongInfo::SongInfo(engine::GameObject* object, int index_, const std::string& so
   // A song of the player's own shows its title as its tags give it, under a mark of its own.
   const bool mine = MySongs::IsMine(index);
   if (auto* mark = Util::GetChildControl<engine::GameObject>(object, "mine")) mark->SetActive(mine);
-  if (mine && songTxt) songTxt->text = songName;
+  if (mine && songTxt) {
+    songTxt->text = songName;
+    FitOneLine(*songTxt);
+  }
   if (songData) {
     if (unlockPlay) unlockPlay->SetActive(false);
     if (star) star->gameObject()->SetActive(true);
