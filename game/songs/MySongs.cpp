@@ -7,6 +7,7 @@
 #ifdef TILTRUN_AUDIO_NOTES
 #include "game/audionotes/AudioNotes.h"
 #endif
+#include "engine/audio/AudioClip.h"
 #include "engine/core/Application.h"
 #include "engine/core/Log.h"
 #include "game/songs/Id3Tags.h"
@@ -55,25 +56,80 @@ void MySongs::Scan() {
     if (Lower(p.extension().string()) == ".mp3" && it->is_regular_file(fe)) mp3s.push_back(p);
   }
   std::sort(mp3s.begin(), mp3s.end());
-  for (const fs::path& p : mp3s) {
-    MySong s;
-    s.index = kFirstIndex + static_cast<int>(songs_.size());
-    s.path = p.string();
-    std::error_code fe;
-    s.size = fs::file_size(p, fe);
-    for (const char* ext : {".mid", ".MID", ".midi"}) {
-      fs::path mid = p;
-      mid.replace_extension(ext);
-      if (fs::is_regular_file(mid, fe)) {
-        s.midi = mid.string();
-        break;
-      }
-    }
-    s.title = Id3Display(ReadId3(s.path));
-    if (s.title.empty()) s.title = p.stem().string();
-    songs_.push_back(std::move(s));
-  }
+  for (const fs::path& p : mp3s) Append(p.string());
   engine::Log::Info("your music: " + std::to_string(songs_.size()) + " songs in " + dir);
+}
+
+MySong& MySongs::Append(const std::string& path) {
+  const fs::path p(path);
+  MySong s;
+  s.index = kFirstIndex + static_cast<int>(songs_.size());
+  s.path = path;
+  std::error_code fe;
+  s.size = fs::file_size(p, fe);
+  for (const char* ext : {".mid", ".MID", ".midi"}) {
+    fs::path mid = p;
+    mid.replace_extension(ext);
+    if (fs::is_regular_file(mid, fe)) {
+      s.midi = mid.string();
+      break;
+    }
+  }
+  s.title = Id3Display(ReadId3(s.path));
+  if (s.title.empty()) s.title = p.stem().string();
+  songs_.push_back(std::move(s));
+  return songs_.back();
+}
+
+MySong* MySongs::AddCopy(const std::string& source, std::string& error) {
+  std::error_code ec;
+  const fs::path from(source);
+  const std::string name = from.filename().string();
+  if (Lower(from.extension().string()) != ".mp3" || !fs::is_regular_file(from, ec)) {
+    error = name + " is not an MP3 file";
+    return nullptr;
+  }
+  // The clip loader's own check: a file it cannot open never enters the folder.
+  std::string why;
+  if (!engine::AudioClip::Open(source, &why, [] {
+        engine::AudioClipOptions quick;
+        quick.leadSeconds = 0.05;
+        return quick;
+      }())) {
+    error = name + " is not a song the game can play";
+    return nullptr;
+  }
+  const std::string dir = fs::absolute(Dir(), ec).string();
+  fs::create_directories(dir, ec);
+  // The same song already there (under any name) is not added twice.
+  MySong probe;
+  probe.path = source;
+  const std::string hash = HashOf(probe);
+  for (MySong& s : songs_)
+    if (!hash.empty() && s.size == fs::file_size(from, ec) && HashOf(s) == hash) {
+      error = name + " is already in your music as " + fs::path(s.path).filename().string();
+      return nullptr;
+    }
+  fs::path to = fs::path(dir) / name;
+  for (int n = 2; fs::exists(to, ec); ++n) to = fs::path(dir) / (from.stem().string() + " (" + std::to_string(n) + ").mp3");
+  // Copied under a temporary name and renamed, so the folder never holds half a song.
+  const fs::path part = to.string() + ".part";
+  if (!fs::copy_file(from, part, fs::copy_options::overwrite_existing, ec)) {
+    error = name + " could not be copied into " + dir + " (" + ec.message() + ")";
+    fs::remove(part, ec);
+    return nullptr;
+  }
+  fs::rename(part, to, ec);
+  if (ec) {
+    error = name + " could not be copied into " + dir + " (" + ec.message() + ")";
+    std::error_code rm;
+    fs::remove(part, rm);
+    return nullptr;
+  }
+  MySong& added = Append(to.string());
+  added.hash = hash;
+  engine::Log::Info("your music: added " + to.string());
+  return &added;
 }
 
 MySong* MySongs::Find(int index) {

@@ -32,6 +32,10 @@ class MySongs {
   void Scan();
   const std::vector<MySong>& Songs() const { return songs_; }
   MySong* Find(int index);
+  // Copies a file the player dropped on the window into the folder (under a free name when its
+  // own is taken) and adds it to the list; nullptr with `error` saying why when it is not an MP3
+  // the game can play, is already in the folder, or cannot be copied.
+  MySong* AddCopy(const std::string& source, std::string& error);
   // The song's content hash, computed the first time; empty (with `error`) when it cannot be read.
   std::string HashOf(MySong& song, std::string* error = nullptr);
 
@@ -39,6 +43,7 @@ class MySongs {
   std::string lastError;
 
  private:
+  MySong& Append(const std::string& path);
   std::string dir_;
   std::vector<MySong> songs_;
 };

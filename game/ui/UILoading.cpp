@@ -8,13 +8,16 @@
 
 TILTRUN_COMPONENT(UILoading);
 
-void UILoading::InitCtrl() { dotTxt = Util::GetChildControl<engine::Text>(gameObject(), "loading/loadingTxt/dotTxt"); }
+void UILoading::InitCtrl() {
+  dotTxt = Util::GetChildControl<engine::Text>(gameObject(), "loading/loadingTxt/dotTxt");
+  progressTxt = Util::GetChildControl<engine::Text>(gameObject(), "loading/progressTxt");
+}
 
 void UILoading::OnOpen() {
   BaseWindow::OnOpen();
   elapsed_ = 0;
   steps_ = 0;
-  analysing_ = false;
+  if (progressTxt) progressTxt->text.clear();
   ToValue = 0;
   loadingBuilder.clear();
   if (loadTweener) loadTweener->Kill();
@@ -33,12 +36,12 @@ void UILoading::OnOpen() {
 }
 
 void UILoading::ShowProgress(int percent) {
-  analysing_ = true;
-  if (dotTxt) dotTxt->text = " - " + RefLanguage::GetValue("Analysing your song") + " " + std::to_string(percent) + "%";
+  std::string text = RefLanguage::GetValue("Analysing your song: {0}%");
+  if (size_t at = text.find("{0}"); at != std::string::npos) text.replace(at, 3, std::to_string(percent));
+  if (progressTxt) progressTxt->text = text;
 }
 
 void UILoading::Step() {
-  if (analysing_) return;
   elapsed_ += engine::Time::deltaTime();
   if (elapsed_ < 0.2f - 1e-4f) return;
   elapsed_ = 0;

@@ -10,6 +10,7 @@
 #include "engine/core/Random.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Time.h"
+#include "engine/input/Input.h"
 #include "engine/net/WorkerQueue.h"
 #include "engine/routine/Routine.h"
 #include "engine/ui/Canvas.h"
@@ -99,17 +100,7 @@ void UIMain::InitLst() {
   // it is played.
   MySongs& mine = MySongs::Instance();
   mine.Scan();
-  for (const MySong& song : mine.Songs()) {
-    engine::GameObject* item = engine::Instantiate(prefab.get(), contentTrf.get(), false);
-    if (!item) continue;
-    item->name = "mysong" + std::to_string(song.index - MySongs::kFirstIndex);
-    item->SetActive(true);
-    auto info = std::make_shared<SongInfo>(item, song.index, song.title, playBtnSprites[0].ptr,
-                                           DataMgr::Instance().GetSong(song.index));
-    info->Init();
-    songInfos[song.index] = info;
-    listOrder.push_back(info);
-  }
+  for (const MySong& song : mine.Songs()) AddMineItem(song);
   if (!mine.lastError.empty()) ShowNotice(mine.lastError);
   // Unlocked catalog songs, locked ones, then the player's own.
   auto rank = [](const std::shared_ptr<SongInfo>& s) {
@@ -172,6 +163,35 @@ void UIMain::OnOpen() {
 
 void UIMain::LateUpdate() {
   if (hasOpen && character && character->go && character->go->activeSelf()) PlaceCharacter();
+  for (const std::string& path : engine::Input::TakeDroppedFiles()) AddDropped(path);
+}
+
+// A file dropped on the window joins the player's songs at the end of the list; one that cannot
+// (not an MP3, already there, the folder not writable) brings a notice saying so.
+void UIMain::AddDropped(const std::string& path) {
+  std::string error;
+  MySong* song = MySongs::Instance().AddCopy(path, error);
+  if (!song) {
+    engine::Log::Warning("dropped file " + path + ": " + error);
+    ShowNotice(error);
+    return;
+  }
+  AddMineItem(*song);
+  LayoutItems();
+}
+
+void UIMain::AddMineItem(const MySong& song) {
+  engine::GameObject* item = engine::Instantiate(prefab.get(), contentTrf.get(), false);
+  if (!item) return;
+  item->name = "mysong" + std::to_string(song.index - MySongs::kFirstIndex);
+  item->SetActive(true);
+  item->transform()->SetAsLastSibling();
+  auto info = std::make_shared<SongInfo>(item, song.index, song.title, playBtnSprites[0].ptr,
+                                         DataMgr::Instance().GetSong(song.index));
+  info->Init();
+  info->indexSlib = static_cast<int>(listOrder.size());
+  songInfos[song.index] = info;
+  listOrder.push_back(info);
 }
 
 void UIMain::OnPreClose() {

@@ -19,6 +19,7 @@
 #include "engine/ui/ScrollRect.h"
 #include "engine/ui/Text.h"
 #include "game/data/SongData.h"
+#include "game/songs/MySongs.h"
 #include "game/tables/RefLanguage.h"
 #include "game/ui/BaseWindow.h"
 #include "game/ui/SongInfo.h"
@@ -88,6 +89,8 @@ class UIMain : public BaseWindowWrapper<UIMain> {
   // The start of a song of the player's own is over: the list and a notice saying what went wrong.
   void FailMine(const std::string& message);
   void ShowNotice(const std::string& message);
+  void AddDropped(const std::string& path);
+  void AddMineItem(const MySong& song);
   // Counts Play calls, so the callbacks of an abandoned start do nothing.
   int startId_ = 0;
   // The language the items' titles are in.

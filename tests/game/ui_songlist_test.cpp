@@ -11,6 +11,7 @@
 
 #include "engine/core/Scene.h"
 #include "engine/host/HeadlessHost.h"
+#include "engine/input/Input.h"
 #include "engine/io/Prefs.h"
 #include "engine/render/Screen.h"
 #include "engine/ui/RectTransform.h"
@@ -438,7 +439,14 @@ TEST_F(YourSongsTest, TappingYourSongPlaysItFromTheMidiBesideItOrFromNotesFoundI
 
   Restart();
   ASSERT_TRUE(TapPlay(drums));
-  ASSERT_TRUE(Until(InRun));
+  // The loading window shows how far the analysis has come while it runs.
+  std::string shown;
+  ASSERT_TRUE(Until([&] {
+    if (UILoading* l = UILoading::Instance(); l && l->progressTxt && !l->progressTxt->text.empty())
+      shown = l->progressTxt->text;
+    return InRun();
+  }));
+  EXPECT_EQ(shown.rfind("Analysing your song: ", 0), 0u) << shown;
   EXPECT_EQ(UIMain::Instance()->curIndex, drums);
   // Beats every half second, thinned to the game's gap: about one obstacle a second.
   const size_t notes = MusicCtrl::Instance()->noteDatas->size();
@@ -453,6 +461,51 @@ TEST_F(YourSongsTest, TappingYourSongPlaysItFromTheMidiBesideItOrFromNotesFoundI
   ASSERT_TRUE(Until(InRun));
   EXPECT_EQ(MusicCtrl::Instance()->noteDatas->size(), notes);
   EXPECT_EQ(fs::last_write_time(kept), written);
+}
+
+// A file dropped on the window, as the window's host hands it over: copied into the folder and
+// listed at once; the same song again, a file that is not a song and one that is not an MP3 each
+// bring a notice and add nothing.
+TEST_F(YourSongsTest, AFileDroppedOnTheWindowIsCopiedIntoTheFolderAndListedAtOnce) {
+  const std::string away = dataDir + "/Downloads";
+  fs::create_directories(away);
+  songtest::WriteFile(away + "/Dropped Song.mp3", WithTags("Dropped", "Someone", songtest::MakeBeatMp3(14.0).bytes));
+  songtest::WriteFile(away + "/fake.mp3", "not audio at all");
+  songtest::WriteFile(away + "/cover.png", "\x89PNG");
+  songtest::WriteFile(Music() + "/Dropped Song.mp3", songtest::MakeMp3(3.0).bytes);  // its name is taken
+  Restart();
+  ASSERT_EQ(Mine().size(), 1u);
+  engine::Input::FeedDroppedFile(away + "/Dropped Song.mp3");
+  host->RunFrames(2);
+  auto mine = Mine();
+  ASSERT_EQ(mine.size(), 2u);
+  EXPECT_EQ(mine[1]->songTxt->text, "Someone - Dropped");
+  EXPECT_EQ(UIMain::Instance()->listOrder.back(), mine[1]);
+  EXPECT_TRUE(fs::exists(Music() + "/Dropped Song (2).mp3"));
+  EXPECT_TRUE(fs::exists(away + "/Dropped Song.mp3"));  // copied, not moved
+  struct Case {
+    std::string file;
+    const char* says;
+  };
+  for (const Case& c : {Case{away + "/Dropped Song.mp3", "already in your music as Dropped Song (2).mp3"},
+                        Case{away + "/fake.mp3", "not a song the game can play"},
+                        Case{away + "/cover.png", "not an MP3 file"}}) {
+    SCOPED_TRACE(c.says);
+    engine::Input::FeedDroppedFile(c.file);
+    ASSERT_TRUE(Until([] { return !Notice().empty(); }, 5));
+    EXPECT_NE(Notice().find(c.says), std::string::npos) << Notice();
+    host->RunFrames(20);
+    ASSERT_TRUE(Tap(UIPopup::Instance(), "popup/panel/close"));
+    ASSERT_TRUE(Until([] { return !Open("UIPopup"); }, 5));
+  }
+  EXPECT_EQ(Mine().size(), 2u);
+  EXPECT_EQ(songtest::List(Music()), (std::vector<std::string>{"Dropped Song (2).mp3", "Dropped Song.mp3"}));
+  // It plays at once, and is in the list of the next start.
+  ASSERT_TRUE(TapPlay(mine[1]->index));
+  ASSERT_TRUE(Until(InRun));
+  EXPECT_GT(MusicCtrl::Instance()->noteDatas->size(), 0u);
+  Restart();
+  EXPECT_EQ(Mine().size(), 2u);
 }
 
 TEST_F(YourSongsTest, ProgressSurvivesARestartAndARenameAndStaysOutOfTheCatalogTable) {
