@@ -42,22 +42,40 @@ void MySongs::Scan() {
     if (!dir_.empty()) engine::Log::Warning(lastError);
     return;
   }
-  fs::directory_iterator it(dir, fs::directory_options::skip_permission_denied, ec);
-  if (ec) {
+  seen_.clear();
+  if (!Look(seen_)) {
+    fs::directory_iterator probe(dir, ec);
     lastError = "Your music folder " + dir + " cannot be read (" + ec.message() + ")";
     engine::Log::Warning(lastError);
     return;
   }
-  std::vector<fs::path> mp3s;
+  for (const Seen& s : seen_) Append((fs::path(dir) / s.name).string());
+  engine::Log::Info("your music: " + std::to_string(songs_.size()) + " songs in " + dir);
+}
+
+bool MySongs::Look(std::vector<Seen>& out) const {
+  std::error_code ec;
+  fs::directory_iterator it(Dir(), fs::directory_options::skip_permission_denied, ec);
+  if (ec) return false;
   for (; it != fs::directory_iterator(); it.increment(ec)) {
     if (ec) break;
     const fs::path& p = it->path();
     std::error_code fe;
-    if (Lower(p.extension().string()) == ".mp3" && it->is_regular_file(fe)) mp3s.push_back(p);
+    if (Lower(p.extension().string()) != ".mp3" || !it->is_regular_file(fe)) continue;
+    Seen s;
+    s.name = p.filename().string();
+    s.size = it->file_size(fe);
+    s.mtime = static_cast<std::int64_t>(it->last_write_time(fe).time_since_epoch().count());
+    out.push_back(std::move(s));
   }
-  std::sort(mp3s.begin(), mp3s.end());
-  for (const fs::path& p : mp3s) Append(p.string());
-  engine::Log::Info("your music: " + std::to_string(songs_.size()) + " songs in " + dir);
+  std::sort(out.begin(), out.end(), [](const Seen& a, const Seen& b) { return a.name < b.name; });
+  return true;
+}
+
+bool MySongs::Changed() const {
+  std::vector<Seen> now;
+  if (!Look(now)) return !seen_.empty();
+  return now != seen_;
 }
 
 MySong& MySongs::Append(const std::string& path) {
@@ -126,6 +144,8 @@ MySong* MySongs::AddCopy(const std::string& source, std::string& error) {
     fs::remove(part, rm);
     return nullptr;
   }
+  std::vector<Seen> now;
+  if (Look(now)) seen_ = std::move(now);
   MySong& added = Append(to.string());
   added.hash = hash;
   engine::Log::Info("your music: added " + to.string());

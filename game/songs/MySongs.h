@@ -36,6 +36,8 @@ class MySongs {
   // own is taken) and adds it to the list; nullptr with `error` saying why when it is not an MP3
   // the game can play, is already in the folder, or cannot be copied.
   MySong* AddCopy(const std::string& source, std::string& error);
+  // True when the folder's MP3s (names, sizes, times) are no longer those of the last Scan.
+  bool Changed() const;
   // The song's content hash, computed the first time; empty (with `error`) when it cannot be read.
   std::string HashOf(MySong& song, std::string* error = nullptr);
 
@@ -44,6 +46,15 @@ class MySongs {
 
  private:
   MySong& Append(const std::string& path);
+  struct Seen {
+    std::string name;
+    std::uintmax_t size = 0;
+    std::int64_t mtime = 0;
+    bool operator==(const Seen&) const = default;
+  };
+  // The folder's MP3s as they are now, sorted by name; false when the folder cannot be read.
+  bool Look(std::vector<Seen>& out) const;
+  std::vector<Seen> seen_;
   std::string dir_;
   std::vector<MySong> songs_;
 };

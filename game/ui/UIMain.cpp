@@ -164,6 +164,31 @@ void UIMain::OnOpen() {
 void UIMain::LateUpdate() {
   if (hasOpen && character && character->go && character->go->activeSelf()) PlaceCharacter();
   for (const std::string& path : engine::Input::TakeDroppedFiles()) AddDropped(path);
+  // The music folder is looked at every two seconds while the list is open: songs added, removed
+  // or changed outside the game show without a restart.
+  if (hasOpen && engine::Time::realtimeSinceStartup() >= nextFolderLook_) {
+    nextFolderLook_ = engine::Time::realtimeSinceStartup() + kFolderLookSeconds;
+    if (MySongs::Instance().Changed()) RelistMine();
+  }
+}
+
+void UIMain::RelistMine() {
+  for (auto it = listOrder.begin(); it != listOrder.end();) {
+    if (!MySongs::IsMine((*it)->index)) {
+      ++it;
+      continue;
+    }
+    songInfos.erase((*it)->index);
+    (*it)->StopAnimDis();
+    if ((*it)->go) engine::Object::Destroy((*it)->go.get());
+    it = listOrder.erase(it);
+  }
+  MySongs& mine = MySongs::Instance();
+  mine.Scan();
+  for (const MySong& song : mine.Songs()) AddMineItem(song);
+  LayoutItems();
+  if (!mine.lastError.empty()) ShowNotice(mine.lastError);
+  engine::Log::Info("your music changed: " + std::to_string(mine.Songs().size()) + " songs");
 }
 
 // A file dropped on the window joins the player's songs at the end of the list; one that cannot

@@ -91,6 +91,10 @@ class UIMain : public BaseWindowWrapper<UIMain> {
   void ShowNotice(const std::string& message);
   void AddDropped(const std::string& path);
   void AddMineItem(const MySong& song);
+  // The player's songs listed again from the folder as it is now.
+  void RelistMine();
+  static constexpr float kFolderLookSeconds = 2.0f;
+  float nextFolderLook_ = 0;
   // Counts Play calls, so the callbacks of an abandoned start do nothing.
   int startId_ = 0;
   // The language the items' titles are in.

@@ -508,6 +508,24 @@ TEST_F(YourSongsTest, AFileDroppedOnTheWindowIsCopiedIntoTheFolderAndListedAtOnc
   EXPECT_EQ(Mine().size(), 2u);
 }
 
+// The folder is watched while the list is open: a song put there appears, one taken away goes.
+TEST_F(YourSongsTest, SongsAddedToOrRemovedFromTheFolderShowWhileTheListIsOpen) {
+  songtest::WriteFile(Music() + "/first.mp3", songtest::MakeMp3(3.0).bytes);
+  Restart();
+  ASSERT_EQ(Mine().size(), 1u);
+  songtest::WriteFile(Music() + "/second.mp3", WithTags("Second", "Band", songtest::MakeMp3(3.0).bytes));
+  ASSERT_TRUE(Until([this] { return Mine().size() == 2; }, 10));
+  EXPECT_EQ(Mine()[1]->songTxt->text, "Band - Second");
+  EXPECT_EQ(UIMain::Instance()->listOrder.size(), kSongs.size() + 2);
+  fs::remove(Music() + "/first.mp3");
+  ASSERT_TRUE(Until([this] { return Mine().size() == 1; }, 10));
+  EXPECT_EQ(Mine()[0]->songTxt->text, "Band - Second");
+  // The list still plays what it shows.
+  ASSERT_TRUE(TapPlay(Mine()[0]->index));
+  ASSERT_TRUE(Until([] { return Open("UIPopup") || InRun(); }));
+  EXPECT_NE(Notice().find("No level could be made"), std::string::npos) << Notice();  // a steady tone
+}
+
 TEST_F(YourSongsTest, ProgressSurvivesARestartAndARenameAndStaysOutOfTheCatalogTable) {
   songtest::WriteFile(Music() + "/mine.mp3", WithTags("Mine", "Me", songtest::MakeMp3(3.0).bytes));
   Restart();
