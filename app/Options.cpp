@@ -1,6 +1,8 @@
 #include "app/Options.h"
 
+#include <cerrno>
 #include <chrono>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -19,6 +21,7 @@
 #include "engine/io/Prefs.h"
 #include "engine/resources/Resources.h"
 #include "engine/routine/Routine.h"
+#include "game/data/DataMgr.h"
 #include "game/songs/CatalogUrl.h"
 #include "game/songs/MySongs.h"
 #include "game/ui/LangProxy.h"
@@ -38,10 +41,26 @@ void PrintUsage() {
 }
 
 namespace {
-bool ParseLong(const char* s, long* out) {
+// A year of frames at 60 a second (and within a 32-bit long): more is a slip of the keyboard.
+constexpr long kMostFrames = 60L * 60 * 60 * 24 * 365;
+
+// A whole number in [lo, hi]; anything else (a number beyond the long range included) is refused
+// rather than cut to something the player did not ask for.
+bool ParseLong(const char* s, long* out, long lo = LONG_MIN, long hi = LONG_MAX) {
   char* end = nullptr;
+  errno = 0;
   long v = std::strtol(s, &end, 10);
-  if (!s[0] || *end) return false;
+  if (!s[0] || *end || errno == ERANGE || v < lo || v > hi) return false;
+  *out = v;
+  return true;
+}
+
+// A seed is any 64-bit unsigned number.
+bool ParseSeed(const char* s, unsigned long long* out) {
+  char* end = nullptr;
+  errno = 0;
+  unsigned long long v = std::strtoull(s, &end, 10);
+  if (!s[0] || s[0] == '-' || s[0] == '+' || *end || errno == ERANGE) return false;
   *out = v;
   return true;
 }
@@ -115,18 +134,16 @@ bool ParseOptions(int argc, char** argv, int first, Options* opt, bool allowSong
     } else if (a == "--screenshot") {
       if (!value("--screenshot", &opt->screenshot)) return false;
     } else if (a == "--frames") {
-      if (!value("--frames", &v) || !ParseLong(v.c_str(), &opt->frames) || opt->frames < 0) {
-        std::fprintf(stderr, "tiltrun: --frames needs a whole number\n");
+      if (!value("--frames", &v) || !ParseLong(v.c_str(), &opt->frames, 0, kMostFrames)) {
+        std::fprintf(stderr, "tiltrun: --frames needs a whole number from 0 to %ld\n", kMostFrames);
         return false;
       }
     } else if (a == "--seed") {
-      long s = 0;
-      if (!value("--seed", &v) || !ParseLong(v.c_str(), &s)) {
-        std::fprintf(stderr, "tiltrun: --seed needs a whole number\n");
+      if (!value("--seed", &v) || !ParseSeed(v.c_str(), &opt->seed)) {
+        std::fprintf(stderr, "tiltrun: --seed needs a whole number from 0 to 18446744073709551615\n");
         return false;
       }
       opt->seeded = true;
-      opt->seed = static_cast<unsigned long long>(s);
     } else if (a == "--autoplay" || a.rfind("--autoplay=", 0) == 0) {
       opt->autoplaySet = true;
       opt->autoplay = a == "--autoplay" ? "pass" : a.substr(11);
@@ -151,7 +168,7 @@ bool ParseOptions(int argc, char** argv, int first, Options* opt, bool allowSong
         return false;
       }
     } else if (allowSongFiles && a == "--song") {
-      if (!value("--song", &v) || !ParseLong(v.c_str(), &opt->song)) {
+      if (!value("--song", &v) || !ParseLong(v.c_str(), &opt->song, 0, INT_MAX)) {
         std::fprintf(stderr, "tiltrun: --song needs a song number\n");
         return false;
       }
@@ -180,6 +197,11 @@ bool HaveDisplay() {
 
 bool BootGame(const Options& opt) {
   std::string err;
+  if (engine::Application::persistentDataPath().empty()) {
+    engine::Log::Error(
+        "no data folder: neither XDG_DATA_HOME nor HOME names one and the account has no home; give --data-dir DIR");
+    return false;
+  }
   if (!engine::EnsureDirectory(engine::Application::persistentDataPath(), &err)) {
     engine::Log::Error(err);
     return false;
@@ -193,6 +215,27 @@ bool BootGame(const Options& opt) {
   if (!engine::SceneManager::LoadSceneNow(0)) return false;
   if (opt.showTiming) TimingOverlay::Create();
   return true;
+}
+
+bool StoreBeforeExit() {
+  bool ok = true;
+  if (engine::Prefs::unsaved() && !engine::Prefs::Save()) {
+    std::fprintf(stderr, "tiltrun: the preferences in %s could not be saved\n",
+                 engine::Application::persistentDataPath().c_str());
+    ok = false;
+  }
+  DataMgr& db = DataMgr::Instance();
+  if (!db.RetryPending(true)) {
+    for (const auto& [id, grade] : db.pending())
+      std::fprintf(stderr, "tiltrun: the grade of song %d (%d stars, score %d) is not stored: %s\n", id, grade.star,
+                   grade.score, db.pendingError().c_str());
+    ok = false;
+  } else if (!db.IsWritable()) {
+    std::fprintf(stderr, "tiltrun: the song database in %s could not be opened for writing: no progress is kept\n",
+                 engine::Application::persistentDataPath().c_str());
+    ok = false;
+  }
+  return ok;
 }
 
 void ShutdownGame() {

@@ -33,6 +33,10 @@ bool BootGame(const Options& opt);
 // objects, the routines and the cached resources are dropped, so every song clip is let go and
 // its decoding thread joined before the process ends.
 void ShutdownGame();
+// Stores what the game keeps one last time before it ends: the preferences and any grade still
+// waiting. False, with one error line for each thing that is not stored (and for a song database
+// that never opened for writing), when the game must end with a failure status.
+bool StoreBeforeExit();
 // Calls ShutdownGame when it goes: made right after BootGame succeeds, it covers every way out of a
 // command, after the command's own objects are gone.
 struct GameShutdown {

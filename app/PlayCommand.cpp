@@ -24,22 +24,24 @@
 #include "engine/io/Prefs.h"
 #include "engine/net/WebRequest.h"
 #include "game/base/Send.h"
+#include "game/bot/RunBot.h"
 #include "game/data/DataMgr.h"
+#include "game/flow/GameManager.h"
 #include "game/flow/GameStateCtrl.h"
 #include "game/flow/Launch.h"
-#include "game/flow/TimeCtrl.h"
-#include "game/flow/TimingMeter.h"
 #include "game/notes/NoteFilter.h"
-#include "game/run/GameManager.h"
 #include "game/run/PathFollower.h"
-#include "game/run/RunBot.h"
 #include "game/run/RunMath.h"
 #include "game/services/ads/IVideoAds.h"
 #include "game/services/core/Bootstrap.h"
+#include "game/songs/CatalogUrl.h"
 #include "game/songs/MusicCtrl.h"
 #include "game/songs/SongFileName.h"
+#include "game/songs/TimeCtrl.h"
+#include "game/songs/TimingMeter.h"
 #include "game/tables/RefSong.h"
 #include "game/ui/AdCtrl.h"
+#include "game/ui/Stars.h"
 #include "game/ui/UIMain.h"
 #include "game/ui/UIWin.h"
 #include "game/ui/WindowMgr.h"
@@ -109,7 +111,7 @@ class SongStarter {
       list->curSongName = name_;
       list->curSongData = songId_ >= 0 ? DataMgr::Instance().GetSong(songId_) : std::nullopt;
     }
-    WindowMgr::Instance().CloseWindow("UIMain");
+    WindowMgr::Instance().CloseWindow<UIMain>();
     Send::SendMsg(SendType::InitScene, Send::EmptyObjs());
     engine::SceneManager::LoadScene(1);
   }
@@ -123,13 +125,6 @@ class SongStarter {
   bool loading_ = false;
   bool begun_ = false;
 };
-
-// The note file's link is the audio link with ".mp3" replaced by ".bin".
-std::string NotesLink(std::string link) {
-  for (size_t at = link.find(".mp3"); at != std::string::npos; at = link.find(".mp3", at + 4))
-    link.replace(at, 4, ".bin");
-  return link;
-}
 
 // Whether two files hold the same bytes (false when either cannot be read).
 bool SameBytes(const std::string& a, const std::string& b) {
@@ -345,7 +340,7 @@ int RunPlayCommand(int argc, char** argv) {
   };
   // The run's own budget (above) ends it; this only bounds a game that never starts one.
   int rc = RunFrames(opt, 60L * 60 * 60 * 24, beforeFrame, done, waiting);
-  engine::Prefs::Save();
+  if (!StoreBeforeExit()) rc = 1;
   if (starter.failed) return 1;
   if (overran) {
     engine::Log::Error("play: the run did not end within twice the song's length and a minute");
@@ -364,16 +359,20 @@ int RunPlayCommand(int argc, char** argv) {
   UIWin* win = WindowMgr::Instance().IsOpen("UIWin") ? UIWin::Instance() : nullptr;
   const int score = player ? player->runScore.total() : 0;
   const int bestScore = win ? win->bestScore : score;
+  // Whether the song's record holds this run's grade: false while a better one still waits to be
+  // stored (a full disk, a read-only folder).
+  const bool stored = UIMain::Instance() && !DataMgr::Instance().IsPending(UIMain::Instance()->curIndex);
   // Song time of the first obstacle on the road (-1 without any).
   const NoteList& notes = *MusicCtrl::Instance()->noteDatas;
   const ObstacleSpan span = ObstacleNotes(notes);
   const double firstObstacle = span.first < span.end ? notes[span.first].timeAppear : -1.0;
   std::printf(
       "{\"song\":\"%s\",\"length\":%.6f,\"notes\":%zu,\"obstacles\":%zu,\"crashes\":%d,\"revives\":%d,"
-      "\"finished\":%s,\"curTimeMusic\":%.6f,\"stars\":%d,\"score\":%d,\"bestScore\":%d,\"firstObstacle\":%.6f,"
-      "\"audioTime\":%.6f,\"maxSyncError\":%.6f,\"underruns\":%lld}\n",
+      "\"finished\":%s,\"curTimeMusic\":%.6f,\"stars\":%d,\"score\":%d,\"bestScore\":%d,\"stored\":%s,"
+      "\"firstObstacle\":%.6f,\"audioTime\":%.6f,\"maxSyncError\":%.6f,\"underruns\":%lld}\n",
       name.c_str(), length, MusicCtrl::Instance()->noteDatas->size(), obstacles, player ? player->countLose : 0,
       bot ? bot->revives : 0, player && player->isFinish ? "true" : "false", t, StarsFor(t, length), score, bestScore,
-      firstObstacle, timing.audioTime(), timing.maxSyncError(), static_cast<long long>(underruns));
+      stored ? "true" : "false", firstObstacle, timing.audioTime(), timing.maxSyncError(),
+      static_cast<long long>(underruns));
   return rc;
 }

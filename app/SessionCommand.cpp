@@ -27,12 +27,14 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
+#include "game/bot/RunBot.h"
+#include "game/data/DataMgr.h"
+#include "game/flow/GameManager.h"
 #include "game/flow/GameStateCtrl.h"
-#include "game/flow/TimeCtrl.h"
-#include "game/run/GameManager.h"
 #include "game/run/PathFollower.h"
-#include "game/run/RunBot.h"
 #include "game/songs/MusicCtrl.h"
+#include "game/songs/TimeCtrl.h"
+#include "game/ui/UIMain.h"
 #include "game/ui/UiTapper.h"
 #include "game/ui/WindowMgr.h"
 #include "sdk/ads/AdMediation.h"
@@ -151,7 +153,7 @@ uint64_t ScreenSignature() {
     if (auto* txt = dynamic_cast<engine::Text*>(g)) mix(std::hash<std::string>()(txt->text));
   }
   for (const std::string& w : WindowMgr::Instance().openList) mix(std::hash<std::string>()(w));
-  mix(static_cast<size_t>(GameStateCtrl::Instance()->gamePhase));
+  mix(static_cast<size_t>(GameStateCtrl::Instance()->gamePhase()));
   if (GameManager::HasInstance() && GameManager::Instance()->_player)
     mixf(GameManager::Instance()->_player->distanceTravelled);
   mixf(TimeCtrl::Instance()->curTimeMusic);
@@ -184,7 +186,7 @@ class SessionBot {
     if (!error_.empty()) return;
     if (tap_.Step()) return;
     if (AdvertOnScreen()) return;
-    GamePhase phase = GameStateCtrl::Instance()->gamePhase;
+    GamePhase phase = GameStateCtrl::Instance()->gamePhase();
     NoticeView(phase);
     if (GameObject* popup = OpenWindowObject("UIPopup")) return AnswerPopup(popup);
     if (GameObject* win = OpenWindowObject("UIWin")) return OnResult(win);
@@ -222,7 +224,7 @@ class SessionBot {
       const auto& open = WindowMgr::Instance().openList;
       if (!open.empty()) window = open.back();
       error_ = "nothing changed on screen for 10 s; window " + window + ", phase " +
-               PhaseName(GameStateCtrl::Instance()->gamePhase);
+               PhaseName(GameStateCtrl::Instance()->gamePhase());
     }
   }
 
@@ -346,11 +348,13 @@ class SessionBot {
       totalRevives_ += revives;
       totalDeclined_ += declined_;
       finishedRuns_ += finished ? 1 : 0;
+      // Whether the song's record holds this grade, or a better one still waits to be stored.
+      const bool stored = !UIMain::Instance() || !DataMgr::Instance().IsPending(UIMain::Instance()->curIndex);
       std::printf(
-          "{\"run\":%d,\"song\":\"%s\",\"stars\":%d,\"score\":%d,\"bestScore\":%d,\"crashes\":%d,\"revives\":%d,"
-          "\"declined\":%d,\"finished\":%s,\"seconds\":%.3f,\"length\":%.3f,\"rssKiB\":%ld}\n",
-          runsDone_, (shown.empty() ? song_ : shown).c_str(), stars, score, best, crashes, revives, declined_,
-          finished ? "true" : "false", seconds, MusicCtrl::Instance()->GetLength(), ResidentKiB());
+          "{\"run\":%d,\"song\":\"%s\",\"stars\":%d,\"score\":%d,\"bestScore\":%d,\"stored\":%s,\"crashes\":%d,"
+          "\"revives\":%d,\"declined\":%d,\"finished\":%s,\"seconds\":%.3f,\"length\":%.3f,\"rssKiB\":%ld}\n",
+          runsDone_, (shown.empty() ? song_ : shown).c_str(), stars, score, best, stored ? "true" : "false", crashes,
+          revives, declined_, finished ? "true" : "false", seconds, MusicCtrl::Instance()->GetLength(), ResidentKiB());
       std::fflush(stdout);
       declined_ = 0;
       if (runsDone_ >= runs_) {
@@ -438,7 +442,7 @@ int RunSessionCommand(Options& opt) {
     // What follows the runs: the summary and the exit status.
     int WrapUp(int hostResult) {
       if (hostResult != 0) return 1;
-      engine::Prefs::Save();
+      const bool stored = StoreBeforeExit();
       double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
       bot->PrintSummary(wall);
       if (!bot->error().empty()) {
@@ -449,7 +453,7 @@ int RunSessionCommand(Options& opt) {
         std::fprintf(stderr, "tiltrun: session: out of frames before %d runs\n", runs);
         return 1;
       }
-      return 0;
+      return stored ? 0 : 1;
     }
   };
   auto session = std::make_shared<Session>();

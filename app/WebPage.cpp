@@ -133,8 +133,8 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* tiltrun_state() {
   for (const std::string& name : WindowMgr::Instance().openList) windows += (windows.empty() ? "" : ",") + Quoted(name);
   GameStateCtrl* state = GameStateCtrl::Instance();
   PathFollower* car = engine::FindObjectOfType<PathFollower>();
-  json = "{\"phase\":" + std::to_string(state ? static_cast<int>(state->gamePhase) : -1) + ",\"windows\":[" + windows +
-         "],\"tilt\":" + (car ? std::to_string(car->rotate.z) : "null") +
+  json = "{\"phase\":" + std::to_string(state ? static_cast<int>(state->gamePhase()) : -1) + ",\"windows\":[" +
+         windows + "],\"tilt\":" + (car ? std::to_string(car->rotate.z) : "null") +
          ",\"distance\":" + (car ? std::to_string(car->distanceTravelled) : "null") + ",\"songs\":" + SongList() + "}";
   return json.c_str();
 }

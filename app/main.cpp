@@ -57,10 +57,10 @@ int main(int argc, char** argv) {
   if (!BootGame(opt)) return 1;
   const GameShutdown shutdown;
   int rc = RunFrames(opt, 600, nullptr, nullptr);
-  engine::Prefs::Save();
+  if (!StoreBeforeExit()) rc = 1;
   std::string open;
   for (auto& name : WindowMgr::Instance().openList) open += (open.empty() ? "" : ",") + name;
-  std::printf("tiltrun: phase %d, open windows: %s\n", static_cast<int>(GameStateCtrl::Instance()->gamePhase),
+  std::printf("tiltrun: phase %d, open windows: %s\n", static_cast<int>(GameStateCtrl::Instance()->gamePhase()),
               open.empty() ? "none" : open.c_str());
   return rc;
 }

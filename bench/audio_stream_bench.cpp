@@ -42,9 +42,9 @@
 #include "engine/core/Scene.h"
 #include "engine/host/SdlHost.h"
 #include "game/base/Send.h"
+#include "game/bot/RunBot.h"
 #include "game/flow/GameStateCtrl.h"
 #include "game/flow/Launch.h"
-#include "game/run/RunBot.h"
 #include "game/songs/MusicCtrl.h"
 
 namespace {

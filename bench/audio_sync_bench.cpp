@@ -29,11 +29,11 @@
 #include "engine/core/Scene.h"
 #include "engine/core/Time.h"
 #include "engine/host/SdlHost.h"
+#include "game/bot/RunBot.h"
 #include "game/flow/GameStateCtrl.h"
 #include "game/flow/Launch.h"
-#include "game/flow/TimeCtrl.h"
-#include "game/run/RunBot.h"
 #include "game/songs/MusicCtrl.h"
+#include "game/songs/TimeCtrl.h"
 #include "game/ui/WindowMgr.h"
 #if __has_include("engine/audio/AudioClock.h")
 #include "engine/audio/AudioClock.h"

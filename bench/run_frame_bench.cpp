@@ -15,12 +15,12 @@
 #include "engine/core/Random.h"
 #include "engine/core/Scene.h"
 #include "engine/host/HeadlessHost.h"
+#include "game/bot/RunBot.h"
+#include "game/flow/GameManager.h"
 #include "game/flow/GameStateCtrl.h"
 #include "game/flow/Launch.h"
-#include "game/flow/TimeCtrl.h"
-#include "game/run/GameManager.h"
 #include "game/run/PathFollower.h"
-#include "game/run/RunBot.h"
+#include "game/songs/TimeCtrl.h"
 #include "game/ui/WindowMgr.h"
 
 using Clock = std::chrono::steady_clock;

@@ -24,10 +24,10 @@
 #include "engine/core/World.h"
 #include "engine/host/HeadlessHost.h"
 #include "engine/host/OffscreenView.h"
+#include "game/bot/RunBot.h"
+#include "game/flow/GameManager.h"
 #include "game/flow/Launch.h"
-#include "game/run/GameManager.h"
 #include "game/run/PathFollower.h"
-#include "game/run/RunBot.h"
 #include "game/run/Scenery.h"
 #include "game/ui/WindowMgr.h"
 

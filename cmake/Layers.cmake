@@ -28,6 +28,10 @@ target_link_libraries(tiltrun_engine PUBLIC tiltrun_log
 target_compile_definitions(tiltrun_engine PUBLIC
   TILTRUN_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
   $<$<CONFIG:Debug>:TILTRUN_DEBUG_BUILD=1>)
+if(TARGET PkgConfig::PULSE)
+  target_link_libraries(tiltrun_engine PUBLIC PkgConfig::PULSE)
+  target_compile_definitions(tiltrun_engine PRIVATE TILTRUN_HAVE_PULSE=1)
+endif()
 
 # ---- sdk -------------------------------------------------------------------
 file(GLOB_RECURSE SDK_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/sdk/*.cpp)
@@ -142,6 +146,20 @@ if(TILTRUN_ASAN)
 endif()
 gtest_discover_tests(game_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS game ${TILTRUN_TEST_PROPERTIES})
 
+# Runs of the game binary in a window of the test's own X server with live sound. They load two
+# cores on purpose, so ctest runs them alone.
+file(GLOB_RECURSE window_TEST_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/window/*.cpp)
+if(window_TEST_SOURCES)
+  add_executable(window_tests ${window_TEST_SOURCES} ${PROJECT_SOURCE_DIR}/tests/game/songs_fixtures.cpp
+                              ${PROJECT_SOURCE_DIR}/tests/support/TestMain.cpp)
+  tiltrun_target_defaults(window_tests)
+  target_link_libraries(window_tests PRIVATE ${TILTRUN_GAME_WHOLE} GTest::gtest GTest::gmock PkgConfig::HTTPLIB)
+  target_compile_definitions(window_tests PRIVATE TILTRUN_BINARY_DIR="${PROJECT_BINARY_DIR}")
+  add_dependencies(window_tests tiltrun)
+  gtest_discover_tests(window_tests DISCOVERY_TIMEOUT 60
+                       PROPERTIES LABELS window RUN_SERIAL TRUE TIMEOUT 300 ${TILTRUN_TEST_PROPERTIES})
+endif()
+
 if(tools_TEST_SOURCES)
   add_executable(tools_tests ${tools_TEST_SOURCES} ${PROJECT_SOURCE_DIR}/tests/support/TestMain.cpp)
   tiltrun_target_defaults(tools_tests)
@@ -185,5 +203,8 @@ include(${PROJECT_SOURCE_DIR}/bench/Peers.cmake OPTIONAL)
 # ---- layer check ---------------------------------------------------------------
 add_test(NAME LayerIncludes COMMAND ${PROJECT_SOURCE_DIR}/tests/support/check-layers.sh ${PROJECT_SOURCE_DIR})
 set_tests_properties(LayerIncludes PROPERTIES LABELS tools)
+add_test(NAME LayerCheckFailsOnPlantedIncludes
+         COMMAND ${PROJECT_SOURCE_DIR}/tests/support/check-layers-planted.sh ${PROJECT_SOURCE_DIR})
+set_tests_properties(LayerCheckFailsOnPlantedIncludes PROPERTIES LABELS tools)
 add_test(NAME RunContentIsGenerated COMMAND ${PROJECT_SOURCE_DIR}/tests/support/check-run-content.sh ${PROJECT_SOURCE_DIR})
 set_tests_properties(RunContentIsGenerated PROPERTIES LABELS tools)

@@ -11,6 +11,7 @@ declare -A LICENCE=(
   [libSDL2-2.0.so]=zlib
   [libepoxy.so]=MIT
   [libmpg123.so]=LGPL-2.1
+  [libpulse.so]=LGPL-2.1
   [libcurl.so]=curl
   [libsqlite3.so]=public-domain
   [libstb.so]="public-domain or MIT"

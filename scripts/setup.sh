@@ -14,6 +14,7 @@ PACKAGES=(
   libsmf-dev python3-mido midicsv abcmidi
   nginx-light
   emscripten chromium tcl nodejs python3-fonttools
+  libpulse-dev pulseaudio pulseaudio-utils
 )
 
 missing=()

@@ -19,6 +19,7 @@ struct AudioClockFrame {
   double heard = 0.0;      // its position as heard at the frame's start, device latency subtracted
   int64_t frameTicks = 0;  // the game time the frame shows
   bool led = false;        // the frame clock took this frame's step from the song
+  double readAt = 0.0;     // steady-clock seconds when the device was read (for measuring)
 };
 
 // Where the song's current stretch began to be heard: the game time and its position then.

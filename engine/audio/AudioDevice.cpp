@@ -17,10 +17,11 @@ double AudioDevice::playedSeconds() const {
   return static_cast<double>(mixer_.framesMixed()) / static_cast<double>(mixer_.outputRate());
 }
 
-void AudioDevice::NotePull(double now, int64_t frames, double seconds) {
+void AudioDevice::NotePull(double now, int64_t frames, double seconds, double holds) {
   constexpr double kTolerance = 0.0005;  // scheduling noise, far below anything audible
   if (frames <= 0 || !(seconds > 0)) return;
-  if (playsUntil_ >= 0 && now > playsUntil_ + kTolerance) mixer_.AddDeviceGap(now - playsUntil_);
+  const double late = now - playsUntil_ - std::max(0.0, holds);
+  if (playsUntil_ >= 0 && late > kTolerance) mixer_.AddDeviceGap(late);
   playsUntil_ = std::min(std::max(playsUntil_, now) + seconds, now + 2 * seconds);
 }
 

@@ -50,10 +50,11 @@ class AudioDevice {
 
   // A device calls this from its pulling thread each time it takes `frames` frames from the
   // mixer, at `now` (seconds on a steady clock), those frames lasting `seconds` on it. A pull
-  // that comes after everything handed before it has been played out left the output without
-  // sound meanwhile: a gap, counted in the mixer's underruns. A device holds at most the block
-  // it is playing and the one it is handed, so pulls that come early bank no time.
-  void NotePull(double now, int64_t frames, double seconds);
+  // that comes after everything handed before it has been played out, and after `holds` more
+  // (what the driver keeps beyond the device's own buffers), left the output without sound
+  // meanwhile: a gap, counted in the mixer's underruns. A device holds at most the block it is
+  // playing and the one it is handed, so pulls that come early bank no more time than that.
+  void NotePull(double now, int64_t frames, double seconds, double holds = 0.0);
 
   Mixer mixer_;
 

@@ -1,5 +1,8 @@
 #include "engine/core/Application.h"
 
+#include <pwd.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 
@@ -19,11 +22,9 @@ struct AppState {
 AppState& S() {
   static AppState s = [] {
     AppState a;
-    const char* xdg = std::getenv("XDG_DATA_HOME");
-    const char* home = std::getenv("HOME");
-    if (xdg && *xdg) a.persistent = std::string(xdg) + "/tiltrun";
-    else if (home && *home) a.persistent = std::string(home) + "/.local/share/tiltrun";
-    else a.persistent = "tiltrun-data";
+    const passwd* account = getpwuid(getuid());
+    a.persistent = Application::DefaultPersistentDataPath(std::getenv("XDG_DATA_HOME"), std::getenv("HOME"),
+                                                          account ? account->pw_dir : nullptr);
 #ifdef TILTRUN_SOURCE_DIR
     a.resources = std::string(TILTRUN_SOURCE_DIR) + "/assets/Resources";
     a.streaming = std::string(TILTRUN_SOURCE_DIR) + "/assets/StreamingAssets";
@@ -34,6 +35,14 @@ AppState& S() {
 }
 
 }  // namespace
+
+std::string Application::DefaultPersistentDataPath(const char* xdgDataHome, const char* home, const char* accountHome) {
+  auto absolute = [](const char* p) { return p && p[0] == '/'; };
+  if (absolute(xdgDataHome)) return std::string(xdgDataHome) + "/tiltrun";
+  if (absolute(home)) return std::string(home) + "/.local/share/tiltrun";
+  if (absolute(accountHome)) return std::string(accountHome) + "/.local/share/tiltrun";
+  return {};
+}
 
 const std::string& Application::persistentDataPath() { return S().persistent; }
 void Application::SetPersistentDataPath(std::string path) { S().persistent = std::move(path); }

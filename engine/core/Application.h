@@ -10,6 +10,10 @@ class Application {
   // Writable per-user folder (songs cache, database, preferences). Created on demand.
   static const std::string& persistentDataPath();
   static void SetPersistentDataPath(std::string path);
+  // The default: $XDG_DATA_HOME/tiltrun, else $HOME/.local/share/tiltrun, else the account's home
+  // from the user database; relative ones are not taken (they would depend on where the game was
+  // started). Empty when there is none of them: the game then needs a folder given to it.
+  static std::string DefaultPersistentDataPath(const char* xdgDataHome, const char* home, const char* accountHome);
 
   // Root of the resource loader ("assets/Resources" of the source tree unless overridden).
   static const std::string& resourcesPath();

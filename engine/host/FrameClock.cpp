@@ -1,6 +1,7 @@
 #include "engine/host/FrameClock.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
 #include "engine/audio/AudioClock.h"
@@ -56,6 +57,7 @@ int64_t FrameClock::Next(double wallSeconds, const AudioDevice* device) {
   frame.playing = follow;
   frame.waiting = waiting;
   frame.led = follow;
+  frame.readAt = std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
   frame.frameTicks = Time::frameTicks() + ticks;
   if (song.hasVoice) frame.heard = song.time;
   lastError_ = follow ? heard - (start.time + Time::TicksToSeconds(frame.frameTicks - start.ticks)) : 0.0;

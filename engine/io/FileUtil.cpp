@@ -1,6 +1,7 @@
 #include "engine/io/FileUtil.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -112,6 +113,60 @@ bool WriteFileAtomic(const std::string& path, std::string_view data, std::string
     return false;
   }
   return true;
+}
+
+bool AppendLine(const std::string& path, std::string_view line, std::uint64_t maxBytes, std::string* error) {
+  auto fail = [&](const std::string& what, int fd) {
+    if (error) *error = what + " " + path + ": " + std::strerror(errno);
+    if (fd >= 0) ::close(fd);
+    return false;
+  };
+  for (int attempt = 0;; ++attempt) {
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    if (fd < 0) return fail("cannot open", -1);
+    int locked;
+    while ((locked = ::flock(fd, LOCK_EX)) != 0 && errno == EINTR) {
+    }
+    struct stat opened {
+    }, named{};
+    if (locked != 0 || ::fstat(fd, &opened) != 0) return fail("cannot lock", fd);
+    // Another game moved the file aside while this one waited for the lock: append to the new one.
+    if (::stat(path.c_str(), &named) != 0 || named.st_ino != opened.st_ino || named.st_dev != opened.st_dev) {
+      ::close(fd);
+      if (attempt < 4) continue;
+      errno = EAGAIN;
+      return fail("cannot keep hold of", -1);
+    }
+    const auto size = static_cast<std::uint64_t>(opened.st_size);
+    if (size > 0 && size + line.size() > maxBytes && attempt < 4) {
+      // Renamed while locked; the next try opens the new, empty file.
+      const std::string older = path + ".1";
+      if (::rename(path.c_str(), older.c_str()) != 0) return fail("cannot move aside", fd);
+      ::close(fd);
+      continue;
+    }
+    std::string text;
+    char last = '\n';
+    if (size > 0 && ::pread(fd, &last, 1, static_cast<off_t>(size - 1)) != 1) last = '\n';
+    if (last != '\n') text += '\n';  // the line before was torn: begin a new one
+    text.append(line);
+    size_t done = 0;
+    while (done < text.size()) {
+      const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        const int why = errno ? errno : ENOSPC;
+        // Nothing of a line or the whole of it: what went out is taken back.
+        if (::ftruncate(fd, static_cast<off_t>(size)) != 0) {
+        }
+        errno = why;
+        return fail("cannot append to", fd);
+      }
+      done += static_cast<size_t>(n);
+    }
+    ::close(fd);
+    return true;
+  }
 }
 
 bool FileExists(const std::string& path) {

@@ -14,6 +14,12 @@ bool ReadFile(const std::string& path, std::string* out, std::string* error = nu
 bool ReadFileCapped(const std::string& path, std::string* out, std::uint64_t maxBytes, std::string* error = nullptr,
                     bool refuseLinks = false);
 bool WriteFileAtomic(const std::string& path, std::string_view data, std::string* error = nullptr);
+// Appends `line` (which ends in '\n') to a log of lines at `path`, whole or not at all: a write cut
+// short (a full disk) is taken back, and after a line torn earlier (by a crash) a new line is
+// begun first. Held under a lock against other games appending to the same file. A file that
+// would grow past `maxBytes` is first moved to `path` + ".1" (replacing the one before), so the
+// newest lines are kept. False with `error` when the line could not be written.
+bool AppendLine(const std::string& path, std::string_view line, std::uint64_t maxBytes, std::string* error = nullptr);
 bool FileExists(const std::string& path);
 bool EnsureDirectory(const std::string& path, std::string* error = nullptr);
 // Joins two path parts with one separator.

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <limits>
@@ -15,6 +14,7 @@
 #include <variant>
 
 #include "engine/core/Application.h"
+#include "engine/core/Backoff.h"
 #include "engine/core/Log.h"
 #include "engine/io/FileUtil.h"
 #include "engine/io/Json.h"
@@ -37,19 +37,14 @@ struct Store {
   // This game's changes since its last save, applied to the file as it is then.
   bool clearAll = false;
   std::map<std::string, Change> changes;
-  // Failed saves: retried no sooner than `retryAt`; logged once per spell.
+  // Failed saves: logged once per spell.
   bool failing = false;
-  double retryDelay = 0;
-  std::chrono::steady_clock::time_point retryAt{};
 };
 
-double& FirstRetry() {
-  static double s = 0.5;
-  return s;
-}
-double& MostRetry() {
-  static double s = 30.0;
-  return s;
+// Failed saves are retried after a growing delay (kept across Reload, which starts it afresh).
+Backoff& Retry() {
+  static Backoff b(0.5, 30.0);
+  return b;
 }
 
 Store& S() {
@@ -274,32 +269,31 @@ bool Prefs::Save() {
       s.dirty = false;
       if (s.failing) Log::Info("preferences saved again");
       s.failing = false;
-      s.retryDelay = 0;
+      Retry().Reset();
       return true;
     }
   }
   if (!s.failing) Log::Error("preferences not saved: " + err + "; retrying while the game runs");
   s.failing = true;
-  s.retryDelay = s.retryDelay <= 0 ? FirstRetry() : std::min(MostRetry(), s.retryDelay * 2);
-  s.retryAt = std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                                                     std::chrono::duration<double>(s.retryDelay));
+  Retry().Failed();
   return false;
 }
 
 void Prefs::SaveIfDirty() {
   Store& s = S();
   if (!s.loaded || !s.dirty) return;
-  if (s.failing && std::chrono::steady_clock::now() < s.retryAt) return;
+  if (s.failing && !Retry().Due()) return;
   Save();
 }
 
 bool Prefs::saveFailing() { return S().failing && S().dirty; }
+bool Prefs::unsaved() { return S().loaded && S().dirty; }
 
-void Prefs::SetRetryDelays(double first, double most) {
-  FirstRetry() = first;
-  MostRetry() = most;
+void Prefs::SetRetryDelays(double first, double most) { Retry().SetDelays(first, most); }
+
+void Prefs::Reload() {
+  S() = Store{};
+  Retry().Reset();
 }
-
-void Prefs::Reload() { S() = Store{}; }
 
 }  // namespace engine

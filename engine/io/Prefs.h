@@ -37,6 +37,8 @@ class Prefs {
   static void SaveIfDirty();
   // Whether the last save failed and changes wait to be written.
   static bool saveFailing();
+  // Whether changes wait to be written (failed or not yet tried).
+  static bool unsaved();
   // Delay before the first retry after a failure, doubling up to `most` (seconds).
   static void SetRetryDelays(double first, double most);
   // Forgets the in-memory copy; the next access reads the file of the current data folder.

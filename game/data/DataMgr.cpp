@@ -1,7 +1,11 @@
 #include "game/data/DataMgr.h"
 
+#include <algorithm>
+
+#include "engine/core/Component.h"
+#include "engine/core/ComponentRegistry.h"
+#include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
-#include "game/songs/MySongs.h"
 
 // The player's own songs keep their progress in a table of their own, keyed by the content hash
 // of the file, so a renamed or moved file keeps it; the size lets a scan skip hashing the files
@@ -18,31 +22,26 @@ bool RunMine(SqliteCommand& cmd, const char* op) {
 }  // namespace
 
 std::string DataMgr::MineHash(int id, bool create) {
-  MySong* song = MySongs::Instance().Find(id);
-  if (!song) return {};
-  std::string why;
-  std::string hash = MySongs::Instance().HashOf(*song, &why);
-  if (hash.empty()) {
-    engine::Log::Warning("your song " + song->path + ": " + why);
-    return {};
-  }
+  OwnKey key;
+  if (!ownKeys_ || !ownKeys_(id, true, key)) return {};
+  const std::string hash = key.hash;
   if (create) {
     SqliteCommand add = songDb->getDbCommand();
     add.CommandText = "INSERT OR IGNORE INTO MySong (hash, size, score, star, isFirstPass) VALUES (?, ?, 0, 0, 0)";
-    add.Bind(hash).Bind(static_cast<int64_t>(song->size));
+    add.Bind(hash).Bind(static_cast<int64_t>(key.size));
     if (!RunMine(add, "AddSong")) return {};
   }
   return hash;
 }
 
 std::optional<SongData> DataMgr::GetMine(int id) {
-  MySong* song = MySongs::Instance().Find(id);
-  if (!song) return std::nullopt;
+  OwnKey key;
+  if (!ownKeys_ || !ownKeys_(id, false, key)) return std::nullopt;
   SongData data(id, 0, 0, true, false);
   // No stored progress of this size: nothing to hash for.
   SqliteCommand any = songDb->getDbCommand();
   any.CommandText = "SELECT EXISTS(SELECT 1 FROM MySong WHERE size = ?)";
-  any.Bind(static_cast<int64_t>(song->size));
+  any.Bind(static_cast<int64_t>(key.size));
   if (any.ExecuteScalar().value_or(0) != 1) return data;
   const std::string hash = MineHash(id, false);
   if (hash.empty()) return data;
@@ -66,6 +65,23 @@ bool DataMgr::UpdateMine(const SongData& data, const char* op, const std::string
   return RunMine(cmd, op);
 }
 
+namespace {
+
+std::string Describe(const SongData& d) {
+  return "song " + std::to_string(d.id) + " (" + std::to_string(d.star) + " stars, score " + std::to_string(d.score) +
+         ")";
+}
+
+}  // namespace
+
+// Tries the kept grades again, once a frame, for as long as any waits.
+class GradeRetry : public engine::Behaviour {
+ public:
+  unsigned UpdatePhases() const override { return kUsesUpdate; }
+  void Update() override { DataMgr::Instance().RetryPending(); }
+};
+TILTRUN_COMPONENT(GradeRetry);
+
 void DataMgr::Init() {
   songDb.reset();  // close the old connection before the file is looked at again
   songDb = std::make_unique<SongDB>();
@@ -82,7 +98,7 @@ bool DataMgr::Ready(const char* op) {
 
 std::optional<SongData> DataMgr::GetSong(int id) {
   if (!Ready("GetSong")) return std::nullopt;
-  if (MySongs::IsMine(id)) return GetMine(id);
+  if (IsOwnSong(id)) return GetMine(id);
   SqliteReader reader = songDb->getDataById(id);
   std::optional<SongData> song;
   while (reader.Read()) song.emplace(id, reader.GetInt32(1), reader.GetInt32(2), true, reader.GetInt32(4) == 1);
@@ -91,35 +107,113 @@ std::optional<SongData> DataMgr::GetSong(int id) {
 }
 
 bool DataMgr::IsExist(int id) {
-  if (MySongs::IsMine(id)) return MySongs::Instance().Find(id) != nullptr;
+  if (IsOwnSong(id)) {
+    OwnKey key;
+    return ownKeys_ && ownKeys_(id, false, key);
+  }
   return Ready("IsExist") && songDb->IsRowExist(id);
 }
 
 bool DataMgr::AddSong(int id) {
   if (!Ready("AddSong")) return false;
-  if (MySongs::IsMine(id)) return !MineHash(id, true).empty();
+  if (IsOwnSong(id)) return !MineHash(id, true).empty();
   return songDb->addData(SongData(id, 0, 0, true, false)) >= 0;
 }
 
 bool DataMgr::UpdateSong(const SongData& data) {
   if (!Ready("UpdateSong")) return false;
-  if (MySongs::IsMine(data.id)) return UpdateMine(data, "UpdateSong", "score = ?, star = ?", false);
+  if (IsOwnSong(data.id)) return UpdateMine(data, "UpdateSong", "score = ?, star = ?", false);
   return songDb->UpdateData(data);
 }
 
 bool DataMgr::RaiseBest(const SongData& data) {
   if (!Ready("RaiseBest")) return false;
-  if (MySongs::IsMine(data.id))
+  if (IsOwnSong(data.id))
     return UpdateMine(data, "RaiseBest", "score = MAX(IFNULL(score, 0), ?), star = MAX(IFNULL(star, 0), ?)", false);
   return songDb->RaiseBest(data);
 }
 
 bool DataMgr::UpdateSongFirstPass(const SongData& data) {
   if (!Ready("UpdateSongFirstPass")) return false;
-  if (MySongs::IsMine(data.id)) return UpdateMine(data, "UpdateSongFirstPass", "isFirstPass = ?", true);
+  if (IsOwnSong(data.id)) return UpdateMine(data, "UpdateSongFirstPass", "isFirstPass = ?", true);
   return songDb->UpdateFirstPass(data);
 }
 
 void DataMgr::Destroy() {
   if (songDb) songDb->close();
+}
+
+void DataMgr::SetRetryDelays(double first, double most) { Instance().retry_.SetDelays(first, most); }
+
+bool DataMgr::TryStore(const SongData& data, std::string* why) {
+  if (!songDb) {
+    *why = "the song database is not open";
+    return false;
+  }
+  if (IsOwnSong(data.id)) {
+    if (RaiseBest(data)) return true;
+    *why = "the progress of your song could not be stored";
+    return false;
+  }
+  // A folder that was read-only (or a file that would not open) may be writable again.
+  if (!songDb->isOpen() || songDb->isReadOnly()) songDb->Reopen();
+  if (!songDb->isOpen()) {
+    *why = "the song database " + songDb->databasePath() + " cannot be opened";
+    return false;
+  }
+  return songDb->StoreGrade(data, why);
+}
+
+void DataMgr::ScheduleRetry() {
+  retry_.Failed();
+  if (!retrier_) {
+    engine::GameObject* go = engine::GameObject::Create("GradeRetry");
+    go->AddComponent<GradeRetry>();
+    engine::Object::DontDestroyOnLoad(go);
+    retrier_ = go;
+  }
+}
+
+bool DataMgr::StoreGrade(const SongData& data) {
+  SongData best = data;
+  if (auto it = pending_.find(data.id); it != pending_.end()) {
+    best.star = std::max(best.star, it->second.star);
+    best.score = std::max(best.score, it->second.score);
+  }
+  std::string why;
+  if (TryStore(best, &why)) {
+    pending_.erase(data.id);
+    return true;
+  }
+  const bool first = pending_.empty();
+  pending_.insert_or_assign(data.id, best);
+  pendingError_ = why;
+  if (first) {
+    engine::Log::Error("DataMgr: the grade of " + Describe(best) + " could not be stored: " + why +
+                       "; it is kept and stored as soon as it can be");
+    retry_.Reset();
+    ScheduleRetry();
+  }
+  return false;
+}
+
+bool DataMgr::RetryPending(bool now) {
+  if (pending_.empty()) return true;
+  if (!now && !retry_.Due()) return false;
+  for (auto it = pending_.begin(); it != pending_.end();) {
+    std::string why;
+    if (TryStore(it->second, &why)) {
+      engine::Log::Info("DataMgr: the grade of " + Describe(it->second) + " is stored now");
+      it = pending_.erase(it);
+    } else {
+      pendingError_ = why;
+      ++it;
+    }
+  }
+  if (pending_.empty()) {
+    retry_.Reset();
+    return true;
+  }
+  ScheduleRetry();
+  return false;
 }

@@ -88,6 +88,27 @@ bool SongDB::RaiseBest(const SongData& songData) {
   return Run(cmd, "RaiseBest");
 }
 
+bool SongDB::StoreGrade(const SongData& songData, std::string* error) {
+  auto run = [&](SqliteCommand cmd) {
+    if (cmd.ExecuteNonQuery() >= 0) return true;
+    if (error->empty()) *error = cmd.error();
+    return false;
+  };
+  error->clear();
+  if (!run(SqliteCommand(db_connection, "BEGIN IMMEDIATE"))) return false;
+  SqliteCommand insert = getDbCommand();
+  insert.CommandText = "INSERT OR IGNORE INTO " + kTable + " (" + KEY_ID + ", " + KEY_SCORE + ", " + KEY_STAR + ", " +
+                       KEY_UNLOCK + ", " + KEY_FIRSTPASS + ") VALUES (?, 0, 0, 1, 0)";
+  insert.Bind(songData.id);
+  SqliteCommand raise = getDbCommand();
+  raise.CommandText = "UPDATE " + kTable + " SET " + KEY_SCORE + " = MAX(IFNULL(" + KEY_SCORE + ", 0), ?), " +
+                      KEY_STAR + " = MAX(IFNULL(" + KEY_STAR + ", 0), ?) WHERE " + KEY_ID + " = ?";
+  raise.Bind(songData.score).Bind(songData.star).Bind(songData.id);
+  if (run(std::move(insert)) && run(std::move(raise)) && run(SqliteCommand(db_connection, "COMMIT"))) return true;
+  SqliteCommand(db_connection, "ROLLBACK").ExecuteNonQuery();
+  return false;
+}
+
 bool SongDB::UpdateFirstPass(const SongData& songData) {
   SqliteCommand cmd = getDbCommand();
   cmd.CommandText = "UPDATE " + kTable + " SET " + KEY_FIRSTPASS + " = ? WHERE " + KEY_ID + " = ?";

@@ -27,6 +27,10 @@ class SongDB : public SqliteHelper {
   bool UpdateFirstPass(const SongData& songData);
   // score and star each raised to the given value when it is higher; a stored NULL counts as 0.
   bool RaiseBest(const SongData& songData);
+  // RaiseBest for a run's grade, with the song's row made first when it is missing (a start that
+  // could not make it), in one transaction. False with SQLite's message, and no log line: the
+  // caller decides how often a failure is worth telling.
+  bool StoreGrade(const SongData& songData, std::string* error);
   bool deleteDataById(int id) override;
   bool deleteDataBystring(const std::string& id) override;
   SqliteReader getAllData() override;

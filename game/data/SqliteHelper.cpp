@@ -231,14 +231,18 @@ bool SqliteHelper::CopyPackagedDatabase() {
   return true;
 }
 
-void SqliteHelper::Connect() {
+bool SqliteHelper::isReadOnly() const { return db_connection && sqlite3_db_readonly(db_connection, "main") == 1; }
+
+void SqliteHelper::Reopen() { Connect(true); }
+
+void SqliteHelper::Connect(bool quiet) {
   close();
   db_connection_string = "URI=file:" + db_path_;
-  engine::Log::Info("URI " + db_connection_string);
+  if (!quiet) engine::Log::Info("URI " + db_connection_string);
   sqlite3* db = nullptr;
   int rc = sqlite3_open_v2(db_path_.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
   if (rc != SQLITE_OK) {
-    engine::Log::Error("Cannot open the song database " + db_path_ + ": " + ErrorOf(db, rc));
+    if (!quiet) engine::Log::Error("Cannot open the song database " + db_path_ + ": " + ErrorOf(db, rc));
     sqlite3_close(db);
     return;
   }

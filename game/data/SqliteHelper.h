@@ -113,6 +113,12 @@ class SqliteHelper {
   // One more than the largest id of the table, 0 for an empty table, -1 on failure.
   int getNextFreeId(const std::string& table_name);
   void close();
+  // Whether the connection is open, and open for writing (a file on a read-only folder opens
+  // for reading only).
+  bool isOpen() const { return db_connection != nullptr; }
+  bool isReadOnly() const;
+  // Opens the connection again, quietly: for a folder that may have become writable since.
+  void Reopen();
 
   const std::string& databasePath() const { return db_path_; }
   // The packaged-asset URL the first-start copy reads.
@@ -120,7 +126,7 @@ class SqliteHelper {
 
  private:
   bool CopyPackagedDatabase();
-  void Connect();
+  void Connect(bool quiet = false);
   // True when the open file is not a usable database of the expected layout; `why` says how.
   // With `tableRequired` a file without the expected table counts as damaged too.
   bool IsDamaged(std::string* why, bool tableRequired);

@@ -2,7 +2,7 @@
 
 #include "engine/core/ComponentRegistry.h"
 #include "engine/input/Input.h"
-#include "game/flow/GameStateCtrl.h"
+#include "game/base/GamePhase.h"
 
 TILTRUN_COMPONENT(ControlCtrl);
 
@@ -26,7 +26,7 @@ void ControlCtrl::Init(const ObjArray&) {
 }
 
 void ControlCtrl::OnUpdate() {
-  if (GameStateCtrl::Instance()->IsNotInGame()) return;
+  if (CurrentPhase::IsNotInGame()) return;
   delta = {0, 0};
   if (engine::Input::touchCount() > 0) {
     engine::Touch t = engine::Input::GetTouch(0);

@@ -11,6 +11,14 @@
 
 TILTRUN_COMPONENT(GameStateCtrl);
 
+// The layers below read the phase through CurrentPhase.
+const bool GameStateCtrl::phaseReadable_ = [] {
+  CurrentPhase::reader_ = [](bool make) {
+    return make || GameStateCtrl::HasInstance() ? GameStateCtrl::Instance()->gamePhase() : GamePhase::None;
+  };
+  return true;
+}();
+
 void GameStateCtrl::Awake() {
   if (!CheckInstance()) return;
   engine::Object::DontDestroyOnLoad(gameObject());
@@ -30,16 +38,16 @@ void GameStateCtrl::OnDestroy() {
 }
 
 void GameStateCtrl::Init(const ObjArray&) {
-  gamePhase = GamePhase::Ready;
+  SetPhase(GamePhase::Ready);
   isLose = false;
   isWin = false;
 }
 
-void GameStateCtrl::Phase1(const ObjArray&) { gamePhase = GamePhase::Phase1; }
+void GameStateCtrl::Phase1(const ObjArray&) { SetPhase(GamePhase::Phase1); }
 
 void GameStateCtrl::Lose(const ObjArray&) {
   if (isLose) return;
-  gamePhase = GamePhase::None;
+  SetPhase(GamePhase::None);
   isLose = true;
   MusicCtrl::Instance()->Stop();
   CoDelegator::Coroutine(WaitLose(), "WaitLose");
@@ -48,36 +56,24 @@ void GameStateCtrl::Lose(const ObjArray&) {
 void GameStateCtrl::Win(const ObjArray&) {
   if (isWin) return;
   isWin = true;
-  gamePhase = GamePhase::Win;
+  SetPhase(GamePhase::Win);
   MusicCtrl::Instance()->Stop();
   CoDelegator::Coroutine(WaitWin(), "WaitWin");
 }
 
-engine::Routine GameStateCtrl::WaitLose() {
-  co_await engine::WaitForSeconds(3.0f);
-  gamePhase = GamePhase::None;
-  WindowMgr::Instance().CloseWindow<UIIngame>();
-  WindowMgr::Instance().OpenWindow<UIWin>();
-}
+engine::Routine GameStateCtrl::WaitLose() { return ShowResultAfter(3.0f); }
 
-engine::Routine GameStateCtrl::WaitWin() {
-  co_await engine::WaitForSeconds(4.5f);
-  gamePhase = GamePhase::None;
+engine::Routine GameStateCtrl::WaitWin() { return ShowResultAfter(4.5f); }
+
+engine::Routine GameStateCtrl::ShowResultAfter(float seconds) {
+  co_await engine::WaitForSeconds(seconds);
+  SetPhase(GamePhase::None);
   WindowMgr::Instance().CloseWindow<UIIngame>();
   WindowMgr::Instance().OpenWindow<UIWin>();
 }
 
 void GameStateCtrl::OnMainUI() {
-  gamePhase = GamePhase::None;
+  SetPhase(GamePhase::None);
   WindowMgr::Instance().OpenWindow<UIMain>();
   if (UIRootTwoD::Instance()) UIRootTwoD::Instance()->DestroyFirstUI();
-}
-
-bool GameStateCtrl::IsNotInGame() const {
-  // None, Ready and Revive as a mask over the values, plus Win and GameOver.
-  constexpr unsigned kMask = (1u << static_cast<int>(GamePhase::None)) | (1u << static_cast<int>(GamePhase::Ready)) |
-                             (1u << static_cast<int>(GamePhase::Revive));
-  int v = static_cast<int>(gamePhase);
-  if (v >= 0 && v < 32 && (kMask & (1u << v))) return true;
-  return gamePhase == GamePhase::Win || gamePhase == GamePhase::GameOver;
 }

@@ -8,10 +8,11 @@
 #include "game/base/CoDelegator.h"
 #include "game/data/DataMgr.h"
 #include "game/flow/ControlCtrl.h"
+#include "game/flow/GameManager.h"
 #include "game/flow/GameStateCtrl.h"
-#include "game/flow/TimeCtrl.h"
-#include "game/run/GameManager.h"
+#include "game/songs/TimeCtrl.h"
 #include "game/tables/RefDataMgr.h"
+#include "game/ui/UIIngame.h"
 
 TILTRUN_COMPONENT(Launch);
 
@@ -58,9 +59,16 @@ void Launch::FixedUpdate() {
   lastStepFrame_ = engine::Time::frameCount();
   bool tap = tapPending_ || (firstStepOfFrame && PrimaryPointerDown());
   tapPending_ = false;
-  if (tap && GameStateCtrl::Instance()->gamePhase == GamePhase::Ready) GameManager::Instance()->PlayGame();
-  TimeCtrl::Instance()->OnUpdate();
+  if (tap && GameStateCtrl::Instance()->gamePhase() == GamePhase::Ready) GameManager::Instance()->PlayGame();
+  StepTimeline();
   ControlCtrl::Instance()->OnUpdate();
+}
+
+void Launch::StepTimeline() {
+  TimeCtrl* timeline = TimeCtrl::Instance();
+  if (!timeline->OnUpdate()) return;
+  if (float p = timeline->GetPercent(); p <= 1.0f)
+    if (UIIngame* ui = UIIngame::Instance()) ui->MoveBar(p);
 }
 
 void Launch::OnDestroy() {

@@ -23,6 +23,9 @@ class Launch : public SingletonMonoBehavior<Launch> {
   engine::Routine InitClient();
   void InitLogic();
   void InitScene(const ObjArray& objs);
+  // One step of the song timeline, and the in-game progress bar after it (never past the
+  // song's end). Each fixed step runs it once.
+  static void StepTimeline();
 
  private:
   // A tap on a frame that ran no fixed step is kept for the next step, so no tap is lost

@@ -9,5 +9,5 @@ class GameConfig {
   static inline const float DIS_DOWN1 = 2063.0f;
   static inline const float DIS_UP2 = 3128.0f;
   static inline const float DIS_DOWN2 = 3215.0f;
-  static inline const float DIS_XOAN = 2808.0f;
+  static inline const float DIS_XOAN = 2808.0f;  // the camera-cut spot (the "Xoan" trigger)
 };

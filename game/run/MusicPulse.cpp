@@ -6,9 +6,9 @@
 #include "engine/core/ComponentRegistry.h"
 #include "engine/render/RenderSettings.h"
 #include "game/base/LocalAssetMgr.h"
-#include "game/flow/TimeCtrl.h"
 #include "game/run/Scenery.h"
 #include "game/songs/MusicCtrl.h"
+#include "game/songs/TimeCtrl.h"
 
 TILTRUN_COMPONENT(MusicPulse);
 

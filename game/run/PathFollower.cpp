@@ -12,18 +12,18 @@
 #include "engine/physics/Rigidbody.h"
 #include "engine/render/Camera.h"
 #include "engine/tween/Tweens.h"
+#include "game/base/GamePhase.h"
 #include "game/base/ObjectPool.h"
-#include "game/flow/GameStateCtrl.h"
-#include "game/flow/TimeCtrl.h"
+#include "game/base/RunControl.h"
 #include "game/notes/NoteFilter.h"
 #include "game/run/GameConfig.h"
-#include "game/run/GameManager.h"
 #include "game/run/ResourceManager.h"
 #include "game/run/RunMath.h"
 #include "game/run/RunSounds.h"
 #include "game/run/Vibration.h"
 #include "game/run/behaviours/EfxProxy.h"
 #include "game/songs/MusicCtrl.h"
+#include "game/songs/TimeCtrl.h"
 
 using namespace engine;
 
@@ -128,11 +128,9 @@ void PathFollower::InitObs() {
   const NoteList& notes = *TimeCtrl::Instance()->noteDatas;
   const auto& names = ResourceManager::Instance()->_obstacles;
   int n = static_cast<int>(names.size());
-  if (n < kMinObstacleTemplates) {
-    Log::Error("the run scene has " + std::to_string(n) + " obstacle templates, placement needs at least " +
-               std::to_string(kMinObstacleTemplates) + ": no obstacles placed");
-    return;
-  }
+  // The template roles need this many; GameReady refuses such a scene, with the error, before it
+  // places anything.
+  if (n < kMinObstacleTemplates) return;
   scoreCursor_ = 0;
   const ObstacleSpan span = ObstacleNotes(notes);
   firstObsNote_ = static_cast<int>(span.first);
@@ -206,7 +204,7 @@ void PathFollower::RemoveObs() {
 void PathFollower::ScorePasses() {
   while (scoreCursor_ < _listObs.size() && _listObs[scoreCursor_]._dst + kPassClearance <= distanceTravelled) {
     ++scoreCursor_;
-    GameManager::Instance()->OnScore(runScore.PassObstacle(), runScore.multiplier());
+    RunControl::Get().OnScore(runScore.PassObstacle(), runScore.multiplier());
   }
 }
 
@@ -219,7 +217,7 @@ void PathFollower::SkipPassed() {
 // --- motion and tilt ---------------------------------------------------------------------------
 
 void PathFollower::Update() {
-  if (GameStateCtrl::Instance()->IsNotInGame() || !pathCreator) return;
+  if (CurrentPhase::IsNotInGame() || !pathCreator) return;
   float dt = Time::deltaTime();
   // While the song is on its way to the speaker the vehicle waits for its first sound.
   if (!isFinish && !engine::AudioClock::SongWaiting()) {
@@ -230,7 +228,7 @@ void PathFollower::Update() {
     distanceTravelled = distanceLast_ = static_cast<float>(distanceExact_);
     SnapToRoad();
   }
-  if (GameStateCtrl::Instance()->gamePhase == GamePhase::Phase1) {
+  if (CurrentPhase::Get() == GamePhase::Phase1) {
     Control();
     ScorePasses();
   }
@@ -316,7 +314,7 @@ void PathFollower::OnPathChanged() {
 // --- collisions --------------------------------------------------------------------------------
 
 void PathFollower::OnTriggerEnter(Collider* other) {
-  if (GameStateCtrl::Instance()->gamePhase != GamePhase::Phase1 || !other) return;
+  if (CurrentPhase::Get() != GamePhase::Phase1 || !other) return;
   GameObject* go = other->gameObject();
   if (go->CompareTag("Coin")) {
     Vibration::Light();
@@ -329,7 +327,7 @@ void PathFollower::OnTriggerEnter(Collider* other) {
       StartCoroutine(HideEff(eff), "HideEff");
     }
     go->SetActive(false);
-    GameManager::Instance()->OnScore(runScore.Coin(), runScore.multiplier());
+    RunControl::Get().OnScore(runScore.Coin(), runScore.multiplier());
   } else if (go->CompareTag("AI")) {
     Vibration::Light();
     Rigidbody* rb = other->attachedRigidbody();
@@ -370,10 +368,10 @@ void PathFollower::Dead() {
   CarFall();
   MusicCtrl::Instance()->Stop();
   runScore.Break();
-  GameManager::Instance()->OnScore(0, runScore.multiplier());
+  RunControl::Get().OnScore(0, runScore.multiplier());
   int before = countLose++;
   if (before >= 1) {
-    GameManager::Instance()->GameOver();
+    RunControl::Get().GameOver();
     return;
   }
   int k = CrashClearLast(TimeCtrl::Instance()->indexSong, firstObsNote_);
@@ -391,7 +389,7 @@ void PathFollower::Dead() {
   }
   _listObs.swap(kept);
   SkipPassed();
-  GameManager::Instance()->Revive();
+  RunControl::Get().Revive();
 }
 
 Routine PathFollower::HideEff(ObjRef<GameObject> obj) {
@@ -452,7 +450,7 @@ void PathFollower::CamFollow() {
 
 void PathFollower::Win() {
   if (!pathCreator || isFinish || distanceTravelled < pathCreator->length()) return;
-  GameStateCtrl::Instance()->gamePhase = GamePhase::GameOver;
+  RunControl::Get().RoadEnded();
   RunSounds::Play(RunSfx::finish);
   MoveWin();
   CarFall();
@@ -461,7 +459,7 @@ void PathFollower::Win() {
 
 void PathFollower::MoveWin() {
   Tweens::Move(transform(), transform()->position() + Vec3(-20, 0, 0), 2.0f)->OnComplete([] {
-    GameManager::Instance()->GameOver();
+    RunControl::Get().GameOver();
   });
   if (_effWin) _effWin->SetActive(true);
 }

@@ -74,11 +74,11 @@ class PathFollower : public engine::Behaviour {
   void InitObs();
   int RandomObsOld();
   int RandomObsNew();
-  void OptimizeObs();
+  void OptimizeObs();  // switches on only the obstacles near the vehicle
   // The object of a placed obstacle, made now (from the pool, at its place, switched off, under
   // parentObstacle) if it was not made before; null once it has gone.
   engine::GameObject* MakeObs(Obs& o);
-  void OptimizeRay();
+  void OptimizeRay();  // switches on only the road pieces near the vehicle
   void RemoveObs();
   void Control();
   void CarFall();

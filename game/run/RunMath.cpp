@@ -129,11 +129,3 @@ TiltStep SteerStep(float rotateZ, float deltaX, float dt, float smooth, float li
   else if (s.pivot == TypeDrag::right) s.rotateZ = engine::Clamp(s.rotateZ, -limit, 0.0f);
   return s;
 }
-
-int StarsFor(float time, float length) { return StarsForShare(length > 0 ? time / length : 0.0f); }
-
-int StarsForShare(float f) {
-  int stars = 0;
-  for (float share : kStarShares) stars += f >= share ? 1 : 0;
-  return stars;
-}

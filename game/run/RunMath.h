@@ -1,6 +1,6 @@
 #pragma once
 // The arithmetic of a run, free of objects: start distance and speed sections, song time to road
-// distance, obstacle choice, culling windows, crash clean-up range, steering, stars.
+// distance, obstacle choice, culling windows, crash clean-up range, steering.
 #include <vector>
 
 #include "game/run/RunTypes.h"
@@ -58,9 +58,3 @@ struct TiltStep {
 };
 // rotateZ: current state; deltaX: pointer move in pixels; Lz, Rz: pivot angles read in [0, 360).
 TiltStep SteerStep(float rotateZ, float deltaX, float dt, float smoothControl, float limitAngle, float Lz, float Rz);
-
-// Stars of a run that reached `time` seconds into a song of `length` seconds.
-int StarsFor(float time, float length);
-// The same for the share of the song reached (0..1): a star at each of kStarShares.
-inline constexpr float kStarShares[3] = {0.3f, 0.6f, 0.9f};
-int StarsForShare(float share);

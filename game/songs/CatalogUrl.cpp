@@ -1,5 +1,7 @@
 #include "game/songs/CatalogUrl.h"
 
+#include <algorithm>
+
 #include "engine/net/LocalUrl.h"
 
 namespace {
@@ -37,4 +39,12 @@ std::string CatalogLink(const std::string& link) {
   const std::size_t host = link.find("://") + 3;
   const std::size_t path = link.find('/', host);
   return base + (path == std::string::npos ? "/" : link.substr(path));
+}
+
+std::string NotesLink(const std::string& audioLink) {
+  const size_t pathEnd = std::min(audioLink.find('?'), audioLink.find('#'));
+  const std::string path = audioLink.substr(0, pathEnd);
+  const size_t file = path.rfind('/') == std::string::npos ? 0 : path.rfind('/') + 1;
+  if (path.size() < file + 4 || path.compare(path.size() - 4, 4, ".mp3") != 0) return audioLink;
+  return path.substr(0, path.size() - 4) + ".bin" + audioLink.substr(path.size());
 }

@@ -16,3 +16,7 @@ bool SetCatalogUrl(const std::string& url, std::string* error = nullptr);
 const std::string& CatalogUrl();
 // The link a download uses: `link` itself without a catalog URL, or a link that is not a web link.
 std::string CatalogLink(const std::string& link);
+// The note file's link of a song's audio link: the file's ".mp3" becomes ".bin"; the folders, the
+// host and a query keep theirs ("http://h/mp3.mp3s/a.mp3?v=.mp3" -> "http://h/mp3.mp3s/a.bin?v=.mp3").
+// A link whose file does not end in ".mp3" is returned as it is.
+std::string NotesLink(const std::string& audioLink);

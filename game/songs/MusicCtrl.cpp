@@ -15,7 +15,6 @@
 #include "game/base/CoDelegator.h"
 #include "game/data/DataMgr.h"
 #include "game/data/LocalSave.h"
-#include "game/flow/TimeCtrl.h"
 #include "game/notes/NoteFilter.h"
 #include "game/notes/NoteGeneration.h"
 #include "game/songs/CatalogUrl.h"
@@ -254,7 +253,7 @@ void MusicCtrl::OnLoadBinComplete(std::span<const std::uint8_t> data) {
     }
     binLoadState = DlState::Success;
     FilterNote();
-    TimeCtrl::Instance()->noteDatas = noteDatas;
+    if (handNotes_) handNotes_(noteDatas);
     return;
   }
 #endif
@@ -267,7 +266,7 @@ void MusicCtrl::OnLoadBinComplete(std::span<const std::uint8_t> data) {
       [](const std::string& message) { engine::Log::Error(message); });
   binLoadState = DlState::Success;
   FilterNote();
-  TimeCtrl::Instance()->noteDatas = noteDatas;
+  if (handNotes_) handNotes_(noteDatas);
 }
 
 void MusicCtrl::UseNotes(NoteList notes, float tempo) {
@@ -275,7 +274,7 @@ void MusicCtrl::UseNotes(NoteList notes, float tempo) {
   bpm = tempo;
   binLoadState = DlState::Success;
   FilterNote();
-  TimeCtrl::Instance()->noteDatas = noteDatas;
+  if (handNotes_) handNotes_(noteDatas);
 }
 
 void MusicCtrl::FilterNote() { FilterNotes(*noteDatas, kMinNoteGap); }

@@ -114,4 +114,8 @@ class MusicCtrl : public SingletonMonoBehavior<MusicCtrl> {
   // over instead of fetching the file a second time.
   std::string menuDownloadPath_;
   std::shared_ptr<bool> menuPlaysDownload_;
+  // Hands newly loaded notes to the song timeline. TimeCtrl, which reads this controller, sets
+  // it at start, so this controller need not include it.
+  friend class TimeCtrl;
+  static inline void (*handNotes_)(const std::shared_ptr<NoteList>& notes) = nullptr;
 };

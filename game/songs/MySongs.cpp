@@ -10,6 +10,7 @@
 #include "engine/audio/AudioClip.h"
 #include "engine/core/Application.h"
 #include "engine/core/Log.h"
+#include "engine/net/WorkerQueue.h"
 #include "game/songs/Id3Tags.h"
 
 namespace fs = std::filesystem;
@@ -27,11 +28,29 @@ MySongs& MySongs::Instance() {
   return songs;
 }
 
+MySongs::MySongs() { Register(); }
+
+// The progress database finds a song's key through the list.
+void MySongs::Register() {
+  DataMgr::Instance().SetOwnSongKeys([](int id, bool withHash, DataMgr::OwnKey& key) {
+    MySongs& self = MySongs::Instance();
+    MySong* song = self.Find(id);
+    if (!song) return false;
+    key.size = song->size;
+    if (!withHash) return true;
+    std::string why;
+    key.hash = self.HashOf(*song, &why);
+    if (key.hash.empty()) engine::Log::Warning("your song " + song->path + ": " + why);
+    return !key.hash.empty();
+  });
+}
+
 std::string MySongs::Dir() const {
   return dir_.empty() ? engine::Application::persistentDataPath() + "/music" : dir_;
 }
 
 void MySongs::Scan() {
+  Register();
   songs_.clear();
   lastError.clear();
   std::error_code ec;
@@ -172,4 +191,33 @@ std::string MySongs::HashOf(MySong& song, std::string* error) {
   if (error) *error = "this build cannot read your songs";
 #endif
   return song.hash;
+}
+
+namespace {
+engine::WorkerQueue& Analyser() {
+  static engine::WorkerQueue queue;
+  return queue;
+}
+}  // namespace
+
+std::shared_ptr<MySongAnalysis> AnalyseMySong(const std::string& path) {
+  auto job = std::make_shared<MySongAnalysis>();
+  Analyser().Post([job, path] {
+#ifdef TILTRUN_AUDIO_NOTES
+    audionotes::AudioNotes found;
+    audionotes::AnalyseOptions options;
+    options.progress = [job](float share) {
+      job->share.store(share);
+      return !job->stop.load();
+    };
+    job->ok = audionotes::NotesForMp3(path, found, job->error, nullptr, options);
+    if (job->ok && !found.warning.empty()) engine::Log::Warning("your song " + path + ": " + found.warning);
+    job->notes = std::move(found.notes);
+    job->bpm = found.bpm;
+#else
+    job->error = path + ": this build cannot find the notes of a song";
+#endif
+    job->done.store(true, std::memory_order_release);
+  });
+  return job;
 }

@@ -5,9 +5,14 @@
 // otherwise they are found in the audio on its first play. A song's list index is kFirstIndex and
 // up, in file-name order, for this scan only; its progress is kept by the hash of its content, so a
 // renamed or moved file keeps it.
+#include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "game/data/DataMgr.h"
+#include "game/notes/NoteData.h"
 
 struct MySong {
   int index = 0;
@@ -18,10 +23,24 @@ struct MySong {
   std::string hash;   // the content hash, filled on first need
 };
 
+// Finding a song's notes in its audio, on a worker of its own; the list waits on `done`.
+struct MySongAnalysis {
+  std::atomic<bool> done{false};
+  std::atomic<float> share{0};   // how far, 0..1
+  std::atomic<bool> stop{false};  // set to give up
+  bool ok = false;
+  NoteList notes;
+  float bpm = 0;
+  std::string error;
+};
+// Uses the result kept beside the song when it is current; otherwise analyses and keeps it.
+std::shared_ptr<MySongAnalysis> AnalyseMySong(const std::string& path);
+
 class MySongs {
  public:
-  static constexpr int kFirstIndex = 1000000;
+  static constexpr int kFirstIndex = DataMgr::kFirstOwnSong;
   static MySongs& Instance();
+  MySongs();
   static bool IsMine(int index) { return index >= kFirstIndex; }
 
   // The folder; empty means "<persistent data folder>/music".
@@ -45,6 +64,7 @@ class MySongs {
   std::string lastError;
 
  private:
+  void Register();
   MySong& Append(const std::string& path);
   struct Seen {
     std::string name;

@@ -38,7 +38,6 @@ class BaseWindow : public engine::Behaviour {
   std::vector<engine::ObjRef<engine::Button>> buttons;
 
   virtual void InitCtrl() {}
-  virtual void DestroyUI() {}
   virtual void OnPreOpen() {}
   // Base: the window takes input again.
   virtual void OnOpen();

@@ -1,11 +1,22 @@
 #include "game/ui/LangProxy.h"
 
 #include "engine/core/ComponentRegistry.h"
+#include "engine/core/FieldVisitor.h"
 #include "engine/core/GameObject.h"
 #include "engine/io/Prefs.h"
-#include "game/ui/Util.h"
 
 TILTRUN_COMPONENT(LangProxy);
+
+void LangProxy::ShowText(engine::Text* text, const std::string& key, const std::vector<std::string>& objs) {
+  if (!text) return;
+  if (auto* proxy = text->gameObject()->GetComponent<LangProxy>()) {
+    proxy->key = key;
+    proxy->objs = objs;
+  }
+  std::string value = RefLanguage::GetValue(key);
+  if (!objs.empty()) value = FormatPlaceholders(value, objs);
+  text->text = value;
+}
 
 void LangProxy::Fields(engine::FieldVisitor& v) {
   Behaviour::Fields(v);
@@ -16,7 +27,7 @@ void LangProxy::Awake() {
   txt = gameObject()->GetComponent<engine::Text>();
   if (txt) fontSize = txt->fontSize;
   langKey = !key.empty() ? key : (txt ? txt->text : std::string());
-  Util::SetText(txt.get(), langKey, objs);
+  ShowText(txt.get(), langKey, objs);
   Send::RegisterMsg(SendType::LangChange, {this, &LangProxy::OnLangChange});
   registered_ = true;
 }
@@ -28,7 +39,7 @@ void LangProxy::OnDestroy() {
   registered_ = false;
 }
 
-void LangProxy::OnLangChange(const ObjArray&) { Util::SetText(txt.get(), !key.empty() ? key : langKey); }
+void LangProxy::OnLangChange(const ObjArray&) { ShowText(txt.get(), !key.empty() ? key : langKey); }
 
 SystemLanguage LangProxy::StoredLanguage() {
   int v = engine::Prefs::GetInt(langKeyPref, static_cast<int>(SystemLanguage::English));

@@ -28,6 +28,9 @@ class LangProxy : public engine::Behaviour {
   void OnDestroy() override;
   void Fields(engine::FieldVisitor& v) override;
   void OnLangChange(const ObjArray& objs);
+  // The localised text of `key`, formatted with `objs` when there are any, on `text`; a label
+  // with a LangProxy keeps the key and values (Util::SetText is this).
+  static void ShowText(engine::Text* text, const std::string& key, const std::vector<std::string>& objs = {});
 
   // The stored language (English when none or an unknown value is stored).
   static SystemLanguage StoredLanguage();

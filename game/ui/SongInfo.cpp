@@ -5,16 +5,19 @@
 #include "engine/tween/Tweens.h"
 #include "engine/ui/RectTransform.h"
 #include "game/services/ads/AdsContext.h"
+#include "game/songs/CatalogUrl.h"
 #include "game/songs/MusicCtrl.h"
 #include "game/songs/MySongs.h"
 #include "game/tables/RefSong.h"
 #include "game/ui/AdCtrl.h"
 #include "game/ui/SongCover.h"
 #include "game/ui/UILoading.h"
-#include "game/ui/UIMain.h"
 #include "game/ui/UIPopup.h"
 #include "game/ui/Util.h"
 #include "game/ui/WindowMgr.h"
+
+class UIMain;  // opened by class only
+class UIWin;   // opened by class only
 
 namespace {
 // A title of the player's own can be any length: it keeps to one line of its label, smaller down to
@@ -109,8 +112,8 @@ void SongInfo::PlayBtnOnclick() {
   WindowMgr& wm = WindowMgr::Instance();
   const std::string screen = wm.uiType == UIType::Win ? "UIWin" : "UIMain";
   wm.OpenWindow<UILoading>();
-  if (wm.uiType == UIType::Main) wm.CloseWindow("UIMain");
-  else if (wm.uiType == UIType::Win) wm.CloseWindow("UIWin");
+  if (wm.uiType == UIType::Main) wm.CloseWindow<UIMain>();
+  else if (wm.uiType == UIType::Win) wm.CloseWindow<UIWin>();
   if (curSongData) {
     Success();
     return;
@@ -127,9 +130,12 @@ void SongInfo::PlayBtnOnclick() {
   AdCtrl::Instance()->ShowVideoAds(success, fail);
 }
 
+// UIMain sets the finder before main runs.
+SongList* SongList::Get() { return finder_(); }
+
 void SongInfo::Success() {
   MusicCtrl::Instance()->Stop();
-  UIMain* main = UIMain::Instance();
+  SongList* main = SongList::Get();
   if (MySongs::IsMine(index) && main) {
     main->PlayMine(index);
     return;
@@ -139,11 +145,8 @@ void SongInfo::Success() {
     Error();
     return;
   }
-  std::string linkMp3 = (*row)->Link;
-  std::string linkBin = linkMp3;
-  for (size_t at = linkBin.find(".mp3"); at != std::string::npos; at = linkBin.find(".mp3", at + 4))
-    linkBin.replace(at, 4, ".bin");
-  main->Play(linkMp3, linkBin, (*row)->Name, index);
+  const std::string& linkMp3 = (*row)->Link;
+  main->Play(linkMp3, NotesLink(linkMp3), (*row)->Name, index);
 }
 
 void SongInfo::Error() {

@@ -14,6 +14,24 @@
 #include "engine/ui/Text.h"
 #include "game/data/SongData.h"
 
+// What an item asks of the song list (UIMain) when its song starts. The list builds its items,
+// so they reach it through this rather than include it.
+class SongList {
+ public:
+  // UIMain::Instance(): the list window, made on first use; none when its template is missing.
+  static SongList* Get();
+  virtual void Play(const std::string& linkMp3, const std::string& linkBin, const std::string& songName, int index) = 0;
+  // A song of the player's own music folder (MySongs.h), played from its file.
+  virtual void PlayMine(int index) = 0;
+
+ protected:
+  ~SongList() = default;
+
+ private:
+  friend class UIMain;
+  static inline SongList* (*finder_)() = nullptr;
+};
+
 class SongInfo : public std::enable_shared_from_this<SongInfo> {
  public:
   engine::ObjRef<engine::GameObject> go;

@@ -5,7 +5,7 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/Object.h"
-#include "game/flow/TimingMeter.h"
+#include "game/songs/TimingMeter.h"
 
 namespace engine {
 class Text;

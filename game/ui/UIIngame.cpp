@@ -7,11 +7,8 @@
 #include "engine/tween/Tweens.h"
 #include "game/base/Send.h"
 #include "game/data/LocalSave.h"
-#include "game/run/GameConfig.h"
-#include "game/run/GameManager.h"
-#include "game/run/PathFollower.h"
-#include "game/run/RunMath.h"
 #include "game/songs/MusicCtrl.h"
+#include "game/ui/Stars.h"
 #include "game/ui/Util.h"
 
 TILTRUN_COMPONENT(UIIngame);
@@ -121,8 +118,7 @@ void UIIngame::HideTut() {
   if (tut) tut->SetActive(false);
   Send::SendMsg(SendType::Phase1, Send::EmptyObjs());
   MusicCtrl::Instance()->PlaySong();
-  if (GameManager::HasInstance() && GameManager::Instance()->_player)
-    GameManager::Instance()->_player->speed = GameConfig::SPEED;
+  // The vehicle's speed is the run controller's next step (PlayGame), right after this.
 }
 
 void UIIngame::MoveBar(float percent) {

@@ -11,12 +11,8 @@
 #include "engine/core/Scene.h"
 #include "engine/core/Time.h"
 #include "engine/input/Input.h"
-#include "engine/net/WorkerQueue.h"
 #include "engine/routine/Routine.h"
 #include "engine/ui/Canvas.h"
-#ifdef TILTRUN_AUDIO_NOTES
-#include "game/audionotes/AudioNotes.h"
-#endif
 #include "game/base/CoDelegator.h"
 #include "game/base/Send.h"
 #include "game/data/DataMgr.h"
@@ -32,12 +28,19 @@
 #include "game/ui/UILoading.h"
 #include "game/ui/UIPopup.h"
 #include "game/ui/UIRootTwoD.h"
-#include "game/ui/UISetting.h"
-#include "game/ui/UISkin.h"
 #include "game/ui/Util.h"
 #include "game/ui/WindowMgr.h"
 
+class UISetting;  // opened by class only
+class UISkin;     // opened by class only
+
 TILTRUN_COMPONENT(UIMain);
+
+// The song items reach this window through SongList.
+const bool UIMain::listFound_ = [] {
+  SongList::finder_ = []() -> SongList* { return UIMain::Instance(); };
+  return true;
+}();
 
 void UIMain::Fields(engine::FieldVisitor& v) {
   BaseWindow::Fields(v);
@@ -322,44 +325,7 @@ void UIMain::ShowNotice(const std::string& message) {
 }
 
 namespace {
-struct Analysis {
-  std::atomic<bool> done{false};
-  std::atomic<float> share{0};
-  std::atomic<bool> stop{false};
-  bool ok = false;
-  NoteList notes;
-  float bpm = 0;
-  std::string error;
-};
-
-engine::WorkerQueue& Analyser() {
-  static engine::WorkerQueue queue;
-  return queue;
-}
-
-std::shared_ptr<Analysis> StartAnalysis(const std::string& path) {
-  auto job = std::make_shared<Analysis>();
-  Analyser().Post([job, path] {
-#ifdef TILTRUN_AUDIO_NOTES
-    audionotes::AudioNotes found;
-    audionotes::AnalyseOptions options;
-    options.progress = [job](float share) {
-      job->share.store(share);
-      return !job->stop.load();
-    };
-    job->ok = audionotes::NotesForMp3(path, found, job->error, nullptr, options);
-    if (job->ok && !found.warning.empty()) engine::Log::Warning("your song " + path + ": " + found.warning);
-    job->notes = std::move(found.notes);
-    job->bpm = found.bpm;
-#else
-    job->error = path + ": this build cannot find the notes of a song";
-#endif
-    job->done.store(true, std::memory_order_release);
-  });
-  return job;
-}
-
-engine::WaitUntil AnalysisStep(std::shared_ptr<Analysis> job) {
+engine::WaitUntil AnalysisStep(std::shared_ptr<MySongAnalysis> job) {
   return engine::WaitUntil([job = std::move(job), until = engine::Time::realtimeSinceStartup() + 0.1f] {
     return job->done.load(std::memory_order_acquire) || engine::Time::realtimeSinceStartup() >= until;
   });
@@ -367,7 +333,7 @@ engine::WaitUntil AnalysisStep(std::shared_ptr<Analysis> job) {
 }  // namespace
 
 engine::Routine UIMain::AnalyseMine(std::string path, int id) {
-  std::shared_ptr<Analysis> job = StartAnalysis(path);
+  std::shared_ptr<MySongAnalysis> job = AnalyseMySong(path);
   while (!job->done.load(std::memory_order_acquire)) {
     if (startId_ != id) {
       job->stop.store(true);
@@ -481,8 +447,9 @@ void UIMain::OnSongLoaded(std::shared_ptr<engine::AudioClip> clip) {
 void UIMain::LoadSuccess() {
   if (IsLoadSuccess) return;
   IsLoadSuccess = true;
-  WindowMgr::Instance().CloseWindow<UILoading>();
-  WindowMgr::Instance().OpenWindow<UIIngame>();
+  // The loading window stays up until the run scene has loaded: its first frame (GameReady)
+  // closes it and opens the in-game display over the placed run, so no frame shows the display
+  // over an empty screen or "Tap to start" under the loading window.
   Send::SendMsg(SendType::InitScene, Send::EmptyObjs());
   engine::SceneManager::LoadScene(1);
 }

@@ -25,7 +25,7 @@
 #include "game/ui/SongInfo.h"
 #include "game/ui/UICharacterProxy.h"
 
-class UIMain : public BaseWindowWrapper<UIMain> {
+class UIMain : public BaseWindowWrapper<UIMain>, public SongList {
  public:
   // [0] the play icon of an unlocked song, [1] the icon of a locked one (authored).
   engine::AssetRef<engine::Sprite> playBtnSprites[2];
@@ -64,9 +64,9 @@ class UIMain : public BaseWindowWrapper<UIMain> {
   void OnOpen() override;
   void OnPreClose() override;
 
-  void Play(const std::string& linkMp3, const std::string& linkBin, const std::string& songName, int index);
+  void Play(const std::string& linkMp3, const std::string& linkBin, const std::string& songName, int index) override;
   // Plays a song of the player's own music folder (MySongs.h).
-  void PlayMine(int index);
+  void PlayMine(int index) override;
   void UpdateData(const SongData& songData);
   const std::vector<int>& GetIdSongRecommend();
   void DlSuccess();
@@ -99,4 +99,5 @@ class UIMain : public BaseWindowWrapper<UIMain> {
   int startId_ = 0;
   // The language the items' titles are in.
   SystemLanguage titlesLanguage_ = SystemLanguage::English;
+  static const bool listFound_;
 };

@@ -1,7 +1,7 @@
 #include "game/ui/UIPause.h"
 
 #include "engine/core/ComponentRegistry.h"
-#include "game/run/PauseCtrl.h"
+#include "game/ui/PauseCtrl.h"
 
 TILTRUN_COMPONENT(UIPause);
 

@@ -5,11 +5,11 @@
 #include "engine/core/Transform.h"
 #include "engine/tween/Ease.h"
 #include "engine/tween/Tweens.h"
-#include "game/flow/GameStateCtrl.h"
-#include "game/run/GameManager.h"
+#include "game/base/RunControl.h"
 #include "game/services/ads/AdsContext.h"
 #include "game/songs/MusicCtrl.h"
 #include "game/ui/AdCtrl.h"
+#include "game/ui/UIIngame.h"
 #include "game/ui/WindowMgr.h"
 
 TILTRUN_COMPONENT(UIRevive);
@@ -110,15 +110,15 @@ void UIRevive::OnCountdownComplete() {
   fillTweener.reset();
   if (!offerLive_) return;
   offerLive_ = false;
-  GameManager::Instance()->GameOver();
+  RunControl::Get().GameOver();
 }
 
 void UIRevive::OnRefused() {
   if (!offerLive_) return;
   offerLive_ = false;
   Kill(fillTweener);
-  GameStateCtrl::Instance()->gamePhase = GamePhase::GameOver;
-  GameManager::Instance()->GameOver();
+  // GameOver() sets the phase to GameOver before anything reads it.
+  RunControl::Get().GameOver();
 }
 
 void UIRevive::OnContinue() {
@@ -172,6 +172,6 @@ engine::Routine UIRevive::GoOnWhenVideoCloses() {
 
 void UIRevive::GoOn() {
   CloseWindow();
-  WindowMgr::Instance().OpenWindow("UIIngame");
-  GameManager::Instance()->Continue();
+  WindowMgr::Instance().OpenWindow<UIIngame>();
+  RunControl::Get().Continue();
 }

@@ -7,10 +7,11 @@
 #include "game/data/LocalSave.h"
 #include "game/songs/MusicCtrl.h"
 #include "game/ui/LangProxy.h"
-#include "game/ui/UICalibrate.h"
-#include "game/ui/UIMain.h"
 #include "game/ui/Util.h"
 #include "game/ui/WindowMgr.h"
+
+class UICalibrate;  // opened by class only
+class UIMain;       // opened by class only
 
 TILTRUN_COMPONENT(UISetting);
 

@@ -7,9 +7,10 @@
 #include "engine/ui/Text.h"
 #include "game/base/LocalAssetMgr.h"
 #include "game/data/Skins.h"
-#include "game/ui/UIMain.h"
 #include "game/ui/Util.h"
 #include "game/ui/WindowMgr.h"
+
+class UIMain;  // opened by class only
 
 TILTRUN_COMPONENT(UISkin);
 

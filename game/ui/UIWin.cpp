@@ -11,17 +11,16 @@
 #include "engine/tween/Tweens.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/RectTransform.h"
+#include "game/base/RunControl.h"
 #include "game/data/DataMgr.h"
-#include "game/flow/TimeCtrl.h"
-#include "game/run/GameManager.h"
-#include "game/run/PathFollower.h"
-#include "game/run/RunMath.h"
 #include "game/songs/MusicCtrl.h"
+#include "game/songs/TimeCtrl.h"
 #include "game/tables/RefLanguage.h"
 #include "game/tables/RefSong.h"
 #include "game/tables/SongLook.h"
 #include "game/ui/AdCtrl.h"
 #include "game/ui/SongInfo.h"
+#include "game/ui/Stars.h"
 #include "game/ui/UICharacterProxy.h"
 #include "game/ui/UIMain.h"
 #include "game/ui/UIRootTwoD.h"
@@ -51,6 +50,7 @@ void UIWin::InitCtrl() {
   percentTxt = FindControl<engine::Text>(transform(), "win/score/percent");
   bestTxt = FindControl<engine::Text>(transform(), "win/score/best");
   if (engine::Transform* t = FindPath(transform(), "win/score/newBest")) newBest = t->gameObject();
+  if (engine::Transform* t = FindPath(transform(), "win/saveNotice")) saveNotice = t->gameObject();
   song = FindControl<engine::Text>(transform(), "win/songTxt");
   star = FindPath(transform(), "win/star");
   contentTrf = FindPath(transform(), "win/lst/view/content");
@@ -80,16 +80,18 @@ void UIWin::OnPreOpen() {
   UIMain* list = UIMain::Instance();
   const float reached = TimeCtrl::Instance()->curTimeMusic, length = MusicCtrl::Instance()->GetLength();
   curStar = StarsFor(reached, length);
-  PathFollower* player = GameManager::HasInstance() ? GameManager::Instance()->_player.get() : nullptr;
-  runScore = player ? player->runScore.total() : 0;
+  const RunControl* run = RunControl::Find();
+  const RunControl::Standing standing = run ? run->RunStanding() : RunControl::Standing{};
+  runScore = standing.score;
   // Whole percent, rounded down like the grade's thresholds; a run that reached the finish is 100.
   const double share = length > 0 ? static_cast<double>(reached) * 100.0 / length : 0.0;
-  percent = player && player->isFinish ? 100 : std::clamp(static_cast<int>(std::floor(share)), 0, 100);
-  // The song's progress row exists from its start (the start creates it); without one there is
-  // nothing to raise. Stars and score are each kept at their best on their own.
+  percent = standing.finished ? 100 : std::clamp(static_cast<int>(std::floor(share)), 0, 100);
+  // The song's progress row is made at its start; when that failed (a full disk) the grade is
+  // stored with a new row. Stars and score are each kept at their best on their own.
   bool improved = false;
   isNewBest = false;
   bestScore = runScore;
+  if (list && !list->curSongData && list->curIndex > 0) list->curSongData = SongData(list->curIndex, 0, 0, true, false);
   if (list && list->curSongData) {
     SongData& d = *list->curSongData;
     if (curStar > d.star) {
@@ -114,15 +116,19 @@ void UIWin::OnPreOpen() {
     song->text = it != list->songInfos.end() && it->second ? SongTitle(it->second->name) : std::string();
   }
   ShowSongRecommend();
-  if (improved) {
-    DataMgr::Instance().RaiseBest(*list->curSongData);
+  // A grade that cannot be stored now is kept and stored later; the notice says so meanwhile, and
+  // nothing says it is stored before it is.
+  gradeSong_ = list && list->curSongData ? list->curSongData->id : -1;
+  bool stored = !improved || DataMgr::Instance().StoreGrade(*list->curSongData);
+  if (improved && stored) {
     // What is stored now (another game on the same data folder may have stored better).
-    if (std::optional<SongData> stored = DataMgr::Instance().GetSong(list->curSongData->id)) {
-      list->curSongData = stored;
-      bestScore = stored->score;
+    if (std::optional<SongData> kept = DataMgr::Instance().GetSong(list->curSongData->id)) {
+      list->curSongData = kept;
+      bestScore = kept->score;
     }
-    list->UpdateData(*list->curSongData);
   }
+  if (improved && stored) list->UpdateData(*list->curSongData);
+  if (saveNotice) saveNotice->SetActive(gradeSong_ > 0 && DataMgr::Instance().IsPending(gradeSong_));
   AdCtrl::LogSongResult(
       {list ? list->curIndex : 0, list ? list->curSongName : std::string(), percent, runScore,
        static_cast<int>(reached),
@@ -165,6 +171,19 @@ void UIWin::ShowScore() {
                                   ->SetEase(engine::Ease::InOutSine)
                                   ->SetLoops(-1, engine::LoopType::Yoyo);
       });
+}
+
+void UIWin::Update() {
+  if (!saveNotice || !saveNotice->activeSelf() || DataMgr::Instance().IsPending(gradeSong_)) return;
+  // Stored at last: the notice goes and the song list shows what is stored.
+  saveNotice->SetActive(false);
+  UIMain* list = UIMain::Instance();
+  if (!list) return;
+  if (std::optional<SongData> kept = DataMgr::Instance().GetSong(gradeSong_)) {
+    if (list->curIndex != gradeSong_) return;  // the list item refreshes for the song it is on
+    list->curSongData = kept;
+    list->UpdateData(*kept);
+  }
 }
 
 void UIWin::OnOpen() {
@@ -212,13 +231,13 @@ void UIWin::ShowSongRecommend() {
 }
 
 void UIWin::OnHome() {
-  GameManager::Instance()->ResetGame();
+  RunControl::Get().ResetGame();
   CloseWindow();
-  WindowMgr::Instance().OpenWindow("UIMain");
+  WindowMgr::Instance().OpenWindow<UIMain>();
   engine::SceneManager::LoadScene(0);
 }
 
 void UIWin::OnReplay() {
-  GameManager::Instance()->ResetGame();
-  GameManager::Instance()->GameReady();
+  RunControl::Get().ResetGame();
+  RunControl::Get().GameReady();
 }

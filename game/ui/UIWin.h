@@ -25,6 +25,9 @@ class UIWin : public BaseWindowWrapper<UIWin> {
   engine::ObjRef<engine::Text> percentTxt;     // "win/score/percent"
   engine::ObjRef<engine::Text> bestTxt;        // "win/score/best"
   engine::ObjRef<engine::GameObject> newBest;  // "win/score/newBest"
+  // "win/saveNotice": shown while this run's grade waits to be stored (a full disk, a read-only
+  // folder), gone once it is.
+  engine::ObjRef<engine::GameObject> saveNotice;
   engine::ObjRef<engine::Text> song;
   engine::ObjRef<engine::Transform> star;
   std::vector<std::shared_ptr<SongInfo>> songInfos;
@@ -42,6 +45,8 @@ class UIWin : public BaseWindowWrapper<UIWin> {
   // The character's height on screen, reference units (it stands on `playerPos`).
   float characterHeight = 190;
 
+  unsigned UpdatePhases() const override { return kUsesUpdate; }
+  void Update() override;
   void InitCtrl() override;
   void OnPreOpen() override;
   void OnOpen() override;
@@ -57,4 +62,5 @@ class UIWin : public BaseWindowWrapper<UIWin> {
   void OnLangChange(const ObjArray&);
   engine::TweenPtr newBestTween_;
   bool langRegistered_ = false;
+  int gradeSong_ = -1;  // the song whose grade the notice is about
 };

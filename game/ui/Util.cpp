@@ -7,14 +7,7 @@
 #include "game/ui/LangProxy.h"
 
 void Util::SetText(engine::Text* text, const std::string& key, const std::vector<std::string>& objs) {
-  if (!text) return;
-  if (auto* proxy = text->gameObject()->GetComponent<LangProxy>()) {
-    proxy->key = key;
-    proxy->objs = objs;
-  }
-  std::string value = RefLanguage::GetValue(key);
-  if (!objs.empty()) value = FormatPlaceholders(value, objs);
-  text->text = value;
+  LangProxy::ShowText(text, key, objs);
 }
 
 void Util::SetText(engine::Text* text, float value) {
@@ -38,51 +31,6 @@ void Util::SetPosX(engine::RectTransform* rt, float x) {
   engine::Vec2 p = rt->anchoredPosition();
   rt->SetAnchoredPosition({x, p.y});
 }
-
-void Util::SetPosY(engine::RectTransform* rt, float y) {
-  engine::Vec2 p = rt->anchoredPosition();
-  rt->SetAnchoredPosition({p.x, y});
-}
-
-namespace {
-template <int Axis>
-void LocalPos(engine::Transform* t, float v) {
-  engine::Vec3 p = t->localPosition();
-  p[Axis] = v;
-  t->SetLocalPosition(p);
-}
-template <int Axis>
-void WorldPos(engine::Transform* t, float v) {
-  engine::Vec3 p = t->position();
-  p[Axis] = v;
-  t->SetPosition(p);
-}
-template <int Axis>
-void WorldEuler(engine::Transform* t, float v) {
-  engine::Vec3 e = t->eulerAngles();
-  e[Axis] = v;
-  t->SetEulerAngles(e);
-}
-template <int Axis>
-void LocalEuler(engine::Transform* t, float v) {
-  engine::Vec3 e = t->localEulerAngles();
-  e[Axis] = v;
-  t->SetLocalEulerAngles(e);
-}
-}  // namespace
-
-void Util::SetLocalPosX(engine::Transform* t, float v) { LocalPos<0>(t, v); }
-void Util::SetLocalPosY(engine::Transform* t, float v) { LocalPos<1>(t, v); }
-void Util::SetLocalPosZ(engine::Transform* t, float v) { LocalPos<2>(t, v); }
-void Util::SetPosX(engine::Transform* t, float v) { WorldPos<0>(t, v); }
-void Util::SetPosY(engine::Transform* t, float v) { WorldPos<1>(t, v); }
-void Util::SetPosZ(engine::Transform* t, float v) { WorldPos<2>(t, v); }
-void Util::SetEulerX(engine::Transform* t, float v) { WorldEuler<0>(t, v); }
-void Util::SetEulerY(engine::Transform* t, float v) { WorldEuler<1>(t, v); }
-void Util::SetEulerZ(engine::Transform* t, float v) { WorldEuler<2>(t, v); }
-void Util::SetLocalEulerX(engine::Transform* t, float v) { LocalEuler<0>(t, v); }
-void Util::SetLocalEulerY(engine::Transform* t, float v) { LocalEuler<1>(t, v); }
-void Util::SetLocalEulerZ(engine::Transform* t, float v) { LocalEuler<2>(t, v); }
 
 void Util::SetAlpha(engine::Graphic* g, float alpha) { g->color.a = alpha; }
 

@@ -1,6 +1,6 @@
 #pragma once
 // Small stateless helpers of the windows: child controls by path, components ensured, one axis
-// of a position, angle, colour or scale, localised text, event-trigger listeners, a shuffle.
+// of an anchored position, colour or scale, localised text, event-trigger listeners, a shuffle.
 // Main thread only. Arguments are not guarded unless said.
 #include <string>
 #include <type_traits>
@@ -50,20 +50,8 @@ class Util {
   // "year-month-day" without leading zeros.
   static void SetText(engine::Text* text, const UtilDate& date);
 
+  // The x of its anchored position, y kept.
   static void SetPosX(engine::RectTransform* rt, float x);
-  static void SetPosY(engine::RectTransform* rt, float y);
-  static void SetLocalPosX(engine::Transform* t, float v);
-  static void SetLocalPosY(engine::Transform* t, float v);
-  static void SetLocalPosZ(engine::Transform* t, float v);
-  static void SetPosX(engine::Transform* t, float v);
-  static void SetPosY(engine::Transform* t, float v);
-  static void SetPosZ(engine::Transform* t, float v);
-  static void SetEulerX(engine::Transform* t, float v);
-  static void SetEulerY(engine::Transform* t, float v);
-  static void SetEulerZ(engine::Transform* t, float v);
-  static void SetLocalEulerX(engine::Transform* t, float v);
-  static void SetLocalEulerY(engine::Transform* t, float v);
-  static void SetLocalEulerZ(engine::Transform* t, float v);
   // Colour alpha of an image or a label; red, green and blue kept.
   static void SetAlpha(engine::Graphic* g, float alpha);
   // Red, green and blue of an image or label (or an outline's effect colour); alpha kept.

@@ -1,5 +1,6 @@
 #pragma once
-// Holds every created window by name and the names of the open ones.
+// Holds every created window by name and the names of the open ones. Windows are opened and
+// closed by class (OpenWindow<UIMain>()); a window's name is its class name.
 #include <map>
 #include <string>
 #include <vector>
@@ -25,15 +26,14 @@ class WindowMgr : public Singleton<WindowMgr> {
   void CloseWindow() {
     CloseWindow(TypeNameOf<T>());
   }
-  void OpenWindow(const std::string& name);
+  // By name: what BaseWindow::CloseWindow uses for its own class.
   void CloseWindow(const std::string& name);
   void CloseGroupWindow(int group);
   BaseWindow* GetWindow(const std::string& name);
   bool IsOpen(const std::string& name) const;
-  void Init() {}
-  void Clear() {}
 
  private:
+  void OpenWindow(const std::string& name);
   BaseWindow* InstantiateWin(const std::string& name);
   void WinSetParent(BaseWindow* window);
 };

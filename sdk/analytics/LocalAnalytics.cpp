@@ -1,11 +1,8 @@
-#include <cstdio>
-#include <mutex>
 #include <nlohmann/json.hpp>
 
-#include "engine/core/Application.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
-#include "engine/io/FileUtil.h"
+#include "sdk/LineFile.h"
 #include "sdk/analytics/AnalyticsBackend.h"
 
 namespace sdk {
@@ -16,15 +13,11 @@ std::shared_ptr<IAnalyticsBackend>& Current() {
   return backend;
 }
 
+// A year of a player's events is far under this; a file that reaches it keeps its newest half.
+constexpr std::uint64_t kMaxFileBytes = std::uint64_t{4} << 20;
+
 void AppendLine(const nlohmann::ordered_json& j) {
-  static std::mutex lock;
-  std::lock_guard<std::mutex> hold(lock);
-  std::string path = engine::PathCombine(engine::Application::persistentDataPath(), "analytics.jsonl");
-  std::string line = j.dump() + "\n";
-  FILE* f = std::fopen(path.c_str(), "ab");
-  bool ok = f && std::fwrite(line.data(), 1, line.size(), f) == line.size();
-  if (f && std::fclose(f) != 0) ok = false;
-  if (!ok) engine::Log::Error("analytics: cannot append to " + path);
+  AppendRecord("analytics", "analytics.jsonl", j.dump(), kMaxFileBytes);
 }
 }  // namespace
 

@@ -1,12 +1,10 @@
-#include <cstdio>
 #include <nlohmann/json.hpp>
 
-#include "engine/core/Application.h"
 #include "engine/core/ComponentRegistry.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
-#include "engine/io/FileUtil.h"
+#include "sdk/LineFile.h"
 #include "sdk/attribution/AttributionSdk.h"
 
 namespace sdk {
@@ -52,12 +50,8 @@ void LocalAttribution::SendEvent(const std::string& eventName, const Attribution
   nlohmann::ordered_json v = nlohmann::ordered_json::object();
   for (const auto& [k, text] : values) v[k] = text;
   nlohmann::ordered_json j = {{"t", engine::Time::timeAsDouble()}, {"event", eventName}, {"values", v}};
-  std::string path = engine::PathCombine(engine::Application::persistentDataPath(), "attribution.jsonl");
-  std::string line = j.dump() + "\n";
-  FILE* f = std::fopen(path.c_str(), "ab");
-  bool ok = f && std::fwrite(line.data(), 1, line.size(), f) == line.size();
-  if (f && std::fclose(f) != 0) ok = false;
-  if (!ok) engine::Log::Error("attribution: cannot append to " + path);
+  // One report a launch: a megabyte is many thousand launches; the newest are kept.
+  AppendRecord("attribution", "attribution.jsonl", j.dump(), std::uint64_t{1} << 20);
 }
 
 void AttributionCallbackReceiver::onConversionDataSuccess(const std::string& conversionData) {

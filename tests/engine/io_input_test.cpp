@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <limits>
 #include <thread>
@@ -153,6 +156,48 @@ TEST_F(IoTest, AFailedSaveIsLoggedOnceAndRetriedUntilItWorks) {
   Prefs::SetRetryDelays(0.5, 30);
 }
 
+// A log of lines gets whole lines only: a write the file system cuts short (here the file size
+// limit, as a full disk would) is taken back, a line torn by a crash is closed before the next,
+// and a file at its size moves aside so the newest lines are kept.
+TEST_F(IoTest, AppendedLinesAreWholeAndTheNewestAreKept) {
+  const std::string path = dataDir + "/events.jsonl";
+  testsupport::WriteText(path, "{\"n\": 0}\n{\"n\": 1, \"torn");
+  ASSERT_TRUE(AppendLine(path, "{\"n\": 2}\n", 1 << 20));
+  std::string text;
+  ASSERT_TRUE(ReadFile(path, &text));
+  EXPECT_EQ(text, "{\"n\": 0}\n{\"n\": 1, \"torn\n{\"n\": 2}\n");
+
+  // The limit lets 10 more bytes through: the line of 40 is not half written.
+  struct rlimit saved {};
+  getrlimit(RLIMIT_FSIZE, &saved);
+  auto previous = std::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit tight = saved;
+  tight.rlim_cur = text.size() + 10;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &tight), 0);
+  std::string error;
+  const bool written = AppendLine(path, "{\"n\": 3, \"pad\": \"xxxxxxxxxxxxxxxxxx\"}\n", 1 << 20, &error);
+  setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, previous);
+  EXPECT_FALSE(written);
+  EXPECT_FALSE(error.empty());
+  std::string after;
+  ASSERT_TRUE(ReadFile(path, &after));
+  EXPECT_EQ(after, text) << "nothing of the line that did not fit";
+
+  // Kept to 100 bytes: older lines move to ".1", the newest stay.
+  for (int i = 10; i < 30; ++i) ASSERT_TRUE(AppendLine(path, "{\"n\": " + std::to_string(i) + "}\n", 100));
+  std::string now, older;
+  ASSERT_TRUE(ReadFile(path, &now));
+  ASSERT_TRUE(ReadFile(path + ".1", &older));
+  EXPECT_LE(now.size(), 100u);
+  EXPECT_LE(older.size(), 100u);
+  EXPECT_TRUE(now.ends_with("{\"n\": 29}\n")) << now;
+  EXPECT_TRUE(older.ends_with("\n"));
+  EXPECT_EQ(std::count(now.begin(), now.end(), '\n') + std::count(older.begin(), older.end(), '\n'),
+            static_cast<long>((now.size() + older.size()) / 10))
+      << "whole lines of 10 bytes only";
+}
+
 TEST_F(IoTest, AtomicWriteLeavesNoTemporaryFiles) {
   std::string path = dataDir + "/sub/file.txt";
   ASSERT_TRUE(WriteFileAtomic(path, "one"));
@@ -166,6 +211,22 @@ TEST_F(IoTest, AtomicWriteLeavesNoTemporaryFiles) {
   std::string err;
   EXPECT_FALSE(WriteFileAtomic("/proc/definitely/not/here", "x", &err));
   EXPECT_FALSE(err.empty());
+}
+
+// Never the folder the game happened to be started in: a relative or missing variable falls
+// through to the next, and with none the game has no data folder rather than a stray one.
+TEST(DataFolder, TheDefaultIsAnAbsoluteFolderOrNone) {
+  struct Case {
+    const char *xdg, *home, *account, *folder;
+  };
+  for (const Case& c :
+       {Case{"/x", "/h", "/a", "/x/tiltrun"}, Case{"", "/h", "/a", "/h/.local/share/tiltrun"},
+        Case{"rel", "/h", "/a", "/h/.local/share/tiltrun"}, Case{nullptr, nullptr, "/a", "/a/.local/share/tiltrun"},
+        Case{nullptr, "", "rel", ""}, Case{nullptr, nullptr, nullptr, ""}}) {
+    SCOPED_TRACE(std::string(c.xdg ? c.xdg : "-") + " " + (c.home ? c.home : "-") + " " +
+                 (c.account ? c.account : "-"));
+    EXPECT_EQ(Application::DefaultPersistentDataPath(c.xdg, c.home, c.account), c.folder);
+  }
 }
 
 TEST_F(IoTest, PackagedAssetUrlsMapIntoThePackagedFolderOnly) {

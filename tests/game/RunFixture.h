@@ -5,12 +5,12 @@
 
 #include "engine/host/HeadlessHost.h"
 #include "engine/tween/Tween.h"
+#include "game/bot/RunBot.h"
+#include "game/flow/GameManager.h"
 #include "game/flow/GameStateCtrl.h"
 #include "game/flow/Launch.h"
 #include "game/notes/NoteData.h"
-#include "game/run/GameManager.h"
 #include "game/run/PathFollower.h"
-#include "game/run/RunBot.h"
 #include "tests/support/GameFixture.h"
 
 namespace testsupport {
@@ -51,7 +51,7 @@ class RunTest : public GameTest {
     host.RunFrames(1);
     ASSERT_TRUE(host.RunUntil(
         [] {
-          return GameStateCtrl::Instance()->gamePhase == GamePhase::Ready && GameManager::HasInstance() &&
+          return GameStateCtrl::Instance()->gamePhase() == GamePhase::Ready && GameManager::HasInstance() &&
                  GameManager::Instance()->_player && GameManager::Instance()->_player->_times.size() == 5;
         },
         10));
@@ -64,7 +64,7 @@ class RunTest : public GameTest {
     host.pointer().Release();
     host.RunFrames(1);
   }
-  GamePhase phase() const { return GameStateCtrl::Instance()->gamePhase; }
+  GamePhase phase() const { return GameStateCtrl::Instance()->gamePhase(); }
   engine::HeadlessHost host;
   PathFollower* player = nullptr;
 };

@@ -4,8 +4,29 @@
 #include <vector>
 
 #include "game/base/Send.h"
+#include "game/base/TypeName.h"
+
+namespace names {
+struct Inner {};
+template <class T>
+struct Box {};
+}  // namespace names
+class OnlyDeclared;
 
 namespace {
+
+// Objects, windows and tables are named after classes: the bare name, whichever way it is taken.
+TEST(TypeNameTest, TheBareClassName) {
+  struct Local {};
+  EXPECT_EQ(TypeNameOf<names::Inner>(), "Inner");
+  EXPECT_EQ(TypeNameOf<names::Box<names::Inner>>(), "Box");
+  EXPECT_EQ(TypeNameOf<Local>(), "Local");
+  EXPECT_EQ(TypeNameOf<Send>(), "Send");
+  EXPECT_EQ(TypeNameOf<OnlyDeclared>(), "OnlyDeclared");  // a window opened by a class it does not include
+  EXPECT_EQ(TypeNameOf<names::Inner>(), BareTypeName(typeid(names::Inner)));
+  EXPECT_EQ(TypeNameOf<names::Box<int>>(), BareTypeName(typeid(names::Box<int>)));
+  EXPECT_EQ(TypeNameOf<Local>(), BareTypeName(typeid(Local)));
+}
 
 struct Listener {
   std::vector<std::string>* log;

@@ -12,8 +12,8 @@
 #include "game/data/LocalSave.h"
 #include "game/flow/GameStateCtrl.h"
 #include "game/flow/Launch.h"
-#include "game/flow/TimeCtrl.h"
 #include "game/songs/MusicCtrl.h"
+#include "game/songs/TimeCtrl.h"
 #include "game/ui/UIIngame.h"
 #include "game/ui/UIRootTwoD.h"
 #include "game/ui/WindowMgr.h"
@@ -35,7 +35,7 @@ TEST_F(StartupTest, FirstSceneReachesTheSongList) {
   EXPECT_NE(GameObject::Find("FirstUI"), nullptr);
   ASSERT_TRUE(Launch::HasInstance());
   EXPECT_TRUE(Launch::Instance()->init);
-  EXPECT_EQ(GameStateCtrl::Instance()->gamePhase, GamePhase::None);
+  EXPECT_EQ(GameStateCtrl::Instance()->gamePhase(), GamePhase::None);
   EXPECT_TRUE(WindowMgr::Instance().IsOpen("UIMain"));
   host.RunFrames(60 * (UIRootTwoD::kSplashHold + UIRootTwoD::kSplashFade) + 2);
   EXPECT_EQ(GameObject::Find("FirstUI"), nullptr);  // then it goes
@@ -115,14 +115,14 @@ class TimelineTest : public testsupport::GameTest {
     Send::SendMsg(SendType::InitScene);  // TimeCtrl takes the list, phase Ready
   }
   void Steps(int n) {
-    for (int i = 0; i < n; ++i) TimeCtrl::Instance()->OnUpdate();
+    for (int i = 0; i < n; ++i) Launch::StepTimeline();
   }
   HeadlessHost host;
 };
 
 TEST_F(TimelineTest, OneNotePerStepStopsAtTheLastAndTheBarStopsAtTheEnd) {
   SetNotes({0.0f, 0.02f, 0.02f, 0.04f});
-  GameStateCtrl::Instance()->gamePhase = GamePhase::Phase1;
+  GameStateCtrl::Instance()->SetPhase(GamePhase::Phase1);
   EXPECT_EQ(TimeCtrl::Instance()->noteDatas, MusicCtrl::Instance()->noteDatas);  // shared, not copied
   UIIngame* ui = UIIngame::Instance();
   ASSERT_NE(ui, nullptr);
@@ -144,11 +144,11 @@ TEST_F(TimelineTest, StandsStillOutsideTheGameAndWithNoNotesStillRuns) {
   SetNotes({});
   Steps(5);  // Ready: not in game
   EXPECT_EQ(TimeCtrl::Instance()->curTimeMusic, 0.0f);
-  GameStateCtrl::Instance()->gamePhase = GamePhase::Phase1;
+  GameStateCtrl::Instance()->SetPhase(GamePhase::Phase1);
   Steps(50);
   EXPECT_FLOAT_EQ(TimeCtrl::Instance()->curTimeMusic, 1.0f);
   EXPECT_EQ(TimeCtrl::Instance()->indexSong, 0);
-  GameStateCtrl::Instance()->gamePhase = GamePhase::Revive;
+  GameStateCtrl::Instance()->SetPhase(GamePhase::Revive);
   Steps(5);
   EXPECT_FLOAT_EQ(TimeCtrl::Instance()->curTimeMusic, 1.0f);
 }
@@ -164,14 +164,14 @@ TEST_F(TimelineTest, ATapStartsTheRunOnlyInReadyAndOnlyOnce) {
   } counter{&phase1};
   Send::RegisterMsg(SendType::Phase1, {&counter, &Counter::On});
   for (GamePhase p : {GamePhase::None, GamePhase::Revive, GamePhase::GameOver}) {
-    GameStateCtrl::Instance()->gamePhase = p;
+    GameStateCtrl::Instance()->SetPhase(p);
     host.pointer().Press({10, 10});
     host.RunFrames(3);
     host.pointer().Release();
     host.RunFrames(3);
     EXPECT_EQ(phase1, 0) << static_cast<int>(p);
   }
-  GameStateCtrl::Instance()->gamePhase = GamePhase::Ready;
+  GameStateCtrl::Instance()->SetPhase(GamePhase::Ready);
   // Tap on each of six frames in a row: one of them has no fixed step, and the tap still counts.
   for (int f = 0; f < 6; ++f) {
     host.pointer().Press({10, 10});
@@ -180,7 +180,7 @@ TEST_F(TimelineTest, ATapStartsTheRunOnlyInReadyAndOnlyOnce) {
     host.RunFrames(1);
   }
   EXPECT_EQ(phase1, 1);
-  EXPECT_EQ(GameStateCtrl::Instance()->gamePhase, GamePhase::Phase1);
+  EXPECT_EQ(GameStateCtrl::Instance()->gamePhase(), GamePhase::Phase1);
   EXPECT_TRUE(MusicCtrl::Instance()->musicSoure->isPlaying());
   Send::UnregisterMsg(SendType::Phase1, {&counter, &Counter::On});
 }
@@ -188,14 +188,14 @@ TEST_F(TimelineTest, ATapStartsTheRunOnlyInReadyAndOnlyOnce) {
 TEST_F(TimelineTest, EveryFrameOfTheCycleCatchesATap) {
   for (int offset = 0; offset < 6; ++offset) {
     // A run made ready: the phase, and the tutorial back for its first tap.
-    GameStateCtrl::Instance()->gamePhase = GamePhase::Ready;
+    GameStateCtrl::Instance()->SetPhase(GamePhase::Ready);
     UIIngame::Instance()->ActiveTut();
     host.RunFrames(offset + 1);
     host.pointer().Press({5, 5});
     host.RunFrames(1);
     host.pointer().Release();
     host.RunFrames(1);
-    EXPECT_EQ(GameStateCtrl::Instance()->gamePhase, GamePhase::Phase1) << "offset " << offset;
+    EXPECT_EQ(GameStateCtrl::Instance()->gamePhase(), GamePhase::Phase1) << "offset " << offset;
   }
 }
 

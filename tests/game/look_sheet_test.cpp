@@ -17,11 +17,12 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 #include "game/data/DataMgr.h"
-#include "game/flow/TimeCtrl.h"
 #include "game/run/GameConfig.h"
 #include "game/run/Scenery.h"
+#include "game/songs/TimeCtrl.h"
 #include "game/tables/SongLook.h"
 #include "game/ui/LangProxy.h"
+#include "game/ui/UIIngame.h"
 #include "game/ui/UIMain.h"
 #include "game/ui/UISkin.h"
 #include "game/ui/UIWin.h"
@@ -113,7 +114,18 @@ class LookSheet : public testsupport::RunTest {
     Scenery::themeOverride = theme;
     Start(40, testsupport::EvenNotes(1.0f, 39.0f, 0.8f));
     host.RunFrames(2);
-    Keep(Draw());
+    Pixels start = Draw();
+    // The start texts stand on their dark panels, whatever the road and the theme put behind.
+    for (const char* path : {"ingame/tut/tap", "ingame/tut/tip"}) {
+      Vec2 c[4];
+      UIIngame::Instance()->transform()->Find(path)->gameObject()->GetComponent<RectTransform>()->GetWorldCorners(c);
+      const uint8_t white[4] = {255, 255, 255, 255};
+      for (float fx : {0.2f, 0.5f, 0.8f}) {  // the panel spans the text, not its whole box
+        const uint8_t* behind = start.At(int(c[0].x + (c[2].x - c[0].x) * fx), int(c[0].y + 3));
+        EXPECT_GE(Contrast(white, behind), 4.5) << path;
+      }
+    }
+    Keep(start);
     Tap();
     bot = std::make_unique<RunBot>(host.pointer(), BotMode::pass);
     Camera* cam = Camera::main();
@@ -127,6 +139,7 @@ class LookSheet : public testsupport::RunTest {
     host.RunFrames(45);
     Keep(Draw());
     bot.reset();
+    ASSERT_TRUE(host.RunUntil([] { return WindowMgr::Instance().IsOpen("UIWin"); }, 60 * 8));
   }
   OffscreenView view;
   std::unique_ptr<RunBot> bot;
@@ -171,7 +184,6 @@ TEST_F(LookSheet, EveryThemeAndTheWindowsInBothLanguages) {
     list->curSongData = DataMgr::Instance().GetSong(1);
     RunTheme(SongThemes()[i]);
     if (i == 0) {
-      ASSERT_TRUE(host.RunUntil([] { return WindowMgr::Instance().IsOpen("UIWin"); }, 60 * 8));
       host.RunFrames(40);
       Pixels result = Draw();
       ExpectSmallTextsReadable(UIWin::Instance(), result, "result");

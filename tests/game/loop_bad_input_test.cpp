@@ -99,6 +99,47 @@ TEST_P(BadInputTest, AnErrorLineTheDefaultsAndEveryLaterStartRuns) {
 INSTANTIATE_TEST_SUITE_P(Readers, BadInputTest, ::testing::ValuesIn(kReaders),
                          [](const ::testing::TestParamInfo<Reader>& p) { return std::string(p.param.name); });
 
+// Numbers the game cannot take are refused, not cut to something nobody asked for.
+TEST(CommandLineTest, NumbersOutOfRangeAreRefused) {
+  const std::string data = testsupport::MakeTempDir("args");
+  struct Case {
+    std::vector<std::string> args;
+    const char* said;
+  };
+  const Case cases[] = {
+      {{"--frames", "99999999999999999999"}, "--frames needs a whole number from 0"},
+      {{"--frames", "-1"}, "--frames needs a whole number from 0"},
+      {{"--seed", "-5"}, "--seed needs a whole number from 0 to 18446744073709551615"},
+      {{"--seed", "18446744073709551616"}, "--seed needs a whole number"},
+      {{"play", "--song", "4294967297"}, "--song needs a song number"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.back());
+    std::vector<std::string> args = c.args;
+    args.insert(args.end(), {"--headless", "--data-dir", data});
+    looptest::ProgramRun run = looptest::RunTiltrun(args);
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_NE(run.err.find(c.said), std::string::npos) << run.err;
+  }
+  looptest::ProgramRun largest =
+      looptest::RunTiltrun({"--headless", "--data-dir", data, "--seed", "18446744073709551615", "--frames", "2"});
+  EXPECT_EQ(largest.exitCode, 0) << largest.err;
+  std::error_code ec;
+  fs::remove_all(data, ec);
+}
+
+// A data folder whose song database cannot be opened keeps no progress: the game says so and
+// ends with status 1 instead of playing on as if all were well.
+TEST(DataFolderTest, ADatabaseThatCannotBeOpenedIsAFailure) {
+  const std::string data = testsupport::MakeTempDir("nodb");
+  fs::create_directories(data + "/song_db1.db/not-a-file");
+  looptest::ProgramRun run = looptest::RunTiltrun({"--headless", "--data-dir", data, "--frames", "30"});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_NE(run.err.find("could not be opened for writing: no progress is kept"), std::string::npos) << run.err;
+  std::error_code ec;
+  fs::remove_all(data, ec);
+}
+
 // Ten games started at once on one data folder: each launch is counted and none of the games'
 // own settings is lost to another's save.
 TEST(SharedFolderTest, TenGamesAtOnceCountTenLaunches) {

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "game/run/RunMath.h"
+#include "game/ui/Stars.h"
 #include "tests/game/loop_fixtures.h"
 #include "tests/support/CatalogServers.h"
 #include "tests/support/EngineFixture.h"

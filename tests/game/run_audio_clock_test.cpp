@@ -17,9 +17,9 @@
 #include "engine/host/FrameClock.h"
 #include "engine/io/Prefs.h"
 #include "game/base/AudioOffset.h"
-#include "game/flow/TimeCtrl.h"
-#include "game/run/PauseCtrl.h"
 #include "game/songs/MusicCtrl.h"
+#include "game/songs/TimeCtrl.h"
+#include "game/ui/PauseCtrl.h"
 #include "tests/game/RunFixture.h"
 
 namespace {

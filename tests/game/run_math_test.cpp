@@ -168,14 +168,4 @@ TEST(RunMathTest, SteeringWorkedExampleClampAndCrossing) {
   EXPECT_EQ(SteerStep(10, -30, dt, 2, 60, 5, 3).pivot, TypeDrag::none);
 }
 
-TEST(RunMathTest, StarsFromProgress) {
-  // Each grade from its threshold (30, 60, 90 % of the song) up to just below the next.
-  struct Case {
-    float time, length;
-    int stars;
-  } cases[] = {{0, 100, 0},     {29.9f, 100, 0}, {30, 100, 1},      {59.9f, 100, 1}, {60, 100, 2},
-               {89.9f, 100, 2}, {90, 100, 3},    {100.02f, 100, 3}, {5, 0, 0},       {107.9f, 180, 1}};
-  for (const Case& c : cases) EXPECT_EQ(StarsFor(c.time, c.length), c.stars) << c.time << " of " << c.length;
-}
-
 }  // namespace

@@ -6,11 +6,11 @@
 #include "engine/input/Input.h"
 #include "engine/render/RenderSettings.h"
 #include "game/base/LocalAssetMgr.h"
-#include "game/flow/TimeCtrl.h"
 #include "game/run/MusicPulse.h"
-#include "game/run/PauseCtrl.h"
 #include "game/run/Scenery.h"
 #include "game/songs/MusicCtrl.h"
+#include "game/songs/TimeCtrl.h"
+#include "game/ui/PauseCtrl.h"
 #include "tests/game/RunFixture.h"
 
 using namespace engine;

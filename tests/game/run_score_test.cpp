@@ -6,9 +6,9 @@
 #include <climits>
 #include <string>
 
-#include "game/flow/TimeCtrl.h"
 #include "game/run/RunScore.h"
 #include "game/songs/MusicCtrl.h"
+#include "game/songs/TimeCtrl.h"
 #include "game/ui/UIIngame.h"
 #include "game/ui/UIWin.h"
 #include "game/ui/WindowMgr.h"

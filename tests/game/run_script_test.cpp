@@ -76,9 +76,11 @@ class RunScriptTest : public ::testing::Test {
   // Output (stdout) and exit code of run.sh with `env` and `args`.
   int Run(const std::string& env, const std::string& args, std::string* out) {
     std::string cmd =
-        "env -u DISPLAY -u WAYLAND_DISPLAY TILTRUN_SKIP_BUILD=1 BUILD_DIR=" + std::string(TILTRUN_BINARY_DIR) +
-        " TILTRUN_CATALOG_DIR=" + catalog + " TILTRUN_DATA_DIR=" + dir + "/data" + std::to_string(++runs) + " " + env +
-        " " + std::string(TILTRUN_SOURCE_DIR) + "/run.sh " + args + " 2>/dev/null";
+        // A sanitizer build's preload is for its own test binaries, not for bash and the tools
+        // the script runs.
+        "env -u DISPLAY -u WAYLAND_DISPLAY -u LD_PRELOAD TILTRUN_SKIP_BUILD=1 BUILD_DIR=" +
+        std::string(TILTRUN_BINARY_DIR) + " TILTRUN_CATALOG_DIR=" + catalog + " TILTRUN_DATA_DIR=" + dir + "/data" +
+        std::to_string(++runs) + " " + env + " " + std::string(TILTRUN_SOURCE_DIR) + "/run.sh " + args + " 2>/dev/null";
     FILE* p = popen(cmd.c_str(), "r");
     if (!p) return -1;
     char buf[4096];

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "game/flow/TimeCtrl.h"
 #include "game/run/GameConfig.h"
 #include "game/run/RunMath.h"
+#include "game/songs/TimeCtrl.h"
 #include "tests/game/RunFixture.h"
 
 using namespace engine;

@@ -13,6 +13,20 @@
 
 namespace {
 
+// Only the file's extension changes: a folder or a query that holds ".mp3" keeps it.
+TEST(CatalogUrl, TheNoteLinkChangesOnlyTheFilesExtension) {
+  struct Case {
+    const char *audio, *notes;
+  };
+  for (const Case& c : {Case{"http://h/NeonDrift.mp3", "http://h/NeonDrift.bin"},
+                        Case{"http://h/songs.mp3/mp3.mp3s/A.mp3", "http://h/songs.mp3/mp3.mp3s/A.bin"},
+                        Case{"https://cdn/a.mp3?sig=x.mp3#t.mp3", "https://cdn/a.bin?sig=x.mp3#t.mp3"},
+                        Case{"file:///srv/c.mp3/B.mp3", "file:///srv/c.mp3/B.bin"},
+                        Case{"http://h/no-extension", "http://h/no-extension"}, Case{"a.mp3", "a.bin"}}) {
+    EXPECT_EQ(NotesLink(c.audio), c.notes);
+  }
+}
+
 TEST(CatalogUrl, ALinkKeepsItsPathAndTakesTheCatalogInPlaceOfItsHost) {
   struct Case {
     std::string catalog, link, want;

@@ -52,6 +52,7 @@ class FwA : public Recording<FwA> {};
 class FwB : public Recording<FwB> {};
 class FwC : public Recording<FwC> {};
 class FwD : public Recording<FwD> {};
+class FwNone : public Recording<FwNone> {};  // no template
 TILTRUN_COMPONENT(FwA);
 TILTRUN_COMPONENT(FwB);
 TILTRUN_COMPONENT(FwC);
@@ -321,13 +322,13 @@ TEST_F(FrameworkTest, ReopeningDuringTheClosingAnimation) {
     WindowMgr::Instance().openList.clear();
     Template("FwA", {.animType = anim, .closeAnimType = anim, .animTime = 0.5f, .mask = true});
     auto& wm = WindowMgr::Instance();
-    wm.OpenWindow("FwA");
+    wm.OpenWindow<FwA>();
     BaseWindow* a = Win("FwA");
     host.RunFrames(40);
-    wm.CloseWindow("FwA");
+    wm.CloseWindow<FwA>();
     host.RunFrames(10);
     TakeHooks();
-    wm.OpenWindow("FwA");
+    wm.OpenWindow<FwA>();
     host.RunFrames(60);
     Hooks h = TakeHooks();
     EXPECT_EQ(std::count(h.begin(), h.end(), "FwA.OnClose"), 0);
@@ -349,13 +350,13 @@ TEST_F(FrameworkTest, MissingTemplatesAndComponentsAreLoggedOnce) {
   auto& wm = WindowMgr::Instance();
   {
     LogCapture logs;
-    wm.OpenWindow("FwNone");
+    wm.OpenWindow<FwNone>();
     EXPECT_TRUE(logs.Contains(LogLevel::Error, "无法获得窗口FwNone资源！"));
     EXPECT_TRUE(logs.Contains(LogLevel::Error, "open window fail window is null FwNone"));
   }
   {
     LogCapture logs;
-    wm.CloseWindow("FwNone");
+    wm.CloseWindow<FwNone>();
     EXPECT_FALSE(logs.Contains("无法获得窗口"));  // tried once per process
     EXPECT_TRUE(logs.Contains(LogLevel::Error, "open window fail window is null FwNone"));
   }

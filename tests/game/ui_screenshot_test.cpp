@@ -7,7 +7,7 @@
 
 #include "engine/host/OffscreenView.h"
 #include "engine/ui/RectTransform.h"
-#include "game/flow/TimeCtrl.h"
+#include "game/songs/TimeCtrl.h"
 #include "game/tables/RefLanguage.h"
 #include "game/ui/LangProxy.h"
 #include "game/ui/UIIngame.h"
@@ -165,8 +165,21 @@ TEST_F(UiShotTest, TheSettingsWindowWithMusicSwitchedOff) {
     ASSERT_TRUE(tapper.Tap(FindActive(w->gameObject(), path))) << path;
     host.RunFrames(30);
   };
-  tap(UIMain::Instance(), "song/setting");
+  ASSERT_TRUE(tapper.Tap(FindActive(UIMain::Instance()->gameObject(), "song/setting")));
+  host.RunFrames(8);
+  // Half way through its opening the panel is growing over a backdrop that fills the screen:
+  // the screen itself does not zoom (no black corners).
   UISetting* s = UISetting::Instance();
+  Pixels opening = Shot("settings_opening");
+  const float panelScale = s->transform()->Find("setting")->localScale().x;
+  EXPECT_GT(panelScale, 0.05f);
+  EXPECT_LT(panelScale, 0.95f);
+  EXPECT_EQ(s->transform()->localScale().x, 1.0f);
+  for (auto [x, y] : {std::pair{2, 2}, {537, 2}, {2, 957}, {537, 957}}) {
+    const uint8_t* p = opening.At(x, y);
+    EXPECT_GT(p[0] + p[1] + p[2], 60) << x << "," << y;
+  }
+  host.RunFrames(30);
   tap(s, "setting/layout/music");
   Pixels img = Shot("settings");
   EXPECT_GT(Count(img, Box(s, "setting/layout/music/on"), Reddish), 60);

@@ -3,22 +3,25 @@
 // game's resources are copied with a song table that links to it.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/core/Scene.h"
 #include "engine/host/HeadlessHost.h"
 #include "engine/input/Input.h"
+#include "engine/host/OffscreenView.h"
 #include "engine/io/Prefs.h"
 #include "engine/render/Screen.h"
 #include "engine/ui/RectTransform.h"
 #include "game/data/DataMgr.h"
+#include "game/flow/GameManager.h"
 #include "game/flow/GameStateCtrl.h"
 #include "game/flow/Launch.h"
-#include "game/run/GameManager.h"
 #include "game/songs/MusicCtrl.h"
 #include "game/songs/MySongs.h"
 #include "game/tables/RefLanguage.h"
@@ -164,7 +167,7 @@ class SongListTest : public testsupport::EngineTest {
   }
   static bool Open(const char* name) { return WindowMgr::Instance().IsOpen(name); }
   static bool InRun() {
-    return Open("UIIngame") && GameManager::HasInstance() && GameStateCtrl::Instance()->gamePhase == GamePhase::Ready;
+    return Open("UIIngame") && GameManager::HasInstance() && GameStateCtrl::Instance()->gamePhase() == GamePhase::Ready;
   }
   // Song files in the cache folder, and any unfinished download.
   std::vector<std::string> Cached() {
@@ -248,12 +251,40 @@ TEST_F(SongListTest, SongOneThroughLoadingIntoTheRunAndTheFirstTapStartsIt) {
   host->RunFrames(30);
   tapper->TapAt({270, 300});
   host->RunFrames(6);
-  EXPECT_EQ(GameStateCtrl::Instance()->gamePhase, GamePhase::Phase1);
+  EXPECT_EQ(GameStateCtrl::Instance()->gamePhase(), GamePhase::Phase1);
   EXPECT_TRUE(hud->isHideTut);
   EXPECT_FALSE(hud->tut->activeSelf());
   host->RunFrames(60);
   EXPECT_GT(hud->barValue, 0.0f);
   EXPECT_EQ(Cached(), (std::vector<std::string>{"Alpha.bin", "Alpha.mp3"}));
+}
+
+// From the tap on a song to "Tap to start", every frame drawn shows the loading window whole or
+// the run with nothing of the loading window over it: no frame has "Tap to start" over the
+// loading window, nor the in-game display over an empty screen.
+TEST_F(SongListTest, TheLoadingWindowIsGoneBeforeTapToStartShows) {
+  engine::OffscreenView view;
+  std::string err;
+  ASSERT_TRUE(view.Open(540, 960, &err)) << err;
+  ASSERT_TRUE(TapPlay(1));
+  UIIngame* hud = UIIngame::Instance();
+  int runFrames = 0;
+  for (int f = 0; f < 5000 && runFrames < 10; ++f) {
+    host->RunFrames(1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));  // the downloads go on in wall time
+    const bool loading =
+        Open("UILoading") || (UILoading::Instance() && UILoading::Instance()->gameObject()->activeSelf());
+    const bool tapToStart = hud && hud->tut && hud->tut->activeInHierarchy() && Open("UIIngame");
+    EXPECT_FALSE(loading && tapToStart) << "frame " << f << ": \"Tap to start\" under the loading window";
+    if (Open("UIIngame")) {
+      // The run is drawn under the display: the top of the screen is its sky, not black.
+      const engine::Pixels img = view.Capture();
+      const uint8_t* p = img.At(20, 940);
+      EXPECT_GT(p[0] + p[1] + p[2], 60) << "frame " << f << ": the in-game display over an empty screen";
+    }
+    if (tapToStart) ++runFrames;
+  }
+  EXPECT_EQ(runFrames, 10);
 }
 
 TEST_F(SongListTest, ALockedSongUnlocksWithAVideoAndStaysUnlockedAfterARestart) {

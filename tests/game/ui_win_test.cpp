@@ -1,22 +1,25 @@
 // The result window: this run's stars from how far into the song it got, the stored grade
 // raised only when beaten, two recommended songs, and its buttons tapped on screen.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <cstring>
 #include <optional>
 #include <set>
+#include <thread>
 
 #include "engine/core/Scene.h"
 #include "engine/core/Time.h"
 #include "engine/host/OffscreenView.h"
 #include "game/data/DataMgr.h"
-#include "game/flow/TimeCtrl.h"
 #include "game/run/PathFollower.h"
 #include "game/songs/MusicCtrl.h"
+#include "game/songs/TimeCtrl.h"
 #include "game/tables/RefSong.h"
 #include "game/ui/LangProxy.h"
 #include "game/ui/SongInfo.h"
+#include "game/ui/Stars.h"
 #include "game/ui/UIMain.h"
 #include "game/ui/UIWin.h"
 #include "game/ui/UiTapper.h"
@@ -54,6 +57,7 @@ class WinTest : public testsupport::RunTest {
     }
     TimeCtrl::Instance()->curTimeMusic = reached;
     while (player->runScore.total() < scoreToEndWith) player->runScore.PassObstacle();
+    if (beforeGameOver) beforeGameOver();
     GameManager::Instance()->GameOver();
     host.RunFrames(30);  // the window fades in
     win = UIWin::Instance();
@@ -71,6 +75,7 @@ class WinTest : public testsupport::RunTest {
   }
   UIWin* win = nullptr;
   int scoreToEndWith = 0;  // the run scores this much before it ends (10 a pass, streak and all)
+  std::function<void()> beforeGameOver;
 };
 
 TEST_F(WinTest, StarsFollowTheShareOfTheSongReachedAndOnlyABetterGradeIsStored) {
@@ -90,7 +95,7 @@ TEST_F(WinTest, StarsFollowTheShareOfTheSongReachedAndOnlyABetterGradeIsStored) 
     if (c.shown > c.stored) {
       EXPECT_EQ(ListItemStars(1), c.shown);
     }
-    WindowMgr::Instance().CloseWindow("UIWin");
+    WindowMgr::Instance().CloseWindow<UIWin>();
     host.RunFrames(1);
   }
 }
@@ -109,7 +114,7 @@ TEST_F(WinTest, EveryOpeningShowsExactlyTwoPlayableRecommendations) {
       EXPECT_TRUE(TapPoint(info->playBtn->gameObject()).has_value());
       EXPECT_FALSE(info->GetSong().empty());
     }
-    WindowMgr::Instance().CloseWindow("UIWin");
+    WindowMgr::Instance().CloseWindow<UIWin>();
     host.RunFrames(1);
   }
 }
@@ -122,7 +127,7 @@ TEST_F(WinTest, EverySongOfTheTableCanBeRecommended) {
   for (int opening = 0; opening < 60; ++opening) {
     EndRunAt(1, 0, 50.0f);
     for (auto& info : win->songInfos) seen.insert(info->index);
-    WindowMgr::Instance().CloseWindow("UIWin");
+    WindowMgr::Instance().CloseWindow<UIWin>();
     host.RunFrames(1);
   }
   for (const auto& [key, row] : RefSong::cacheMap) {
@@ -197,9 +202,45 @@ TEST_F(WinTest, TheBestScoreAndTheBestGradeAreStoredEachOnItsOwnAndNeverLowered)
     if (itemShows > 0) {
       EXPECT_EQ(list->songInfos.at(id)->score->text, std::to_string(itemShows));
     }
-    WindowMgr::Instance().CloseWindow("UIWin");
+    WindowMgr::Instance().CloseWindow<UIWin>();
     host.RunFrames(1);
   }
+}
+
+// A grade that cannot be stored (here another game holds the database locked) is not shown as
+// stored: the notice says so, the list keeps what is stored; once the lock goes the grade is
+// stored, the notice goes and the list shows it. One error line for it all.
+TEST_F(WinTest, AGradeThatCannotBeStoredYetIsSaidSoUntilItIs) {
+  EndRunAt(1, 0, 10.0f);
+  EXPECT_FALSE(win->saveNotice->activeSelf());
+  WindowMgr::Instance().CloseWindow("UIWin");
+  host.RunFrames(1);
+  DataMgr::SetRetryDelays(0.02, 0.05);
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open(DataMgr::Instance().songDb->databasePath().c_str(), &other), SQLITE_OK);
+  beforeGameOver = [&] {
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_busy_timeout(DataMgr::Instance().songDb->db_connection, 10);
+  };
+  engine::LogCapture logs;
+  EndRunAt(1, 0, 100.0f);
+  EXPECT_TRUE(win->saveNotice->activeSelf());
+  EXPECT_TRUE(DataMgr::Instance().IsPending(1));
+  EXPECT_EQ(ListItemStars(1), 0) << "the list shows what is stored";
+  host.RunFrames(30);
+  EXPECT_TRUE(win->saveNotice->activeSelf());
+  sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+  sqlite3_close(other);
+  for (int i = 0; i < 100 && win->saveNotice->activeSelf(); ++i) {
+    host.RunFrames(1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_FALSE(win->saveNotice->activeSelf());
+  EXPECT_EQ(StoredStars(1), 3);
+  EXPECT_EQ(ListItemStars(1), 3);
+  EXPECT_EQ(logs.Count("could not be stored"), 1);
+  EXPECT_TRUE(logs.Contains(engine::LogLevel::Info, "is stored now"));
+  DataMgr::SetRetryDelays(0.5, 30);
 }
 
 // The result window asks for an interstitial when it is made, so one is ready after the run.
@@ -336,6 +377,57 @@ TEST_F(WinShot, ThreeStarsAndTwoRecommendedSongsInEnglishAndChinese) {
   EXPECT_GT(differing(170, 480 + 375, 370, 480 + 420), 200);  // "Result"
   EXPECT_GT(differing(60, 480 - 420, 250, 480 - 350), 200);   // "Replay"
   EXPECT_GT(differing(150, 480 + 320, 390, 480 + 370), 200);  // "Neon Drift", "霓虹漂移"
+}
+
+TEST(StarsTest, StarsFromProgress) {
+  // Each grade from its threshold (30, 60, 90 % of the song) up to just below the next.
+  struct Case {
+    float time, length;
+    int stars;
+  } cases[] = {{0, 100, 0},     {29.9f, 100, 0}, {30, 100, 1},      {59.9f, 100, 1}, {60, 100, 2},
+               {89.9f, 100, 2}, {90, 100, 3},    {100.02f, 100, 3}, {5, 0, 0},       {107.9f, 180, 1}};
+  for (const Case& c : cases) EXPECT_EQ(StarsFor(c.time, c.length), c.stars) << c.time << " of " << c.length;
+}
+
+}  // namespace
+
+namespace {
+
+// The notice of a grade not stored yet, in both languages: orange, on one line under the score.
+TEST_F(WinShot, TheNoticeOfAGradeNotStoredYet) {
+  std::string err;
+  ASSERT_TRUE(view.Open(540, 960, &err)) << err;
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open(DataMgr::Instance().songDb->databasePath().c_str(), &other), SQLITE_OK);
+  beforeGameOver = [&] {
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_busy_timeout(DataMgr::Instance().songDb->db_connection, 10);
+  };
+  scoreToEndWith = 300;
+  EndRunAt(1, 0, 100.0f);
+  host.RunFrames(2);
+  for (SystemLanguage lang : {SystemLanguage::English, SystemLanguage::ChineseSimplified}) {
+    LangProxy::ChangeLanguage(lang);
+    host.RunFrames(2);
+    engine::Pixels img = view.Capture();
+    const char* name = lang == SystemLanguage::English ? "/result_unsaved_en.png" : "/result_unsaved_zh.png";
+    EXPECT_TRUE(engine::WritePng(img, std::string(TILTRUN_BINARY_DIR) + name, &err)) << err;
+    // Orange text on one line above the buttons, 652 units below the middle.
+    int orange = 0, left = 540, right = 0;
+    for (int y = 480 - 326 - 14; y < 480 - 326 + 14; ++y)
+      for (int x = 0; x < 540; ++x) {
+        const uint8_t* p = img.At(x, y);
+        if (p[0] > 200 && p[1] > 110 && p[1] < 190 && p[2] < 120) {
+          ++orange;
+          left = std::min(left, x);
+          right = std::max(right, x);
+        }
+      }
+    EXPECT_GT(orange, 150) << name;
+    EXPECT_LT(right - left, 470) << name << ": inside the window";
+  }
+  sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+  sqlite3_close(other);
 }
 
 }  // namespace

@@ -1,9 +1,12 @@
 // The songserver binary, started on a free port over a scratch catalog and asked over HTTP.
+#include <arpa/inet.h>
 #include <curl/curl.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -186,6 +189,36 @@ TEST_F(SongServerTest, ServesFilesRangesAndNotFound) {
   EXPECT_TRUE(Has(log, "GET /Song.mp3 206 1000\n")) << log;
   EXPECT_TRUE(Has(log, "GET /Missing.mp3 404 ")) << log;
   EXPECT_TRUE(Has(log, "GET /../secret.txt 403 ")) << log;
+}
+
+// What a development server must still stand: a Range header of a thousand ranges gets the file
+// once, not a thousand times; forty connections that send nothing hold no one else out.
+TEST_F(SongServerTest, ManyRangesOrIdleConnectionsDoNotWearItDown) {
+  SongServerProcess server((root_ / "catalog").string());
+  ASSERT_GT(server.port(), 0) << "ready line: " << server.readyLine();
+  std::string ranges;
+  for (int i = 0; i < 1000; ++i) ranges += i ? ",0-" : "0-";  // the whole file, a thousand times
+  Reply many = Fetch(server.Url("/Song.mp3"), ranges.c_str());
+  EXPECT_EQ(many.status, 200);
+  EXPECT_EQ(many.body.size(), song_.size());
+  EXPECT_TRUE(many.body == song_);
+
+  std::vector<int> idle;
+  for (int i = 0; i < 40; ++i) {
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(static_cast<uint16_t>(server.port()));
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    idle.push_back(fd);
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));  // each taken by a worker
+  const auto start = std::chrono::steady_clock::now();
+  Reply whole = Fetch(server.Url("/Song.mp3"));
+  EXPECT_EQ(whole.status, 200);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1500));
+  for (int fd : idle) ::close(fd);
 }
 
 TEST_F(SongServerTest, TheGamesWebRequestsDownloadFromIt) {

@@ -27,9 +27,10 @@ const chromium = args.chromium || '/usr/bin/chromium';
 const W = 390, H = 844, DPR = 3;
 const SONGS = ['NeonDrift', 'SunlitAvenue', 'MidnightCircuit', 'HarborLights', 'ClockworkHeart', 'CopperSky',
   'GlassHorizon', 'EmberRun', 'TidalEcho', 'StarlingFlight'];
-const SONG_SECONDS = 22;
-// The first obstacle comes this late, so that the drags and the pause are tried on a clear road.
-const FIRST_NOTE = 12.0;
+const SONG_SECONDS = 34;
+// The first obstacle comes this late, so that the drags and the pause are tried on a clear road: the
+// run keeps the music's time however slowly a loaded machine draws the page.
+const FIRST_NOTE = 24.0;
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 let step = 0;

@@ -1,6 +1,9 @@
 #include "tools/songserver/SongServer.h"
 
+#include <arpa/inet.h>
 #include <httplib.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 
 #include <algorithm>
 #include <cctype>
@@ -101,6 +104,25 @@ bool RangeUnsatisfiable(const httplib::Ranges& ranges, std::uint64_t size) {
   return false;
 }
 
+// The library listens with a backlog of 5, so a burst of connections waits on retries of the
+// handshake: listening again on the same socket with the system's most widens it.
+void WidenBacklog(int port) {
+  for (int fd = 0; fd < 1024; ++fd) {
+    int listening = 0;
+    socklen_t len = sizeof listening;
+    sockaddr_storage addr{};
+    socklen_t alen = sizeof addr;
+    if (::getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &listening, &len) != 0 || !listening) continue;
+    if (::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &alen) != 0) continue;
+    const int bound = addr.ss_family == AF_INET    ? ntohs(reinterpret_cast<sockaddr_in*>(&addr)->sin_port)
+                      : addr.ss_family == AF_INET6 ? ntohs(reinterpret_cast<sockaddr_in6*>(&addr)->sin6_port)
+                                                   : -1;
+    if (bound == port) ::listen(fd, SOMAXCONN);
+  }
+}
+
+constexpr std::size_t kWorkers = 64;
+
 }  // namespace
 
 void SongServer::Impl::Serve(const httplib::Request& req, httplib::Response& res) {
@@ -142,6 +164,10 @@ void SongServer::Impl::Serve(const httplib::Request& req, httplib::Response& res
     return;
   }
   res.set_header("Accept-Ranges", "bytes");
+  // One range is a seek; several are answered with the whole file, as a server may, so that a
+  // request of a thousand ranges does not send the file a thousand times. The library decides
+  // the answer's form from the request's ranges after this handler.
+  if (req.ranges.size() > 1) const_cast<httplib::Request&>(req).ranges.clear();
   if (!req.ranges.empty() && RangeUnsatisfiable(req.ranges, size)) {
     res.status = 416;
     res.set_header("Content-Range", "bytes */" + std::to_string(size));
@@ -173,6 +199,10 @@ SongServer::SongServer(std::string root, std::function<void(const std::string&)>
   // Idle kept-alive connections hold a stop for this long; a song and its notes are fetched
   // back to back, so a short reuse window loses nothing.
   impl->server.set_keep_alive_timeout(1);
+  // More workers than the library's default (one a core), and a client that sends nothing for
+  // 2 s is let go: a handful of slow or idle connections do not hold everyone else out.
+  impl->server.new_task_queue = [] { return new httplib::ThreadPool(kWorkers); };
+  impl->server.set_read_timeout(2, 0);
   impl->server.Get(".*", [impl](const httplib::Request& req, httplib::Response& res) { impl->Serve(req, res); });
   impl->server.set_logger([impl](const httplib::Request& req, const httplib::Response& res) {
     if (!impl->log) return;
@@ -190,8 +220,11 @@ SongServer::~SongServer() = default;
 void SongServer::SetSite(std::string dir) { impl_->site = std::move(dir); }
 
 int SongServer::Bind(const std::string& host, int port) {
-  if (port == 0) return impl_->server.bind_to_any_port(host);
-  return impl_->server.bind_to_port(host, port) ? port : -1;
+  const int bound = port == 0                                ? impl_->server.bind_to_any_port(host)
+                    : impl_->server.bind_to_port(host, port) ? port
+                                                             : -1;
+  if (bound > 0) WidenBacklog(bound);
+  return bound;
 }
 
 bool SongServer::Listen() { return impl_->server.listen_after_bind(); }

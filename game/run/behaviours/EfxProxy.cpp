@@ -1,7 +1,18 @@
 #include "game/run/behaviours/EfxProxy.h"
 
+#include "engine/core/ComponentRegistry.h"
 #include "game/base/ObjectPool.h"
-#include "game/run/behaviours/EfxEvent.h"
+
+TILTRUN_COMPONENT(EfxEvent);
+
+void EfxEvent::Awake() {
+  if (auto* ps = gameObject()->GetComponent<engine::ParticleSystem>())
+    ps->stopAction = engine::ParticleSystemStopAction::Callback;
+}
+
+void EfxEvent::OnParticleSystemStopped() {
+  if (own) own->CompleteEvent();
+}
 
 EfxProxy::EfxProxy(engine::GameObject* obj) : go(obj) {
   if (obj) efxEvent = obj->GetComponent<EfxEvent>();

@@ -77,7 +77,6 @@ class Bootstrap : public engine::Behaviour {
     return made.get();
   }
   void AddService(const ServiceRow& row);
-  bool IsServiceEnable(const std::string& serviceName) const { return serviceConfigurations.IsEnable(serviceName); }
   void InjectService(const ServiceRow& row);
   void LoadServiceConfigrations();
   void ResolveRuntimeInjections();

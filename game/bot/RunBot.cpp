@@ -1,4 +1,4 @@
-#include "game/run/RunBot.h"
+#include "game/bot/RunBot.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,8 +10,8 @@
 #include "engine/render/RenderSettings.h"
 #include "engine/render/Screen.h"
 #include "game/base/Send.h"
+#include "game/flow/GameManager.h"
 #include "game/flow/GameStateCtrl.h"
-#include "game/run/GameManager.h"
 #include "game/run/PathFollower.h"
 #include "game/run/RunMath.h"
 #include "game/run/RunSight.h"
@@ -132,7 +132,7 @@ void RunBot::Steer(PathFollower* player, TypeDrag want) {
 }
 
 void RunBot::Step() {
-  GamePhase phase = GameStateCtrl::Instance()->gamePhase;
+  GamePhase phase = GameStateCtrl::Instance()->gamePhase();
   bool cameBack = lastPhase_ == static_cast<int>(GamePhase::Revive) && phase == GamePhase::Phase1;
   bool newRun = lastPhase_ != static_cast<int>(GamePhase::Ready) && phase == GamePhase::Ready;
   lastPhase_ = static_cast<int>(phase);

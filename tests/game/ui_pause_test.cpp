@@ -9,10 +9,10 @@
 #include "engine/host/SdlHost.h"
 #include "engine/input/Input.h"
 #include "game/base/ObjectPool.h"
-#include "game/flow/TimeCtrl.h"
-#include "game/run/PauseCtrl.h"
 #include "game/run/RunSounds.h"
 #include "game/songs/MusicCtrl.h"
+#include "game/songs/TimeCtrl.h"
+#include "game/ui/PauseCtrl.h"
 #include "game/ui/WindowMgr.h"
 #include "tests/game/RunFixture.h"
 

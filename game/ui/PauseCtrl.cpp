@@ -1,20 +1,22 @@
-#include "game/run/PauseCtrl.h"
+#include "game/ui/PauseCtrl.h"
 
 #include "engine/audio/AudioSource.h"
 #include "engine/core/ComponentRegistry.h"
 #include "engine/core/Time.h"
 #include "engine/input/Input.h"
-#include "game/flow/GameStateCtrl.h"
-#include "game/flow/TimeCtrl.h"
+#include "game/base/GamePhase.h"
 #include "game/songs/MusicCtrl.h"
+#include "game/songs/TimeCtrl.h"
 #include "game/ui/WindowMgr.h"
+
+class UIPause;  // opened by class only
 
 TILTRUN_COMPONENT(PauseCtrl);
 
 using engine::Input;
 using engine::KeyCode;
 
-bool PauseCtrl::CanPause() const { return !isPaused && GameStateCtrl::Instance()->gamePhase == GamePhase::Phase1; }
+bool PauseCtrl::CanPause() const { return !isPaused && CurrentPhase::Get() == GamePhase::Phase1; }
 
 void PauseCtrl::Update() {
   if (!Input::GetKeyDown(KeyCode::Escape) && !Input::GetKeyDown(KeyCode::P)) return;
@@ -32,7 +34,7 @@ void PauseCtrl::Pause() {
   isPaused = true;
   engine::Time::SetPaused(true);
   if (engine::AudioSource* music = MusicCtrl::Instance()->musicSoure.get()) music->Pause();
-  WindowMgr::Instance().OpenWindow("UIPause");
+  WindowMgr::Instance().OpenWindow<UIPause>();
 }
 
 void PauseCtrl::Resume() {
@@ -42,7 +44,7 @@ void PauseCtrl::Resume() {
   // The song goes on from where the run stands; the sound the device still held at the pause
   // was heard after the run had stopped.
   MusicCtrl::Instance()->PlayContinueSong(TimeCtrl::Instance()->curTimeMusic);
-  WindowMgr::Instance().CloseWindow("UIPause");
+  WindowMgr::Instance().CloseWindow<UIPause>();
 }
 
 // A run scene unloaded while paused must not leave the game clock stopped.

@@ -1,5 +1,6 @@
-// The registration table of the services kit. The row order breaks ties of `Order` and is the
-// order of the start-up pass.
+// The registration table of the services kit, the one file of the kit that knows every family
+// (the kit's core declares it and the families include the core). The row order breaks ties of
+// `Order` and is the order of the start-up pass.
 #include "game/services/ads/AdMediationService.h"
 #include "game/services/ads/AdsContext.h"
 #include "game/services/ads/BannerAdService.h"

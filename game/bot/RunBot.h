@@ -18,7 +18,7 @@
 #include <unordered_map>
 
 #include "engine/core/GameObject.h"
-#include "engine/host/HeadlessHost.h"
+#include "engine/input/ScriptedPointer.h"
 #include "game/notes/NoteData.h"
 #include "game/run/RunTypes.h"
 

@@ -1,20 +1,32 @@
-#include "game/run/GameManager.h"
+#include "game/flow/GameManager.h"
 
 #include "engine/core/ComponentRegistry.h"
 #include "engine/core/Log.h"
 #include "engine/render/RenderSettings.h"
 #include "game/flow/GameStateCtrl.h"
-#include "game/flow/TimeCtrl.h"
 #include "game/run/GameConfig.h"
 #include "game/run/PathFollower.h"
 #include "game/run/ResourceManager.h"
 #include "game/run/RunMath.h"
 #include "game/run/RunSounds.h"
 #include "game/songs/MusicCtrl.h"
+#include "game/songs/TimeCtrl.h"
 #include "game/ui/UIIngame.h"
+#include "game/ui/UILoading.h"
+#include "game/ui/UIMain.h"
+#include "game/ui/UIRevive.h"
+#include "game/ui/UIWin.h"
 #include "game/ui/WindowMgr.h"
 
 TILTRUN_COMPONENT(GameManager);
+
+// The vehicle and the windows reach this controller through RunControl.
+const bool GameManager::found_ = [] {
+  RunControl::finder_ = [](bool make) -> RunControl* {
+    return make || GameManager::HasInstance() ? GameManager::Instance() : nullptr;
+  };
+  return true;
+}();
 
 void GameManager::Fields(engine::FieldVisitor& v) {
   SingletonMonoBehavior::Fields(v);
@@ -30,7 +42,7 @@ void GameManager::Start() {
 }
 
 void GameManager::ResetGame() {
-  GameStateCtrl::Instance()->gamePhase = GamePhase::None;
+  GameStateCtrl::Instance()->SetPhase(GamePhase::None);
   engine::RenderSettings::fog = true;
   if (_player) {
     if (_player->_effWin) _player->_effWin->SetActive(false);
@@ -48,18 +60,18 @@ void GameManager::GameReady() {
   if (int n = static_cast<int>(ResourceManager::Instance()->_obstacles.size()); n < kMinObstacleTemplates) {
     engine::Log::Error("run scene refused: it has " + std::to_string(n) + " obstacle templates, a run needs " +
                        std::to_string(kMinObstacleTemplates));
-    GameStateCtrl::Instance()->gamePhase = GamePhase::None;
-    wm.CloseWindow("UILoading");
-    wm.CloseWindow("UIIngame");
-    wm.OpenWindow("UIMain");
+    GameStateCtrl::Instance()->SetPhase(GamePhase::None);
+    wm.CloseWindow<UILoading>();
+    wm.CloseWindow<UIIngame>();
+    wm.OpenWindow<UIMain>();
     return;
   }
-  GameStateCtrl::Instance()->gamePhase = GamePhase::Ready;
-  wm.CloseWindow("UIMain");
-  wm.CloseWindow("UIWin");
-  wm.CloseWindow("UIRevive");
-  wm.CloseWindow("UILoading");
-  wm.OpenWindow("UIIngame");
+  GameStateCtrl::Instance()->SetPhase(GamePhase::Ready);
+  wm.CloseWindow<UIMain>();
+  wm.CloseWindow<UIWin>();
+  wm.CloseWindow<UIRevive>();
+  wm.CloseWindow<UILoading>();
+  wm.OpenWindow<UIIngame>();
   if (UIIngame* ui = UIIngame::Instance()) {
     ui->ActiveTut();
     ui->MoveBar(0);
@@ -79,13 +91,13 @@ void GameManager::PlayGame() {
 }
 
 void GameManager::Revive() {
-  GameStateCtrl::Instance()->gamePhase = GamePhase::Revive;
-  WindowMgr::Instance().OpenWindow("UIRevive");
+  GameStateCtrl::Instance()->SetPhase(GamePhase::Revive);
+  WindowMgr::Instance().OpenWindow<UIRevive>();
 }
 
 void GameManager::Continue() {
   RunSounds::Play(RunSfx::revive);
-  GameStateCtrl::Instance()->gamePhase = GamePhase::Phase1;
+  GameStateCtrl::Instance()->SetPhase(GamePhase::Phase1);
   MusicCtrl::Instance()->PlayContinueSong(TimeCtrl::Instance()->curTimeMusic);
   if (_player) {
     _player->CarFall();
@@ -104,9 +116,17 @@ void GameManager::OnScore(int points, int multiplier) {
 
 void GameManager::GameOver() {
   if (_player) _player->RemoveObs();
-  GameStateCtrl::Instance()->gamePhase = GamePhase::GameOver;
+  GameStateCtrl::Instance()->SetPhase(GamePhase::GameOver);
   WindowMgr::Instance().uiType = UIType::Win;
   engine::RenderSettings::fog = false;
-  WindowMgr::Instance().CloseWindow("UIRevive");
-  WindowMgr::Instance().OpenWindow("UIWin");
+  WindowMgr::Instance().CloseWindow<UIRevive>();
+  WindowMgr::Instance().OpenWindow<UIWin>();
+}
+
+// The finish glide follows; GameOver() when it is done.
+void GameManager::RoadEnded() { GameStateCtrl::Instance()->SetPhase(GamePhase::GameOver); }
+
+RunControl::Standing GameManager::RunStanding() const {
+  if (!_player) return {};
+  return {_player->runScore.total(), _player->isFinish};
 }

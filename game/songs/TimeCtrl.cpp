@@ -1,15 +1,20 @@
-#include "game/flow/TimeCtrl.h"
+#include "game/songs/TimeCtrl.h"
 
 #include <algorithm>
 
 #include "engine/audio/AudioClock.h"
 #include "engine/core/ComponentRegistry.h"
 #include "engine/core/Time.h"
-#include "game/flow/GameStateCtrl.h"
+#include "game/base/GamePhase.h"
 #include "game/songs/MusicCtrl.h"
-#include "game/ui/UIIngame.h"
 
 TILTRUN_COMPONENT(TimeCtrl);
+
+// MusicCtrl hands every new note list over.
+const bool TimeCtrl::takesNotes_ = [] {
+  MusicCtrl::handNotes_ = [](const std::shared_ptr<NoteList>& notes) { TimeCtrl::Instance()->noteDatas = notes; };
+  return true;
+}();
 
 void TimeCtrl::Awake() {
   if (!CheckInstance()) return;
@@ -29,10 +34,10 @@ void TimeCtrl::Init(const ObjArray&) {
   indexSong = 0;
 }
 
-void TimeCtrl::OnUpdate() {
-  if (GameStateCtrl::Instance()->IsNotInGame() || !isStartUpdate) return;
+bool TimeCtrl::OnUpdate() {
+  if (CurrentPhase::IsNotInGame() || !isStartUpdate) return false;
   // The song is on its way to the speaker: the timeline starts with its first sound.
-  if (engine::AudioClock::SongWaiting()) return;
+  if (engine::AudioClock::SongWaiting()) return false;
   if (curTimeMusic != lastWritten_) ticks_ = engine::Time::SecondsToTicks(curTimeMusic);
   // A step the song's sound began in counts from that moment on.
   const int64_t stepEnd = engine::Time::fixedTicks();
@@ -45,10 +50,7 @@ void TimeCtrl::OnUpdate() {
   int last = static_cast<int>(notes.size()) - 1;
   if (indexSong >= 0 && indexSong < last && curTimeMusic >= notes[static_cast<size_t>(indexSong)].timeAppear)
     ++indexSong;
-
-  float p = GetPercent();
-  if (p <= 1.0f)
-    if (UIIngame* ui = UIIngame::Instance()) ui->MoveBar(p);
+  return true;
 }
 
 float TimeCtrl::GetPercent() const { return GetPercent(curTimeMusic); }

@@ -2,7 +2,8 @@
 // The song timeline: a clock of its own, advanced once per fixed step while in game, that walks
 // the note list one note per step. In a window it starts with the song's first heard sound (it
 // stands still while the song is on its way to the speaker, engine/audio/AudioClock.h), and the
-// frame clock keeps the game clock on the music from there.
+// frame clock keeps the game clock on the music from there. The flow layer moves the in-game
+// progress bar after each step.
 #include <cstdint>
 #include <memory>
 
@@ -22,7 +23,8 @@ class TimeCtrl : public SingletonMonoBehavior<TimeCtrl> {
   void OnDestroy() override;
 
   void Init(const ObjArray& objs);
-  void OnUpdate();
+  // One fixed step; false when the timeline stands (not in game, or no run yet).
+  bool OnUpdate();
   float GetPercent() const;
   float GetPercent(float value) const;
 
@@ -32,4 +34,5 @@ class TimeCtrl : public SingletonMonoBehavior<TimeCtrl> {
   int64_t ticks_ = 0;
   float lastWritten_ = 0.0f;
   bool registered_ = false;
+  static const bool takesNotes_;
 };

@@ -1,16 +1,16 @@
-#include "game/flow/TimingMeter.h"
+#include "game/songs/TimingMeter.h"
 
 #include <algorithm>
 #include <cmath>
 
 #include "engine/audio/AudioClock.h"
 #include "engine/core/Time.h"
-#include "game/flow/GameStateCtrl.h"
-#include "game/flow/TimeCtrl.h"
+#include "game/base/GamePhase.h"
+#include "game/songs/TimeCtrl.h"
 
 void TimingMeter::Sample() {
   const engine::AudioClockFrame& f = engine::AudioClock::frame();
-  const bool inGame = GameStateCtrl::HasInstance() && !GameStateCtrl::Instance()->IsNotInGame();
+  const bool inGame = !IsNotInGame(CurrentPhase::Peek());
   if (TimeCtrl::HasInstance()) curTimeMusic_ = TimeCtrl::Instance()->curTimeMusic;
   // A reading of another frame (none yet, or a host that records none) says nothing.
   playing_ = f.playing && inGame && f.frameTicks == engine::Time::frameTicks();

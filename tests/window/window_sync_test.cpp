@@ -1,0 +1,228 @@
+// `tiltrun play` of a short song in a real window (an Xvfb server of the test's own) with live
+// audio, on two cores: through SDL's dummy driver and through a PulseAudio null sink (a user
+// daemon the test starts; skipped, saying why, where PulseAudio cannot run). At rest and beside
+// four busy loops on the same two cores the song timeline keeps within 15 ms of the heard music
+// over the whole run, its start included, and at rest (cores 0 and 1 idle before the run) the
+// sound has no gap.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/game/songs_fixtures.h"
+
+namespace {
+
+// A child process, ended (SIGKILL, by its id) and reaped when the object goes.
+class Child {
+ public:
+  // `env`: variables set or replaced for the child; `out`: a file for its stdout and stderr
+  // (empty: /dev/null); `fdOut`: a descriptor the child gets as fd 3.
+  Child(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env = {},
+        const std::string& out = "", int fdOut = -1) {
+    std::vector<std::string> vars;
+    for (char** e = environ; *e; ++e) {
+      const std::string v = *e;
+      if (!env.count(v.substr(0, v.find('=')))) vars.push_back(v);
+    }
+    for (const auto& [k, v] : env) vars.push_back(k + "=" + v);
+    std::vector<char*> args, envp;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    for (const std::string& v : vars) envp.push_back(const_cast<char*>(v.c_str()));
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    const std::string sink = out.empty() ? "/dev/null" : out;
+    posix_spawn_file_actions_addopen(&fa, 1, sink.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_adddup2(&fa, 1, 2);
+    if (fdOut >= 0) posix_spawn_file_actions_adddup2(&fa, fdOut, 3);
+    if (posix_spawnp(&pid_, args[0], &fa, nullptr, args.data(), envp.data()) != 0) pid_ = -1;
+    posix_spawn_file_actions_destroy(&fa);
+  }
+  ~Child() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+  }
+  Child(const Child&) = delete;
+  Child& operator=(const Child&) = delete;
+  bool started() const { return pid_ > 0; }
+  bool running() const { return pid_ > 0 && waitpid(pid_, nullptr, WNOHANG) == 0; }
+
+ private:
+  pid_t pid_ = -1;
+};
+
+bool OnPath(const std::string& program) {
+  return std::system(("command -v " + program + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+bool WaitFor(const std::function<bool()>& ready, double seconds) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  while (std::chrono::steady_clock::now() < until) {
+    if (ready()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return ready();
+}
+
+std::string Tail(const std::string& path) {
+  const std::string text = songtest::ReadFile(path);
+  return text.size() > 600 ? text.substr(text.size() - 600) : text;
+}
+
+// The share of the last second cores 0 and 1 were idle (other programs on a shared machine).
+double IdleShareOfCores01() {
+  auto read = [](double* idle, double* total) {
+    std::ifstream stat("/proc/stat");
+    std::string line;
+    *idle = *total = 0;
+    while (std::getline(stat, line)) {
+      if (!line.starts_with("cpu0 ") && !line.starts_with("cpu1 ")) continue;
+      std::istringstream in(line.substr(5));
+      double v[8] = {};
+      for (double& x : v) in >> x;
+      for (double x : v) *total += x;
+      *idle += v[3] + v[4];
+    }
+  };
+  double i0, t0, i1, t1;
+  read(&i0, &t0);
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  read(&i1, &t1);
+  return t1 > t0 ? (i1 - i0) / (t1 - t0) : 1.0;
+}
+
+class WindowSyncTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = (std::filesystem::temp_directory_path() / ("tiltrun-window-" + std::to_string(getpid()))).string();
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    std::vector<float> times;
+    for (float t = 1.0f; t < 9.0f; t += 1.6f) times.push_back(t);
+    songtest::WriteFile(dir + "/Short.mp3", songtest::MakeMp3(10.0, 48000).bytes);
+    songtest::WriteFile(dir + "/Short.mid", songtest::MakeNotes(times));
+    if (!OnPath("Xvfb")) GTEST_SKIP() << "no Xvfb on this machine";
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    xvfb = std::make_unique<Child>(
+        std::vector<std::string>{"Xvfb", "-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"},
+        std::map<std::string, std::string>{}, dir + "/xvfb.log", fds[1]);
+    close(fds[1]);
+    char number[32] = {};
+    const ssize_t n = read(fds[0], number, sizeof number - 1);
+    close(fds[0]);
+    ASSERT_GT(n, 0) << "Xvfb did not start: " << Tail(dir + "/xvfb.log");
+    display = ":" + std::string(number, static_cast<size_t>(n - (number[n - 1] == '\n')));
+  }
+  void TearDown() override {
+    pulse.reset();
+    xvfb.reset();
+    std::filesystem::remove_all(dir);
+  }
+
+  // Starts a PulseAudio daemon of the test's own with a null sink; false (and `why`) when it
+  // cannot run here.
+  bool StartPulse(std::string* why) {
+    if (!OnPath("pulseaudio")) {
+      *why = "pulseaudio is not installed";
+      return false;
+    }
+    const std::string home = dir + "/pulse";
+    std::filesystem::create_directories(home);
+    pulseSocket = home + "/native";
+    pulse = std::make_unique<Child>(
+        std::vector<std::string>{"pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--disable-shm=yes", "-L",
+                                 "module-null-sink sink_name=tiltrun rate=48000", "-L",
+                                 "module-native-protocol-unix socket=" + pulseSocket + " auth-anonymous=1"},
+        std::map<std::string, std::string>{{"HOME", home}, {"XDG_RUNTIME_DIR", home}, {"XDG_CONFIG_HOME", home}},
+        dir + "/pulse.log");
+    if (!WaitFor([&] { return std::filesystem::exists(pulseSocket) || !pulse->running(); }, 10) ||
+        !std::filesystem::exists(pulseSocket)) {
+      *why = "the PulseAudio daemon did not start: " + Tail(dir + "/pulse.log");
+      return false;
+    }
+    return true;
+  }
+
+  // Plays the song in the window on cores 0 and 1 beside `busy` busy loops there; the play line.
+  nlohmann::json Play(const std::string& driver, int busy) {
+    std::vector<std::unique_ptr<Child>> loops;
+    for (int i = 0; i < busy; ++i)
+      loops.push_back(
+          std::make_unique<Child>(std::vector<std::string>{"taskset", "-c", "0,1", "sh", "-c", "while :; do :; done"}));
+    std::map<std::string, std::string> env{{"DISPLAY", display}, {"SDL_AUDIODRIVER", driver}};
+    if (driver == "pulseaudio") env["PULSE_SERVER"] = "unix:" + pulseSocket;
+    const std::string out = dir + "/play-" + driver + std::to_string(busy) + ".txt";
+    const std::string data = dir + "/data-" + driver + std::to_string(busy);
+    {
+      Child game({"taskset", "-c", "0,1", std::string(TILTRUN_BINARY_DIR) + "/tiltrun", "play", "--mp3",
+                  dir + "/Short.mp3", "--mid", dir + "/Short.mid", "--autoplay", "--seed", "3", "--data-dir", data,
+                  "--catalog-url", "file:///nonexistent-catalog"},
+                 env, out);
+      EXPECT_TRUE(game.started());
+      WaitFor([&] { return !game.running(); }, 90);
+    }
+    loops.clear();
+    const std::string text = songtest::ReadFile(out);
+    nlohmann::json line;
+    for (size_t at = 0; at < text.size();) {
+      const size_t end = text.find('\n', at);
+      const std::string l = text.substr(at, end == std::string::npos ? std::string::npos : end - at);
+      if (l.starts_with("{\"song\"")) line = nlohmann::json::parse(l, nullptr, false);
+      if (end == std::string::npos) break;
+      at = end + 1;
+    }
+    if (!line.is_object()) ADD_FAILURE() << "no play line from " << driver << ":\n" << Tail(out);
+    return line;
+  }
+
+  void Check(const std::string& driver) {
+    // Gaps in the sound say something only of a machine at rest: on one shared with other work
+    // the audio thread waits for a core like any other.
+    const double idle = IdleShareOfCores01();
+    const nlohmann::json rest = Play(driver, 0);
+    ASSERT_TRUE(rest.is_object());
+    EXPECT_EQ(rest["finished"], true) << rest.dump();
+    EXPECT_LE(rest["maxSyncError"].get<double>(), 0.015) << rest.dump();
+    if (idle >= 0.9) EXPECT_EQ(rest["underruns"], 0) << rest.dump();
+    else
+      std::printf("cores 0 and 1 were %.0f %% idle before the run, not at rest: its underruns (%d) are not checked\n",
+                  100 * idle, rest["underruns"].get<int>());
+    const nlohmann::json loaded = Play(driver, 4);
+    ASSERT_TRUE(loaded.is_object());
+    EXPECT_EQ(loaded["finished"], true) << loaded.dump();
+    EXPECT_LE(loaded["maxSyncError"].get<double>(), 0.015) << loaded.dump();
+  }
+
+  std::string dir, display, pulseSocket;
+  std::unique_ptr<Child> xvfb, pulse;
+};
+
+TEST_F(WindowSyncTest, SdlsDummyDriver) { Check("dummy"); }
+
+TEST_F(WindowSyncTest, APulseAudioNullSink) {
+  std::string why;
+  if (!StartPulse(&why)) GTEST_SKIP() << why;
+  Check("pulseaudio");
+}
+
+}  // namespace
