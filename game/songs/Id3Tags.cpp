@@ -104,11 +104,16 @@ std::string TextFrame(std::span<const std::uint8_t> body) {
   if (body.empty()) return {};
   std::span<const std::uint8_t> text = body.subspan(1);
   switch (body[0]) {
-    case 0: return Trim(Latin1(text));
-    case 1: return Trim(Utf16(text, false));
-    case 2: return Trim(Utf16(text, true));
-    case 3: return Trim(Utf8(text));
-    default: return {};
+    case 0:
+      return Trim(Latin1(text));
+    case 1:
+      return Trim(Utf16(text, false));
+    case 2:
+      return Trim(Utf16(text, true));
+    case 3:
+      return Trim(Utf8(text));
+    default:
+      return {};
   }
 }
 
@@ -142,8 +147,8 @@ void ParseV2(std::span<const std::uint8_t> head, Id3Tags& tags) {
   }
   std::size_t pos = 0;
   if ((flags & 0x40) && major >= 3 && body.size() >= 4) {  // extended header: skipped
-    std::size_t ext = major == 4 ? Syncsafe(&body[0]) : ((std::size_t(body[0]) << 24) | (body[1] << 16) |
-                                                         (body[2] << 8) | body[3]) + 4;
+    std::size_t ext = major == 4 ? Syncsafe(&body[0])
+                                 : ((std::size_t(body[0]) << 24) | (body[1] << 16) | (body[2] << 8) | body[3]) + 4;
     pos = ext;
   }
   const std::size_t idLen = major == 2 ? 3 : 4;

@@ -8,7 +8,7 @@
 #include <string>
 
 struct Id3Tags {
-  std::string title;   // UTF-8, trimmed; empty when the file has none
+  std::string title;  // UTF-8, trimmed; empty when the file has none
   std::string artist;
 };
 

@@ -45,9 +45,7 @@ void MySongs::Register() {
   });
 }
 
-std::string MySongs::Dir() const {
-  return dir_.empty() ? engine::Application::persistentDataPath() + "/music" : dir_;
-}
+std::string MySongs::Dir() const { return dir_.empty() ? engine::Application::persistentDataPath() + "/music" : dir_; }
 
 void MySongs::Scan() {
   Register();
@@ -148,7 +146,8 @@ MySong* MySongs::AddCopy(const std::string& source, std::string& error) {
       return nullptr;
     }
   fs::path to = fs::path(dir) / name;
-  for (int n = 2; fs::exists(to, ec); ++n) to = fs::path(dir) / (from.stem().string() + " (" + std::to_string(n) + ").mp3");
+  for (int n = 2; fs::exists(to, ec); ++n)
+    to = fs::path(dir) / (from.stem().string() + " (" + std::to_string(n) + ").mp3");
   // Copied under a temporary name and renamed, so the folder never holds half a song.
   const fs::path part = to.string() + ".part";
   if (!fs::copy_file(from, part, fs::copy_options::overwrite_existing, ec)) {

@@ -20,13 +20,13 @@ struct MySong {
   std::string midi;   // "NAME.mid" beside it, or empty
   std::string title;  // what the list shows
   std::uint64_t size = 0;
-  std::string hash;   // the content hash, filled on first need
+  std::string hash;  // the content hash, filled on first need
 };
 
 // Finding a song's notes in its audio, on a worker of its own; the list waits on `done`.
 struct MySongAnalysis {
   std::atomic<bool> done{false};
-  std::atomic<float> share{0};   // how far, 0..1
+  std::atomic<float> share{0};    // how far, 0..1
   std::atomic<bool> stop{false};  // set to give up
   bool ok = false;
   NoteList notes;

@@ -109,10 +109,9 @@ void UIMain::InitLst() {
   auto rank = [](const std::shared_ptr<SongInfo>& s) {
     return MySongs::IsMine(s->index) ? 2 : s->curSongData.has_value() ? 0 : 1;
   };
-  std::stable_sort(listOrder.begin(), listOrder.end(),
-                   [&rank](const std::shared_ptr<SongInfo>& a, const std::shared_ptr<SongInfo>& b) {
-                     return rank(a) < rank(b);
-                   });
+  std::stable_sort(
+      listOrder.begin(), listOrder.end(),
+      [&rank](const std::shared_ptr<SongInfo>& a, const std::shared_ptr<SongInfo>& b) { return rank(a) < rank(b); });
   int base = prefab->transform()->GetSiblingIndex() + 1;  // the hidden template stays first
   for (size_t k = 0; k < listOrder.size(); ++k) {
     listOrder[k]->go->transform()->SetSiblingIndex(base + static_cast<int>(k));

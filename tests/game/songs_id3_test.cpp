@@ -28,8 +28,8 @@ Bytes Frame(int major, const std::string& id, const Bytes& body, std::uint32_t d
   if (major == 2) {
     Append(f, {std::uint8_t(n >> 16), std::uint8_t(n >> 8), std::uint8_t(n)});
   } else {
-    Append(f, major == 4 ? Syncsafe(n) : Bytes{std::uint8_t(n >> 24), std::uint8_t(n >> 16), std::uint8_t(n >> 8),
-                                               std::uint8_t(n)});
+    Append(f, major == 4 ? Syncsafe(n)
+                         : Bytes{std::uint8_t(n >> 24), std::uint8_t(n >> 16), std::uint8_t(n >> 8), std::uint8_t(n)});
     Append(f, {0, 0});
   }
   Append(f, body);
@@ -76,19 +76,25 @@ TEST(Id3Tags, EachVersionAndEncodingGivesTitleAndArtist) {
   const std::string cafe = "Caf\xC3\xA9";
   const Case cases[] = {
       {"v2.3 UTF-16 with BOM, Latin-1",
-       Tag(3, [&] {
-         Bytes f = Frame(3, "TIT2", Text(1, kCafeUtf16));
-         Append(f, Frame(3, "TPE1", Text(0, Str("B\xE9la"))));
-         return f;
-       }()),
-       {}, cafe, "B\xC3\xA9la"},
+       Tag(3,
+           [&] {
+             Bytes f = Frame(3, "TIT2", Text(1, kCafeUtf16));
+             Append(f, Frame(3, "TPE1", Text(0, Str("B\xE9la"))));
+             return f;
+           }()),
+       {},
+       cafe,
+       "B\xC3\xA9la"},
       {"v2.4 UTF-8 and UTF-16BE",
-       Tag(4, [&] {
-         Bytes f = Frame(4, "TPE1", Text(2, {0, 'Z', 0, 'o', 0, 'e'}));
-         Append(f, Frame(4, "TIT2", Text(3, Str("  Night Drive \xE2\x98\x85 "))));
-         return f;
-       }()),
-       {}, "Night Drive \xE2\x98\x85", "Zoe"},
+       Tag(4,
+           [&] {
+             Bytes f = Frame(4, "TPE1", Text(2, {0, 'Z', 0, 'o', 0, 'e'}));
+             Append(f, Frame(4, "TIT2", Text(3, Str("  Night Drive \xE2\x98\x85 "))));
+             return f;
+           }()),
+       {},
+       "Night Drive \xE2\x98\x85",
+       "Zoe"},
       {"v2.2 three-letter frames", Tag(2, Frame(2, "TT2", Text(0, Str("Old Tag")))), {}, "Old Tag", ""},
       {"v1 only", {}, V1("Tape Song", "The Band"), "Tape Song", "The Band"},
       {"v2 title wins, v1 fills the artist", Tag(3, Frame(3, "TIT2", Text(3, Str("New")))), V1("Old", "Artist"), "New",
@@ -120,7 +126,8 @@ TEST(Id3Tags, LyingOrBrokenTagsGiveWhatCouldBeReadAndNoMore) {
   EXPECT_EQ(ParseId3(Tag(3, {}), {}).title, "");
   // Bad UTF-8 and an odd UTF-16 length become replacement characters or are dropped, never broken text.
   EXPECT_EQ(ParseId3(Tag(4, Frame(4, "TIT2", Text(3, {'A', 0xC3, 'B', 0xFF}))), {}).title,
-            "A\xEF\xBF\xBD" "B\xEF\xBF\xBD");
+            "A\xEF\xBF\xBD"
+            "B\xEF\xBF\xBD");
   EXPECT_EQ(ParseId3(Tag(3, Frame(3, "TIT2", Text(1, {0xFF, 0xFE, 'X', 0, 'Y'}))), {}).title, "X");
   // An unknown encoding byte and an empty frame give nothing; the next frame still counts.
   Bytes odd = Frame(3, "TIT2", Text(9, Str("?")));

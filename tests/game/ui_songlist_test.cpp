@@ -13,8 +13,8 @@
 
 #include "engine/core/Scene.h"
 #include "engine/host/HeadlessHost.h"
-#include "engine/input/Input.h"
 #include "engine/host/OffscreenView.h"
+#include "engine/input/Input.h"
 #include "engine/io/Prefs.h"
 #include "engine/render/Screen.h"
 #include "engine/ui/RectTransform.h"
@@ -385,8 +385,8 @@ std::string WithTags(const std::string& title, const std::string& artist, const 
   };
   std::string frames = frame("TIT2", title) + frame("TPE1", artist);
   const auto n = static_cast<std::uint32_t>(frames.size());
-  std::string tag = {'I', 'D', '3', 3, 0, 0, char((n >> 21) & 0x7F), char((n >> 14) & 0x7F), char((n >> 7) & 0x7F),
-                     char(n & 0x7F)};
+  std::string tag = {
+      'I', 'D', '3', 3, 0, 0, char((n >> 21) & 0x7F), char((n >> 14) & 0x7F), char((n >> 7) & 0x7F), char(n & 0x7F)};
   return tag + frames + mp3;
 }
 
@@ -518,9 +518,9 @@ TEST_F(YourSongsTest, AFileDroppedOnTheWindowIsCopiedIntoTheFolderAndListedAtOnc
     std::string file;
     const char* says;
   };
-  for (const Case& c : {Case{away + "/Dropped Song.mp3", "already in your music as Dropped Song (2).mp3"},
-                        Case{away + "/fake.mp3", "not a song the game can play"},
-                        Case{away + "/cover.png", "not an MP3 file"}}) {
+  for (const Case& c :
+       {Case{away + "/Dropped Song.mp3", "already in your music as Dropped Song (2).mp3"},
+        Case{away + "/fake.mp3", "not a song the game can play"}, Case{away + "/cover.png", "not an MP3 file"}}) {
     SCOPED_TRACE(c.says);
     engine::Input::FeedDroppedFile(c.file);
     ASSERT_TRUE(Until([] { return !Notice().empty(); }, 5));
