@@ -106,6 +106,21 @@ std::optional<SongData> DataMgr::GetSong(int id) {
   return song;
 }
 
+std::unordered_map<int, SongData> DataMgr::GetAllSongs() {
+  std::unordered_map<int, SongData> songs;
+  if (!Ready("GetAllSongs")) return songs;
+  SqliteReader reader = songDb->getAllData();
+  while (reader.Read()) {
+    int id = reader.GetInt32(0);
+    songs.insert_or_assign(id, SongData(id, reader.GetInt32(1), reader.GetInt32(2), true, reader.GetInt32(4) == 1));
+  }
+  if (!reader.ok()) {
+    engine::Log::Error("DataMgr.GetAllSongs: " + reader.error());
+    songs.clear();
+  }
+  return songs;
+}
+
 bool DataMgr::IsExist(int id) {
   if (IsOwnSong(id)) {
     OwnKey key;

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 
 #include "engine/core/Backoff.h"
 #include "engine/core/Object.h"
@@ -37,6 +38,8 @@ class DataMgr : public Singleton<DataMgr> {
   // The song's progress, or none when it has no row (or the read failed, which is logged).
   std::optional<SongData> GetSong(int id);
   bool IsExist(int id);
+  // Every song's progress by id, in one read (none when the read failed, which is logged).
+  std::unordered_map<int, SongData> GetAllSongs();
   // Inserts (id, 0, 0, unlocked, not passed). False on failure, which is logged.
   bool AddSong(int id);
   // Writes score and star; the first-pass flag stays as stored.

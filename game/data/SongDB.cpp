@@ -5,6 +5,9 @@
 namespace {
 
 const std::string kTable = SongDB::TABLE_NAME;
+// The columns by name, in their documented order: a table with extra columns reads the same.
+const std::string kColumns = std::string(SongDB::KEY_ID) + ", " + SongDB::KEY_SCORE + ", " + SongDB::KEY_STAR + ", " +
+                             SongDB::KEY_UNLOCK + ", " + SongDB::KEY_FIRSTPASS;
 
 SqliteTableShape SongShape() {
   return {SongDB::TABLE_NAME,
@@ -52,9 +55,7 @@ int SongDB::addData(const SongData& song) {
 
 SqliteReader SongDB::getDataById(int id) {
   SqliteCommand cmd = getDbCommand();
-  // The columns by name, in their documented order: a table with extra columns reads the same.
-  cmd.CommandText = std::string("SELECT ") + KEY_ID + ", " + KEY_SCORE + ", " + KEY_STAR + ", " + KEY_UNLOCK + ", " +
-                    KEY_FIRSTPASS + " FROM " + kTable + " WHERE " + KEY_ID + " = ?";
+  cmd.CommandText = "SELECT " + kColumns + " FROM " + kTable + " WHERE " + KEY_ID + " = ?";
   cmd.Bind(id);
   return cmd.ExecuteReader();
 }
@@ -125,6 +126,8 @@ bool SongDB::deleteDataById(int id) {
 
 bool SongDB::deleteDataBystring(const std::string& id) { return SqliteHelper::deleteDataBystring(id); }
 
-SqliteReader SongDB::getAllData() { return SqliteHelper::getAllData(kTable); }
+SqliteReader SongDB::getAllData() {
+  return SqliteCommand(db_connection, "SELECT " + kColumns + " FROM " + kTable).ExecuteReader();
+}
 
 bool SongDB::deleteAllData() { return SqliteHelper::deleteAllData(kTable); }

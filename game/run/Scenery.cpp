@@ -139,8 +139,9 @@ void Scenery::MakeChunk(int index) {
   std::vector<bool> tried(theme_->props.size(), false);
   for (const PropSpot& s : ::PropsBetween(*theme_, from, to, seed_)) {
     if (s.distance < first || s.distance > last) continue;
-    // The camera cut looks at the road from its right: nothing stands between.
-    if (s.lateral > 0 && s.lateral < 45 && s.distance > camSpotDistance_ - 90 && s.distance < camSpotDistance_ + 40)
+    // The camera cut looks down the road from above its right side: nothing stands close in
+    // front of it.
+    if (s.lateral > 0 && s.lateral < 16 && s.distance > camSpotDistance_ - 15 && s.distance < camSpotDistance_ + 40)
       continue;
     const auto r = static_cast<size_t>(s.rule);
     Quat rot;

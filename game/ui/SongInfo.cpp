@@ -9,6 +9,7 @@
 #include "game/songs/MusicCtrl.h"
 #include "game/songs/MySongs.h"
 #include "game/tables/RefSong.h"
+#include "game/tables/SongLook.h"
 #include "game/ui/AdCtrl.h"
 #include "game/ui/SongCover.h"
 #include "game/ui/UILoading.h"
@@ -41,71 +42,91 @@ void FitOneLine(engine::Text& label) {
 
 SongInfo::SongInfo(engine::GameObject* object, int index_, const std::string& songName,
                    std::shared_ptr<engine::Sprite> sprite, std::optional<SongData> songData)
-    : go(object), index(index_), name(songName) {
-  playBtn = Util::GetChildControl<engine::Button>(object, "playBtn");
-  star = Util::GetChildControl<engine::Transform>(object, "star");
-  starHide = Util::GetChildControl<engine::GameObject>(object, "starHide");
-  unlockPlay = Util::GetChildControl<engine::GameObject>(object, "unlockToPlay");
-  score = Util::GetChildControl<engine::Text>(object, "score/value");
-  disk = Util::GetChildControl<engine::Image>(object, "diskImg");
-  songTxt = Util::GetChildControl<engine::Text>(object, "songTxt");
-  Reset(std::move(sprite));
-  ShowSongCover(object, index, songName);
-  // A song of the player's own shows its title as its tags give it, under a mark of its own.
-  const bool mine = MySongs::IsMine(index);
-  if (auto* mark = Util::GetChildControl<engine::GameObject>(object, "mine")) mark->SetActive(mine);
-  if (mine && songTxt) {
-    songTxt->text = songName;
-    FitOneLine(*songTxt);
-  }
-  if (songData) {
-    if (unlockPlay) unlockPlay->SetActive(false);
-    if (star) star->gameObject()->SetActive(true);
-    if (starHide) starHide->SetActive(true);
-    ShowStars(songData->star);
-    if (score) score->text = std::to_string(songData->score);
-  } else {
-    if (unlockPlay) unlockPlay->SetActive(true);
-    if (star) star->gameObject()->SetActive(false);
-    if (starHide) starHide->SetActive(false);
-    if (score) score->text = std::to_string(0);
-  }
+    : index(index_), name(songName), sprite_(std::move(sprite)) {
+  unlockedLook_ = songData.has_value();
+  stars_ = songData ? songData->star : 0;
+  score_ = std::to_string(songData ? songData->score : 0);
   curSongData = songData;
   isUnlock = songData.has_value();
+  Bind(object);
 }
 
 void SongInfo::Init() {
-  if (playBtn) {
-    std::weak_ptr<SongInfo> weak = shared_from_this();
-    playBtn->onClick.AddListener([weak] {
-      if (auto self = weak.lock()) self->PlayBtnOnclick();
-    });
-  }
+  initialised_ = true;
+  WireButton();
   if (index == MusicCtrl::Instance()->LastSong()) AnimDisc();
 }
 
-void SongInfo::ShowStars(int stars) {
-  if (!star) return;
-  for (int i = 0; i < star->childCount(); ++i) star->GetChild(i)->gameObject()->SetActive(stars >= i + 1);
+void SongInfo::Bind(engine::GameObject* item) {
+  if (go.get() == item && item) {
+    Show();
+    return;
+  }
+  // The object goes on to show another song: its disc rests and its button is that song's.
+  if (rotateTween) rotateTween->Kill();
+  rotateTween.reset();
+  if (disk) disk->transform()->SetLocalEulerAngles({0, 0, 0});
+  if (playBtn && clickListener_) playBtn->onClick.RemoveListener(clickListener_);
+  clickListener_ = 0;
+  go = item;
+  playBtn = Util::GetChildControl<engine::Button>(item, "playBtn");
+  star = Util::GetChildControl<engine::Transform>(item, "star");
+  starHide = Util::GetChildControl<engine::GameObject>(item, "starHide");
+  unlockPlay = Util::GetChildControl<engine::GameObject>(item, "unlockToPlay");
+  score = Util::GetChildControl<engine::Text>(item, "score/value");
+  disk = Util::GetChildControl<engine::Image>(item, "diskImg");
+  songTxt = Util::GetChildControl<engine::Text>(item, "songTxt");
+  if (!item) return;
+  Show();
+  if (initialised_) WireButton();
+}
+
+void SongInfo::WireButton() {
+  if (!playBtn || clickListener_) return;
+  std::weak_ptr<SongInfo> weak = shared_from_this();
+  clickListener_ = playBtn->onClick.AddListener([weak] {
+    if (auto self = weak.lock()) self->PlayBtnOnclick();
+  });
+}
+
+void SongInfo::Show() {
+  if (playBtn)
+    if (auto* img = playBtn->gameObject()->GetComponent<engine::Image>()) img->SetSprite(sprite_);
+  ShowSongCover(go.get(), index, name);  // the title in the language on, and the cover
+  // A song of the player's own shows its title as its tags give it, under a mark of its own.
+  const bool mine = MySongs::IsMine(index);
+  if (auto* mark = go ? Util::GetChildControl<engine::GameObject>(go.get(), "mine") : nullptr) mark->SetActive(mine);
+  if (songTxt) songTxt->fontSize = titleSize_ ? titleSize_ : (titleSize_ = songTxt->fontSize);
+  if (mine && songTxt) {
+    songTxt->text = name;
+    FitOneLine(*songTxt);
+  }
+  if (unlockPlay) unlockPlay->SetActive(!unlockedLook_);
+  if (star) star->gameObject()->SetActive(unlockedLook_);
+  if (starHide) starHide->SetActive(unlockedLook_);
+  if (star)
+    for (int i = 0; i < star->childCount(); ++i) star->GetChild(i)->gameObject()->SetActive(stars_ >= i + 1);
+  if (score) score->text = score_;
+  if (spinning_) Spin();
 }
 
 void SongInfo::Reset(std::shared_ptr<engine::Sprite> sprite) {
+  sprite_ = std::move(sprite);
   if (!playBtn) return;
-  if (auto* img = playBtn->gameObject()->GetComponent<engine::Image>()) img->SetSprite(std::move(sprite));
+  if (auto* img = playBtn->gameObject()->GetComponent<engine::Image>()) img->SetSprite(sprite_);
 }
 
-std::string SongInfo::GetSong() const { return songTxt ? songTxt->text : std::string(); }
+std::string SongInfo::GetSong() const { return SongTitle(name); }
 
 void SongInfo::UpdateInfo(const SongData& d) {
-  if (unlockPlay) unlockPlay->SetActive(false);
-  if (star) star->gameObject()->SetActive(true);
-  if (starHide) starHide->SetActive(true);
+  unlockedLook_ = true;
   if (!curSongData) curSongData = d;
   isUnlock = true;
-  if (d.star >= curSongData->star) ShowStars(d.star);
-  if (d.score >= curSongData->score && score) score->text = std::to_string(d.score);
+  if (d.star >= curSongData->star) stars_ = d.star;
+  if (d.score >= curSongData->score) score_ = std::to_string(d.score);
   curSongData->star = std::max(curSongData->star, d.star);
   curSongData->score = std::max(curSongData->score, d.score);
+  if (go) Show();
 }
 
 void SongInfo::PlayBtnOnclick() {
@@ -158,6 +179,11 @@ void SongInfo::Error() {
 }
 
 void SongInfo::AnimDisc() {
+  spinning_ = true;
+  Spin();
+}
+
+void SongInfo::Spin() {
   if (rotateTween) rotateTween->Kill();
   if (!disk) return;
   engine::Transform* t = disk->transform();
@@ -168,6 +194,7 @@ void SongInfo::AnimDisc() {
 }
 
 void SongInfo::StopAnimDis() {
+  spinning_ = false;
   if (rotateTween) rotateTween->Kill();
   rotateTween.reset();
   if (disk) disk->transform()->SetLocalEulerAngles({0, 0, 0});

@@ -34,6 +34,8 @@ class SongList {
 
 class SongInfo : public std::enable_shared_from_this<SongInfo> {
  public:
+  // The item object showing this song, with its controls; in the song list only while the song
+  // is in view (the list hands its few objects from song to song as it scrolls), else null.
   engine::ObjRef<engine::GameObject> go;
   int index = 0;
   std::string name;  // the song's name, its key; the label shows its title (SongCover.h)
@@ -50,11 +52,15 @@ class SongInfo : public std::enable_shared_from_this<SongInfo> {
   engine::ObjRef<engine::Image> disk;
   engine::TweenPtr rotateTween;
 
-  // Finds the item's controls; call Init right after (the play button needs a shared pointer).
+  // Keeps what the item shows and shows it on `go` (null: on no object yet); call Init right
+  // after (the play button needs a shared pointer).
   SongInfo(engine::GameObject* go, int index, const std::string& songName, std::shared_ptr<engine::Sprite> sprite,
            std::optional<SongData> songData);
   // Wires the play button and starts the disc when this is the last song played.
   void Init();
+  // Shows this song on `item` from now on, taking it over from whatever it showed; null: on
+  // nothing (what it shows is kept for the next object).
+  void Bind(engine::GameObject* item);
 
   void Reset(std::shared_ptr<engine::Sprite> sprite);
   // The text of the name label: the song's title in the current language.
@@ -65,7 +71,22 @@ class SongInfo : public std::enable_shared_from_this<SongInfo> {
   void Error();
   void AnimDisc();
   void StopAnimDis();
+  // What the item shows, whether or not it is on an object now.
+  int shownStars() const { return stars_; }
+  const std::string& shownScore() const { return score_; }
+  bool showsLocked() const { return !unlockedLook_; }
 
  private:
-  void ShowStars(int stars);
+  void Show();
+  void WireButton();
+  void Spin();
+
+  std::shared_ptr<engine::Sprite> sprite_;
+  bool unlockedLook_ = false;  // star rows shown, locked marker hidden
+  int stars_ = 0;
+  std::string score_;
+  bool spinning_ = false;
+  bool initialised_ = false;
+  int clickListener_ = 0;  // on playBtn
+  int titleSize_ = 0;      // the label's authored size (a long title of the player's shrinks it)
 };

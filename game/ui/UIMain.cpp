@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <filesystem>
+#include <unordered_map>
 
 #include "engine/core/ComponentRegistry.h"
 #include "engine/core/Instantiate.h"
@@ -13,6 +14,7 @@
 #include "engine/input/Input.h"
 #include "engine/routine/Routine.h"
 #include "engine/ui/Canvas.h"
+#include "engine/ui/ListView.h"
 #include "game/base/CoDelegator.h"
 #include "game/base/Send.h"
 #include "game/data/DataMgr.h"
@@ -79,22 +81,20 @@ void UIMain::InitCtrl() {
   InitLst();
 }
 
+// One record a song; the list shows them through the few objects it has in view.
 void UIMain::InitLst() {
   listOrder.clear();
   if (!prefab || !contentTrf) {
     engine::Log::Error("UIMain: the window template has no song item template");
     return;
   }
+  // Every progress row in one read: a row is an unlocked song.
+  std::unordered_map<int, SongData> progress = DataMgr::Instance().GetAllSongs();
   for (const auto& [key, row] : RefSong::cacheMap) {
     if (!row) continue;
-    engine::GameObject* item = engine::Instantiate(prefab.get(), contentTrf.get(), false);
-    if (!item) continue;
-    item->name = "song" + std::to_string(row->Index);
-    item->SetActive(true);
-    item->transform()->SetAsLastSibling();
     std::optional<SongData> data;
-    if (MusicCtrl::Instance()->IsActive(row->Index)) data = DataMgr::Instance().GetSong(row->Index);
-    auto info = std::make_shared<SongInfo>(item, row->Index, row->Name, playBtnSprites[data ? 0 : 1].ptr, data);
+    if (auto it = progress.find(row->Index); it != progress.end()) data = it->second;
+    auto info = std::make_shared<SongInfo>(nullptr, row->Index, row->Name, playBtnSprites[data ? 0 : 1].ptr, data);
     info->Init();
     songInfos[row->Index] = info;
     listOrder.push_back(info);
@@ -112,29 +112,37 @@ void UIMain::InitLst() {
   std::stable_sort(
       listOrder.begin(), listOrder.end(),
       [&rank](const std::shared_ptr<SongInfo>& a, const std::shared_ptr<SongInfo>& b) { return rank(a) < rank(b); });
-  int base = prefab->transform()->GetSiblingIndex() + 1;  // the hidden template stays first
-  for (size_t k = 0; k < listOrder.size(); ++k) {
-    listOrder[k]->go->transform()->SetSiblingIndex(base + static_cast<int>(k));
-    listOrder[k]->indexSlib = static_cast<int>(k);
-  }
-  LayoutItems();
-}
+  for (size_t k = 0; k < listOrder.size(); ++k) listOrder[k]->indexSlib = static_cast<int>(k);
 
-// Items stack downwards from the top of the content, which grows to hold them all.
-void UIMain::LayoutItems() {
-  auto* content = contentTrf ? contentTrf->gameObject()->GetComponent<engine::RectTransform>() : nullptr;
-  if (!content) return;
-  float y = -itemSpacing * 0.5f;
-  for (auto& info : listOrder) {
-    auto* rt = info->go->GetComponent<engine::RectTransform>();
-    if (!rt) continue;
-    rt->anchorMin = {0.5f, 1.0f};
-    rt->anchorMax = {0.5f, 1.0f};
-    rt->pivot = {0.5f, 1.0f};
-    rt->SetAnchoredPosition({0, y});
-    y -= itemHeight + itemSpacing;
+  auto* scroll = Util::GetChildControl<engine::ScrollRect>(gameObject(), "song/lst");
+  if (!scroll) {
+    engine::Log::Error("UIMain: the window template has no scrolling list above the song items");
+    return;
   }
-  content->sizeDelta = {content->sizeDelta.x, -y};
+  listView = Util::AddMissingComponent<engine::ListView>(scroll->gameObject());
+  listView->scroll = scroll;
+  listView->itemTemplate = prefab;
+  listView->rowHeight = itemHeight;
+  listView->spacing = itemSpacing;
+  engine::ObjRef<UIMain> self(this);
+  listView->bind = [self](int row, engine::GameObject* item) {
+    if (!self || row < 0 || static_cast<size_t>(row) >= self->listOrder.size()) return;
+    item->name = "song" + std::to_string(self->listOrder[static_cast<size_t>(row)]->index);
+    self->listOrder[static_cast<size_t>(row)]->Bind(item);
+  };
+  listView->unbind = [self](int row, engine::GameObject*) {
+    if (self && row >= 0 && static_cast<size_t>(row) < self->listOrder.size())
+      self->listOrder[static_cast<size_t>(row)]->Bind(nullptr);
+  };
+  // Items made once the window stands click like the ones it found when it was made.
+  listView->made = [self](engine::GameObject* item) {
+    if (!self || !self->listStands_) return;
+    std::vector<engine::Button*> found;
+    item->GetComponentsInChildren<engine::Button>(found, true);
+    for (engine::Button* b : found) b->onClick.AddListener([] { MusicCtrl::Instance()->PlayBtnClickSound(); });
+  };
+  listView->SetCount(static_cast<int>(listOrder.size()));
+  listStands_ = true;
 }
 
 void UIMain::OnPreOpen() {
@@ -182,13 +190,13 @@ void UIMain::RelistMine() {
     }
     songInfos.erase((*it)->index);
     (*it)->StopAnimDis();
-    if ((*it)->go) engine::Object::Destroy((*it)->go.get());
+    (*it)->Bind(nullptr);
     it = listOrder.erase(it);
   }
   MySongs& mine = MySongs::Instance();
   mine.Scan();
   for (const MySong& song : mine.Songs()) AddMineItem(song);
-  LayoutItems();
+  if (listView) listView->SetCount(static_cast<int>(listOrder.size()));
   if (!mine.lastError.empty()) ShowNotice(mine.lastError);
   engine::Log::Info("your music changed: " + std::to_string(mine.Songs().size()) + " songs");
 }
@@ -204,16 +212,11 @@ void UIMain::AddDropped(const std::string& path) {
     return;
   }
   AddMineItem(*song);
-  LayoutItems();
+  if (listView) listView->SetCount(static_cast<int>(listOrder.size()));
 }
 
 void UIMain::AddMineItem(const MySong& song) {
-  engine::GameObject* item = engine::Instantiate(prefab.get(), contentTrf.get(), false);
-  if (!item) return;
-  item->name = "mysong" + std::to_string(song.index - MySongs::kFirstIndex);
-  item->SetActive(true);
-  item->transform()->SetAsLastSibling();
-  auto info = std::make_shared<SongInfo>(item, song.index, song.title, playBtnSprites[0].ptr,
+  auto info = std::make_shared<SongInfo>(nullptr, song.index, song.title, playBtnSprites[0].ptr,
                                          DataMgr::Instance().GetSong(song.index));
   info->Init();
   info->indexSlib = static_cast<int>(listOrder.size());

@@ -15,6 +15,7 @@
 #include "engine/render/Sprite.h"
 #include "engine/routine/Routine.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/ListView.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/ScrollRect.h"
 #include "engine/ui/Text.h"
@@ -48,6 +49,8 @@ class UIMain : public BaseWindowWrapper<UIMain>, public SongList {
   std::vector<int> songRecommend;
   // Items in list order (top first), as sorted at creation.
   std::vector<std::shared_ptr<SongInfo>> listOrder;
+  // Shows listOrder through the few item objects in view.
+  engine::ObjRef<engine::ListView> listView;
 
   // Layout of the list, reference units: item height and gap.
   float itemHeight = 250;
@@ -75,7 +78,6 @@ class UIMain : public BaseWindowWrapper<UIMain>, public SongList {
 
  private:
   void InitLst();
-  void LayoutItems();
   void PlaceCharacter();
   void SongSuccess();
   void BinSuccess();
@@ -97,6 +99,7 @@ class UIMain : public BaseWindowWrapper<UIMain>, public SongList {
   float nextFolderLook_ = 0;
   // Counts Play calls, so the callbacks of an abandoned start do nothing.
   int startId_ = 0;
+  bool listStands_ = false;  // the first items are made (the window's creation clicks those)
   // The language the items' titles are in.
   SystemLanguage titlesLanguage_ = SystemLanguage::English;
   static const bool listFound_;

@@ -1,6 +1,8 @@
 // Pointer routing through the UI, headless: what a tap or a drag reaches.
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "engine/core/Component.h"
 #include "engine/host/HeadlessHost.h"
 #include "engine/render/Screen.h"
@@ -8,6 +10,7 @@
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/EventTrigger.h"
 #include "engine/ui/Image.h"
+#include "engine/ui/ListView.h"
 #include "engine/ui/ScrollRect.h"
 #include "engine/ui/Slider.h"
 #include "engine/ui/Toggle.h"
@@ -225,6 +228,88 @@ TEST_F(UiEvents, ScrollListDragsWithInertiaClampsAndStillClicksOnTap) {
   int before = clicks[0];
   Tap({270, 790});  // above the viewport, where item 0 would be without clipping
   EXPECT_EQ(clicks[0], before);
+}
+
+// A thousand rows through a handful of objects: each object shows the row at its place, a tap
+// reaches the row under the finger, and a fling to the end and back hands the objects on.
+TEST_F(UiEvents, AListViewHasObjectsOnlyForTheRowsInViewAndHandsThemOn) {
+  GameObject* canvas = UiCanvas();
+  GameObject* viewport = UiRect(canvas, "List", {0, 0}, {600, 1000});
+  viewport->AddComponent<Image>();
+  viewport->AddComponent<RectMask2D>();
+  auto* scroll = viewport->AddComponent<ScrollRect>();
+  GameObject* content = UiRect(viewport, "Content", {0, 0}, {600, 0});
+  auto* crt = content->GetComponent<RectTransform>();
+  crt->anchorMin = crt->anchorMax = crt->pivot = {0.5f, 1};
+  crt->SetAnchoredPosition({0, 0});
+  scroll->content = crt;
+  GameObject* row = UiRect(content, "Row", {0, 0}, {600, 180});
+  row->AddComponent<Image>();
+  row->AddComponent<Button>();
+  row->SetActive(false);
+  auto* list = viewport->AddComponent<ListView>();
+  list->scroll = scroll;
+  list->itemTemplate = row;
+  list->rowHeight = 180;
+  list->spacing = 20;
+  list->margin = 1;
+  std::map<GameObject*, int> shows;  // object -> the row it shows now
+  int tapped = -1, made = 0;
+  list->bind = [&](int r, GameObject* item) {
+    shows[item] = r;
+    auto* b = item->GetComponent<Button>();
+    b->onClick.RemoveAllListeners();
+    b->onClick.AddListener([&tapped, r] { tapped = r; });
+  };
+  list->unbind = [&](int, GameObject* item) { shows.erase(item); };
+  list->made = [&](GameObject*) { ++made; };
+  list->SetCount(1000);
+  EXPECT_FLOAT_EQ(crt->sizeDelta.y, 1000 * 200 + 10);
+  // Each object stands at its row's place (row r's top 10 + 200 r units below the content's top).
+  auto check = [&] {
+    ASSERT_LE(list->lastRow() - list->firstRow() + 1, 8);  // 1000 units of view: 5 or 6 rows and the margins
+    ASSERT_EQ(shows.size(), static_cast<size_t>(list->lastRow() - list->firstRow() + 1));
+    Vec2 top[4];
+    crt->GetWorldCorners(top);
+    for (auto [item, r] : shows) {
+      EXPECT_EQ(list->ItemAt(r), item);
+      Vec2 c[4];
+      item->GetComponent<RectTransform>()->GetWorldCorners(c);
+      EXPECT_NEAR(top[2].y - c[2].y, (10 + 200.0f * static_cast<float>(r)) * 0.5f, 0.01f) << r;  // half a px a unit
+    }
+  };
+  host.RunFrames(1);
+  EXPECT_EQ(list->firstRow(), 0);
+  check();
+  // The viewport spans pixels 230..730; row 0's middle is 5 + 45 px below its top.
+  Tap({270, 730 - 50});
+  EXPECT_EQ(tapped, 0);
+  // Flings up to the end.
+  for (int i = 0; i < 200 && list->lastRow() < 999; ++i) {
+    Drag({270, 300}, {270, 700}, 4);
+    host.RunFrames(20);
+  }
+  host.RunFrames(240);
+  EXPECT_EQ(list->lastRow(), 999);
+  EXPECT_NEAR(scroll->verticalNormalizedPosition(), 0.0f, 1e-3);
+  check();
+  EXPECT_LE(made, 8) << "objects were made, not handed on";
+  // The last row sits at the bottom of the viewport: a tap there reaches it.
+  Tap({270, 230 + 5 + 45});
+  EXPECT_EQ(tapped, 999);
+  // And back to the top by a jump.
+  list->ScrollTo(0);
+  host.RunFrames(2);
+  EXPECT_EQ(list->firstRow(), 0);
+  check();
+  // Fewer rows: the others' objects rest, switched off.
+  list->SetCount(2);
+  host.RunFrames(1);
+  EXPECT_EQ(list->lastRow(), 1);
+  EXPECT_EQ(shows.size(), 2u);
+  int on = 0;
+  for (Transform* c : content->transform()->children()) on += c->gameObject()->activeSelf();
+  EXPECT_EQ(on, 2);
 }
 
 TEST_F(UiEvents, SliderFollowsThePointerAndToggleFlips) {

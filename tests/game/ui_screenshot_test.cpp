@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/host/OffscreenView.h"
+#include "engine/ui/CanvasGroup.h"
 #include "engine/ui/RectTransform.h"
 #include "game/songs/TimeCtrl.h"
 #include "game/tables/RefLanguage.h"
@@ -14,10 +15,12 @@
 #include "game/ui/UILoading.h"
 #include "game/ui/UIMain.h"
 #include "game/ui/UIPopup.h"
+#include "game/ui/UIRootTwoD.h"
 #include "game/ui/UISetting.h"
 #include "game/ui/UiTapper.h"
 #include "game/ui/WindowMgr.h"
 #include "tests/game/RunFixture.h"
+#include "tests/support/GameFixture.h"
 
 using namespace engine;
 
@@ -212,6 +215,51 @@ TEST_F(UiShotTest, ThePopupDimsTheListAndTheCharacterStepsAway) {
   const uint8_t* dim = img.At(int(probe.x), int(probe.y));
   EXPECT_LT(dim[0] + dim[1] + dim[2], (lit[0] + lit[1] + lit[2]) / 2);
   EXPECT_EQ(Count(img, {180, 500, 360, 900}, [](const uint8_t* q) { return Near(q, {250, 92, 56}, 60); }), 0);
+}
+
+// From the first frame on the screen is whole: the splash covers everything until the list has
+// faded in under it, and the first frame through which the list shows has every card's name
+// standing out from its card, as at the end of the fades.
+class FirstFrameTest : public testsupport::GameTest {};
+
+TEST_F(FirstFrameTest, TheFirstFramesShowTheSplashOrTheSongNames) {
+  OffscreenView view;
+  std::string err;
+  ASSERT_TRUE(view.Open(540, 960, &err)) << err;
+  engine::HeadlessHost host;
+  int frame = 0;
+  for (; frame < 120; ++frame) {
+    host.RunFrames(1);
+    UIRootTwoD* root = UIRootTwoD::Instance();
+    engine::GameObject* splash = root ? root->firstUI.get() : nullptr;
+    auto* group = splash ? splash->GetComponent<CanvasGroup>() : nullptr;
+    bool covering = splash && splash->activeInHierarchy() && (!group || group->alpha >= 1);
+    if (frame == 0) {
+      ASSERT_TRUE(covering || WindowMgr::Instance().IsOpen("UIMain")) << "the first frame is empty";
+    }
+    if (!covering && WindowMgr::Instance().IsOpen("UIMain")) break;
+  }
+  ASSERT_LT(frame, 120) << "the list never showed";
+  ASSERT_TRUE(view.SaveScreenshot(std::string(TILTRUN_BINARY_DIR) + "/ui_songlist_first.png", &err)) << err;
+  Pixels first = view.Capture();
+  UIMain* m = UIMain::Instance();
+  int names = 0;
+  for (const auto& info : m->listOrder) {
+    if (!info->go) continue;
+    Vec2 c[4];
+    info->songTxt->rectTransform()->GetWorldCorners(c);
+    Vec2 b[4];
+    info->go->transform()->Find("bg")->gameObject()->GetComponent<RectTransform>()->GetWorldCorners(b);
+    if (c[0].y < 20 || b[0].y < 20) continue;  // below the list's bottom edge
+    // The card's colour beside the name, and the name's darkest pixels.
+    int card = first.At(int(b[2].x) - 12, int(b[2].y) - 12)[0];
+    int ink = 0;
+    for (int y = int(c[0].y); y < int(c[2].y); ++y)
+      for (int x = int(c[0].x); x < int(c[2].x); ++x) ink += first.At(x, y)[0] + 8 < card;
+    EXPECT_GT(ink, 40) << info->GetSong() << ": the name does not stand out from its card (" << card << ")";
+    ++names;
+  }
+  EXPECT_GE(names, 3);
 }
 
 }  // namespace

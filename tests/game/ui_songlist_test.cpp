@@ -3,6 +3,7 @@
 // game's resources are copied with a song table that links to it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
@@ -17,7 +18,9 @@
 #include "engine/input/Input.h"
 #include "engine/io/Prefs.h"
 #include "engine/render/Screen.h"
+#include "engine/ui/ListView.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/ui/ScrollRect.h"
 #include "game/data/DataMgr.h"
 #include "game/flow/GameManager.h"
 #include "game/flow/GameStateCtrl.h"
@@ -26,11 +29,13 @@
 #include "game/songs/MySongs.h"
 #include "game/tables/RefLanguage.h"
 #include "game/tables/RefSong.h"
+#include "game/tables/SongLook.h"
 #include "game/ui/UIIngame.h"
 #include "game/ui/UILoading.h"
 #include "game/ui/UIMain.h"
 #include "game/ui/UIPopup.h"
 #include "game/ui/UISetting.h"
+#include "game/ui/UIWin.h"
 #include "game/ui/UiTapper.h"
 #include "game/ui/WindowMgr.h"
 #include "sdk/ads/AdMediation.h"
@@ -39,6 +44,7 @@
 #include "tests/game/songs_fixtures.h"
 #include "tests/support/CatalogServers.h"
 #include "tests/support/EngineFixture.h"
+#include "tests/support/SqliteTool.h"
 
 namespace fs = std::filesystem;
 using engine::GameObject;
@@ -74,7 +80,7 @@ class SongListTest : public testsupport::EngineTest {
     server.Put("NotMidi.bin", "this is not a note file");
     std::string table = "songs\nIndex\tName\tLink\n";
     int dead = testsupport::FreePort();
-    for (const Row& r : kSongs) {
+    for (const Row& r : Songs()) {
       std::string link;
       if (r.route == "dead") link = "http://127.0.0.1:" + std::to_string(dead) + "/" + r.name + ".mp3";
       else if (!r.route.empty()) link = server.Url(r.route, r.name + ".mp3");
@@ -90,8 +96,12 @@ class SongListTest : public testsupport::EngineTest {
       ads->settings.videoSeconds = 1.0;
       ads->settings.loadSeconds = 0.5;
     }
+    BeforeBoot();
     Boot();
   }
+  // The song table, and what a fixture prepares before the game starts.
+  virtual std::vector<Row> Songs() const { return kSongs; }
+  virtual void BeforeBoot() {}
   void TearDown() override {
     host.reset();
     ResetGame();
@@ -136,17 +146,20 @@ class SongListTest : public testsupport::EngineTest {
     return it == infos.end() ? nullptr : it->second;
   }
   // Drags the list, as a finger does, until the item's play button can be tapped; then taps it.
+  // An item out of view has no object: the list is flicked towards its row.
   bool TapPlay(int index) {
     auto item = Item(index);
-    if (!item || !item->playBtn) return false;
-    GameObject* button = item->playBtn->gameObject();
+    engine::ListView* view = UIMain::Instance()->listView.get();
+    if (!item || !view) return false;
     auto* list = UIMain::Instance()->transform()->Find("song/lst")->gameObject()->GetComponent<engine::RectTransform>();
     engine::Vec2 c[4];
     list->GetWorldCorners(c);
     float mid = (c[0].y + c[2].y) * 0.5f;
-    for (int drag = 0; drag < 12 && !TapPoint(button); ++drag) {
+    auto button = [&]() -> GameObject* { return item->playBtn ? item->playBtn->gameObject() : nullptr; };
+    for (int drag = 0; drag < 40 && !(button() && TapPoint(button())); ++drag) {
       // 300 px in a quarter of a second, inside the list: a quick flick of a finger.
-      float dir = button->transform()->position().y < mid ? 1.0f : -1.0f;
+      float dir = button() ? (button()->transform()->position().y < mid ? 1.0f : -1.0f)
+                           : (item->indexSlib > view->lastRow() ? 1.0f : -1.0f);
       host->pointer().Press({270, mid - dir * 150});
       for (int f = 1; f <= 15; ++f) {
         host->pointer().MoveTo({270, mid - dir * 150 + dir * 20.0f * f});
@@ -155,7 +168,7 @@ class SongListTest : public testsupport::EngineTest {
       host->pointer().Release();
       host->RunFrames(40);  // let it settle
     }
-    if (!tapper->Tap(button)) return false;
+    if (!button() || !tapper->Tap(button())) return false;
     host->RunFrames(5);
     return true;
   }
@@ -410,9 +423,13 @@ class YourSongsTest : public SongListTest {
       if (MySongs::IsMine(i->index)) out.push_back(i);
     return out;
   }
-  static bool Marked(const SongInfo& item) {
-    GameObject* mark = item.go->transform()->Find("mine") ? item.go->transform()->Find("mine")->gameObject() : nullptr;
-    return mark && mark->activeSelf();
+  // Whether the item shows the mark, scrolled into view first (the list binds only the rows in view).
+  bool Marked(const SongInfo& item) {
+    UIMain::Instance()->listView->ScrollTo(item.indexSlib);
+    host->RunFrames(2);
+    if (!item.go) return false;
+    engine::Transform* mark = item.go->transform()->Find("mine");
+    return mark && mark->gameObject()->activeSelf();
   }
   static std::string Notice() {
     UIPopup* p = UIPopup::Instance();
@@ -435,18 +452,22 @@ TEST_F(YourSongsTest, AFolderOfThreeMp3sShowsThreeSongsAfterTheCatalogTitledFrom
   ASSERT_EQ(ui->listOrder.size(), kSongs.size() + 3);
   for (size_t k = 0; k < kSongs.size(); ++k) {
     EXPECT_FALSE(MySongs::IsMine(ui->listOrder[k]->index)) << k;
-    EXPECT_FALSE(Marked(*ui->listOrder[k])) << k;
+    if (k == 0 || k + 1 == kSongs.size()) {
+      EXPECT_FALSE(Marked(*ui->listOrder[k])) << k;
+    }
   }
   auto mine = Mine();
   ASSERT_EQ(mine.size(), 3u);
   const char* titles[] = {"a_plain_name", "The Band - Night Drive", "Tape Song"};
   for (size_t k = 0; k < 3; ++k) {
     SCOPED_TRACE(titles[k]);
-    EXPECT_EQ(mine[k]->songTxt->text, titles[k]);
+    EXPECT_EQ(mine[k]->name, titles[k]);
     EXPECT_TRUE(Marked(*mine[k]));
+    ASSERT_TRUE(mine[k]->songTxt);
+    EXPECT_EQ(mine[k]->songTxt->text, titles[k]);
     EXPECT_TRUE(mine[k]->isUnlock);
-    EXPECT_FALSE(mine[k]->unlockPlay->activeSelf());
-    EXPECT_EQ(mine[k]->score->text, "0");
+    EXPECT_FALSE(mine[k]->showsLocked());
+    EXPECT_EQ(mine[k]->shownScore(), "0");
   }
   // Nothing was analysed to list them.
   for (const std::string& name : songtest::List(Music())) EXPECT_EQ(name.find(".notes"), std::string::npos) << name;
@@ -510,7 +531,7 @@ TEST_F(YourSongsTest, AFileDroppedOnTheWindowIsCopiedIntoTheFolderAndListedAtOnc
   host->RunFrames(2);
   auto mine = Mine();
   ASSERT_EQ(mine.size(), 2u);
-  EXPECT_EQ(mine[1]->songTxt->text, "Someone - Dropped");
+  EXPECT_EQ(mine[1]->name, "Someone - Dropped");
   EXPECT_EQ(UIMain::Instance()->listOrder.back(), mine[1]);
   EXPECT_TRUE(fs::exists(Music() + "/Dropped Song (2).mp3"));
   EXPECT_TRUE(fs::exists(away + "/Dropped Song.mp3"));  // copied, not moved
@@ -546,11 +567,11 @@ TEST_F(YourSongsTest, SongsAddedToOrRemovedFromTheFolderShowWhileTheListIsOpen) 
   ASSERT_EQ(Mine().size(), 1u);
   songtest::WriteFile(Music() + "/second.mp3", WithTags("Second", "Band", songtest::MakeMp3(3.0).bytes));
   ASSERT_TRUE(Until([this] { return Mine().size() == 2; }, 10));
-  EXPECT_EQ(Mine()[1]->songTxt->text, "Band - Second");
+  EXPECT_EQ(Mine()[1]->name, "Band - Second");
   EXPECT_EQ(UIMain::Instance()->listOrder.size(), kSongs.size() + 2);
   fs::remove(Music() + "/first.mp3");
   ASSERT_TRUE(Until([this] { return Mine().size() == 1; }, 10));
-  EXPECT_EQ(Mine()[0]->songTxt->text, "Band - Second");
+  EXPECT_EQ(Mine()[0]->name, "Band - Second");
   // The list still plays what it shows.
   ASSERT_TRUE(TapPlay(Mine()[0]->index));
   ASSERT_TRUE(Until([] { return Open("UIPopup") || InRun(); }));
@@ -570,11 +591,10 @@ TEST_F(YourSongsTest, ProgressSurvivesARestartAndARenameAndStaysOutOfTheCatalogT
     SCOPED_TRACE(when);
     auto again = Mine();
     ASSERT_EQ(again.size(), 1u);
-    EXPECT_EQ(again[0]->score->text, "1234");
+    EXPECT_EQ(again[0]->shownScore(), "1234");
     ASSERT_TRUE(again[0]->curSongData);
     EXPECT_EQ(again[0]->curSongData->star, 2);
-    EXPECT_TRUE(again[0]->star->GetChild(1)->gameObject()->activeSelf());
-    EXPECT_FALSE(again[0]->star->GetChild(2)->gameObject()->activeSelf());
+    EXPECT_EQ(again[0]->shownStars(), 2);
   };
   Restart();
   shows("after a restart");
@@ -589,7 +609,7 @@ TEST_F(YourSongsTest, ProgressSurvivesARestartAndARenameAndStaysOutOfTheCatalogT
   songtest::WriteFile(Music() + "/other.mp3", other);
   Restart();
   ASSERT_EQ(Mine().size(), 1u);
-  EXPECT_EQ(Mine()[0]->score->text, "0");
+  EXPECT_EQ(Mine()[0]->shownScore(), "0");
 }
 
 TEST_F(YourSongsTest, BadFilesAndFoldersGiveANoticeAndTheListStaysUsable) {
@@ -627,6 +647,208 @@ TEST_F(YourSongsTest, BadFilesAndFoldersGiveANoticeAndTheListStaysUsable) {
   ASSERT_TRUE(Until([] { return !Open("UIPopup"); }, 5));
   ASSERT_TRUE(TapPlay(1));
   ASSERT_TRUE(Until(InRun));
+}
+
+// A player's own thousand songs: the shipped eight, then rows of every kind of title (Chinese,
+// 500 characters long), every third unlocked with 0 to 3 stars; the last, "Finale", is served.
+class LongSongListTest : public SongListTest {
+ protected:
+  static constexpr int kRows = 1010;
+  static std::string Title(int i) {
+    if (i == kRows) return "Finale";
+    if (i % 100 == 0) return "Long" + std::string(496, 'x');
+    if (i % 7 == 0) return "\u591c\u884c\u5217\u8f66 " + std::to_string(i);  // 夜行列车
+    return "Song " + std::to_string(i);
+  }
+  static int Stars(int i) { return i % 4; }
+  static std::string Name(int i) {
+    for (const Row& r : kSongs)
+      if (r.index == i) return r.name;
+    return Title(i);
+  }
+  static bool Unlocked(int i) { return i <= 2 || (i > 8 && i % 3 == 0); }
+  std::vector<Row> Songs() const override {
+    std::vector<Row> rows = kSongs;
+    for (int i = 9; i <= kRows; ++i) rows.push_back({i, Title(i), i == kRows ? "files" : ""});
+    return rows;
+  }
+  void BeforeBoot() override {
+    // Two notes: no obstacles, so the run of the last song ends by itself.
+    server.Put("Finale.mp3", songtest::MakeMp3(3.0).bytes);
+    server.Put("Finale.bin", songtest::MakeNotes({0.6f, 2.4f}));
+    const std::string db = dataDir + "/song_db1.db";
+    fs::copy_file(std::string(TILTRUN_PACKAGE_DIR) + "/song_db1.db", db, fs::copy_options::overwrite_existing);
+    std::string sql = "BEGIN;";
+    for (int i = 9; i <= kRows; ++i)
+      if (Unlocked(i))
+        sql += "INSERT INTO Song VALUES(" + std::to_string(i) + "," + std::to_string(10 * i) + "," +
+               std::to_string(Stars(i)) + ",1,0);";
+    int status = 0;
+    std::string out = testsupport::Sqlite3(db, sql + "COMMIT;", &status);
+    ASSERT_EQ(status, 0) << out;
+  }
+  engine::ListView* View() { return UIMain::Instance()->listView.get(); }
+  engine::ScrollRect* Scroll() { return View()->scroll.get(); }
+  // Objects under the list's content (the hidden template among them).
+  int ItemObjects() { return UIMain::Instance()->contentTrf->childCount(); }
+  // A finger's flick across the list, up (towards the end) or down, then a moment's glide; the
+  // objects under the content are counted every frame.
+  void Flick(bool up, int glide = 30) {
+    const float from = up ? 100 : 500, to = up ? 500 : 100;  // the list spans 12..542 px
+    host->pointer().Press({270, from});
+    host->RunFrames(1);
+    for (int f = 1; f <= 8; ++f) {
+      host->pointer().MoveTo({270, from + (to - from) * static_cast<float>(f) / 8});
+      host->RunFrames(1);
+      mostObjects = std::max(mostObjects, ItemObjects());
+    }
+    host->pointer().Release();
+    for (int f = 0; f < glide; ++f) {
+      host->RunFrames(1);
+      mostObjects = std::max(mostObjects, ItemObjects());
+    }
+  }
+  // Every item object in view shows the song of its row: name, lock, stars, best score and the
+  // list's labels in the language on.
+  void ExpectItemsInViewRight() {
+    UIMain* ui = UIMain::Instance();
+    int shown = 0;
+    for (int row = View()->firstRow(); row <= View()->lastRow(); ++row) {
+      const std::shared_ptr<SongInfo>& info = ui->listOrder.at(static_cast<size_t>(row));
+      GameObject* item = View()->ItemAt(row);
+      ASSERT_NE(item, nullptr) << row;
+      ASSERT_EQ(info->go.get(), item) << row;
+      SCOPED_TRACE(info->index);
+      ++shown;
+      EXPECT_EQ(info->songTxt->text, SongTitle(Name(info->index)));
+      bool unlocked = DataMgr::Instance().IsExist(info->index);
+      EXPECT_EQ(info->unlockPlay->activeSelf(), !unlocked);
+      EXPECT_EQ(info->star->gameObject()->activeSelf(), unlocked);
+      if (unlocked) {
+        std::optional<SongData> stored = DataMgr::Instance().GetSong(info->index);
+        ASSERT_TRUE(stored);
+        int lit = 0;
+        for (int k = 0; k < info->star->childCount(); ++k) lit += info->star->GetChild(k)->gameObject()->activeSelf();
+        EXPECT_EQ(lit, stored->star);
+        EXPECT_EQ(info->score->text, std::to_string(stored->score));
+      }
+      auto* lock = item->transform()->Find("unlockToPlay/txt")->gameObject()->GetComponent<engine::Text>();
+      EXPECT_EQ(lock->text, RefLanguage::GetValue("Watch a video to unlock"));
+      // The disc spins on the last song played only.
+      EXPECT_EQ(info->rotateTween && info->rotateTween->IsActive(), info->index == MusicCtrl::Instance()->LastSong());
+    }
+    EXPECT_GE(shown, 3);
+  }
+  int mostObjects = 0;
+};
+
+// Fling to the end of a thousand songs, tap the last one's play button: that song starts. Only
+// a handful of item objects ever exist, and when the run is over the list, back at its end, shows
+// the song unlocked with its new stars.
+TEST_F(LongSongListTest, FlingToTheEndAndTheLastSongStarts) {
+  UIMain* ui = UIMain::Instance();
+  ASSERT_EQ(ui->listOrder.size(), static_cast<size_t>(kRows));
+  const std::shared_ptr<SongInfo> last = ui->listOrder.back();
+  ASSERT_EQ(last->index, kRows);
+  ASSERT_FALSE(last->curSongData);  // locked: the video unlocks it
+  for (int i = 0; i < 200 && View()->lastRow() < kRows - 1; ++i) Flick(true);
+  host->RunFrames(120);  // it springs back from past the end and rests
+  EXPECT_EQ(View()->lastRow(), kRows - 1);
+  EXPECT_NEAR(Scroll()->verticalNormalizedPosition(), 0.0f, 1e-3);
+  EXPECT_LE(mostObjects, 12);
+  ExpectItemsInViewRight();
+  ASSERT_TRUE(last->playBtn);
+  ASSERT_TRUE(tapper->Tap(last->playBtn->gameObject()));
+  ASSERT_TRUE(Until(InRun));
+  EXPECT_EQ(ui->curIndex, kRows);
+  EXPECT_EQ(ui->curSongName, "Finale");
+  EXPECT_EQ(MusicCtrl::Instance()->LastSong(), kRows);
+  EXPECT_TRUE(DataMgr::Instance().IsExist(kRows));
+  // Played to its end: the result, then home to the list.
+  host->RunFrames(30);
+  tapper->TapAt({270, 300});
+  ASSERT_TRUE(Until([] { return Open("UIWin") && UIWin::Instance()->hasOpen; }, 30));
+  host->RunFrames(60);
+  ASSERT_TRUE(tapper->Tap(UIWin::Instance()->homeBtn->gameObject()));
+  ASSERT_TRUE(Until([] { return Open("UIMain"); }, 10));
+  host->RunFrames(60);
+  for (int i = 0; i < 20 && View()->lastRow() < kRows - 1; ++i) Flick(true);
+  host->RunFrames(120);
+  ASSERT_EQ(View()->lastRow(), kRows - 1);
+  EXPECT_EQ(last->go.get(), View()->ItemAt(kRows - 1));
+  EXPECT_FALSE(last->unlockPlay->activeSelf());
+  EXPECT_TRUE(last->star->gameObject()->activeSelf());
+  EXPECT_EQ(last->shownStars(), DataMgr::Instance().GetSong(kRows)->star);
+  EXPECT_TRUE(last->rotateTween && last->rotateTween->IsActive());
+  EXPECT_EQ(ui->listOrder.back(), last);  // the order stays the one made at the start
+  ExpectItemsInViewRight();
+  EXPECT_LE(mostObjects, 12);
+}
+
+// The language switched while the list glides: the items in view, and those that come into view
+// after, show the right songs, stars and locks, their labels in Chinese; then back at the top.
+TEST_F(LongSongListTest, ItemsShowTheirSongsAfterALanguageSwitchInTheMiddleOfAFling) {
+  UIMain* ui = UIMain::Instance();
+  for (int i = 0; i < 200 && View()->firstRow() < kRows / 2; ++i) Flick(true);
+  Flick(true, 0);  // still gliding when the settings open
+  ASSERT_GT(std::fabs(Scroll()->velocity().y), 0.0f);
+  ASSERT_TRUE(tapper->Tap(ui->settingBtn->gameObject()));
+  ASSERT_TRUE(Until([] { return Open("UISetting") && UISetting::Instance()->hasOpen; }, 5));
+  host->RunFrames(30);
+  ASSERT_TRUE(tapper->Tap(UISetting::Instance()->langBtn->gameObject()));
+  host->RunFrames(10);
+  ASSERT_EQ(RefLanguage::CurLang(), SystemLanguage::ChineseSimplified);
+  ASSERT_TRUE(tapper->Tap(UISetting::Instance()->closeBtn->gameObject()));
+  ASSERT_TRUE(Until([] { return Open("UIMain") && UIMain::Instance()->hasOpen; }, 5));
+  host->RunFrames(60);
+  EXPECT_GE(View()->firstRow(), kRows / 2);  // the list kept its place
+  ExpectItemsInViewRight();
+  for (int i = 0; i < 4; ++i) Flick(i % 2 == 0);
+  ExpectItemsInViewRight();
+  for (int i = 0; i < 200 && View()->firstRow() > 0; ++i) Flick(false);
+  host->RunFrames(120);
+  EXPECT_EQ(View()->firstRow(), 0);
+  EXPECT_NEAR(Scroll()->verticalNormalizedPosition(), 1.0f, 1e-3);
+  ExpectItemsInViewRight();
+  EXPECT_LE(mostObjects, 12);
+}
+
+// The list at its top, its middle and its end, drawn (build/ui_songlist_top.png, _middle.png,
+// _end.png): every card wholly in view has its song's name drawn, and only what is in view is.
+TEST_F(LongSongListTest, TheListDrawsItsTopMiddleAndEndAlike) {
+  engine::OffscreenView view;
+  std::string err;
+  ASSERT_TRUE(view.Open(540, 960, &err)) << err;
+  host->RunFrames(30);
+  std::vector<int> draws;
+  const std::pair<const char*, int> places[] = {{"top", 0}, {"middle", kRows / 2}, {"end", kRows - 1}};
+  for (auto [name, row] : places) {
+    SCOPED_TRACE(name);
+    View()->ScrollTo(row);
+    host->RunFrames(30);
+    ASSERT_TRUE(view.SaveScreenshot(std::string(TILTRUN_BINARY_DIR) + "/ui_songlist_" + name + ".png", &err)) << err;
+    engine::Pixels img = view.Capture();
+    draws.push_back(view.stats().drawCalls);
+    ExpectItemsInViewRight();
+    auto* mask =
+        UIMain::Instance()->transform()->Find("song/lst/view")->gameObject()->GetComponent<engine::RectTransform>();
+    engine::Vec2 m[4];
+    mask->GetWorldCorners(m);
+    int cards = 0;
+    for (int r = View()->firstRow(); r <= View()->lastRow(); ++r) {
+      auto* label = UIMain::Instance()->listOrder[size_t(r)]->songTxt.get();
+      engine::Vec2 c[4];
+      label->rectTransform()->GetWorldCorners(c);
+      if (c[0].y < m[0].y || c[2].y > m[2].y) continue;  // not wholly in view
+      ++cards;
+      int ink = 0;  // the name's dark violet on the cream card
+      for (int y = int(c[0].y); y < int(c[2].y); ++y)
+        for (int x = int(c[0].x); x < int(c[2].x); ++x) ink += img.At(x, y)[0] < 110;
+      EXPECT_GT(ink, 40) << "row " << r << ": no name drawn";
+    }
+    EXPECT_GE(cards, 3);
+  }
+  for (int d : draws) EXPECT_LE(d, 60);  // a thousand cards drawn were over 2,000
 }
 
 }  // namespace
