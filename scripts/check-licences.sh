@@ -21,6 +21,10 @@ declare -A LICENCE=(
   [libm.so]=LGPL-2.1
   [libc.so]=LGPL-2.1
   [ld-linux-x86-64.so]=LGPL-2.1
+  # The sanitizers' runtimes, linked only by the sanitizer builds of the README, never shipped.
+  [libasan.so]=NCSA
+  [libubsan.so]=NCSA
+  [libtsan.so]=NCSA
 )
 
 [ $# -gt 0 ] || { echo "usage: $0 BINARY..."; exit 2; }

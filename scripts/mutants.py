@@ -237,6 +237,7 @@ def main():
     parser.add_argument("--only", help="plant only where the original line matches this pattern")
     parser.add_argument("--timeout", type=int, default=300, help="seconds for one test binary's run")
     parser.add_argument("--shards", type=int, default=3, help="test processes side by side for one fault")
+    parser.add_argument("--sites", help="plant only these faults: file:line:kind,... (as a report names them)")
     parser.add_argument("--list", action="store_true")
     args = parser.parse_args()
     ops = set(args.ops.split(","))
@@ -253,6 +254,9 @@ def main():
         random.Random(f"{args.seed}:{rel}").shuffle(sites)
         if sites:
             per_file.append([(rel, *s, binaries) for s in sites])
+    if args.sites:
+        wanted = set(args.sites.split(","))
+        per_file = [[m for m in queue if f"{m[0]}:{m[1]}:{m[2]}" in wanted] for queue in per_file]
     # Round robin over the files, so a sample reaches every file before a second fault in any.
     mutants = []
     while any(per_file) and (args.max == 0 or len(mutants) < args.max):

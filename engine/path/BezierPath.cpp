@@ -25,6 +25,8 @@ PathSample BezierPath::Sample(float d, EndOfPathInstruction mode) const {
   PathSample s = SampleAt(points, isClosed, t, WrapDistance(d, t.length(), mode));
   if (mode == EndOfPathInstruction::Stop && d < 0.0f && leadIn > 0.0f && !isClosed)
     s.position -= glm::normalize(s.tangent) * std::min(-d, leadIn);
+  if (mode == EndOfPathInstruction::Stop && d > t.length() && leadOut > 0.0f && !isClosed)
+    s.position += glm::normalize(s.tangent) * std::min(d - t.length(), leadOut);
   if (Transform* tr = transform()) {
     s.position = tr->TransformPoint(s.position);
     s.tangent = tr->TransformDirection(s.tangent);
@@ -69,6 +71,7 @@ void BezierPath::Fields(FieldVisitor& v) {
   v("points", points);
   v("isClosed", isClosed);
   v("leadIn", leadIn);
+  v("leadOut", leadOut);
   dirty_ = true;
 }
 

@@ -21,6 +21,9 @@ class BezierPath : public Behaviour {
   // lies on it (back along the start direction) instead of standing at the start. A song longer
   // than the road starts its vehicle there.
   float leadIn = 0.0f;
+  // A straight run-out past the last point, this long: with the Stop rule a distance beyond the
+  // length lies on it (on along the end direction) instead of standing at the end.
+  float leadOut = 0.0f;
 
   float length() const;
   Vec3 GetPointAtDistance(float d, EndOfPathInstruction mode = EndOfPathInstruction::Loop) const;

@@ -11,8 +11,9 @@ void PathAnchor::Awake() { Place(); }
 
 void PathAnchor::Place() {
   if (!path) return;
-  Quat r = path->GetRotationAtDistance(distance, EndOfPathInstruction::Stop);
-  transform()->SetPosition(path->GetPointAtDistance(distance, EndOfPathInstruction::Stop) + r * offset);
+  const float d = fromEnd ? path->length() + distance : distance;
+  Quat r = path->GetRotationAtDistance(d, EndOfPathInstruction::Stop);
+  transform()->SetPosition(path->GetPointAtDistance(d, EndOfPathInstruction::Stop) + r * offset);
   transform()->SetRotation(r);
 }
 
@@ -20,6 +21,7 @@ void PathAnchor::Fields(FieldVisitor& v) {
   Behaviour::Fields(v);
   v("path", path);
   v("distance", distance);
+  v("fromEnd", fromEnd);
   v("offset", offset);
 }
 

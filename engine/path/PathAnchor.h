@@ -13,6 +13,8 @@ class PathAnchor : public Behaviour {
   unsigned UpdatePhases() const override { return 0; }
   ObjRef<BezierPath> path;
   float distance = 0.0f;
+  // The distance counts from the path's end (the length added to it).
+  bool fromEnd = false;
   Vec3 offset{0, 0, 0};
   void Awake() override;
   void Place();

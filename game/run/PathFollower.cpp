@@ -1,5 +1,6 @@
 #include "game/run/PathFollower.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/audio/AudioClock.h"
@@ -14,6 +15,7 @@
 #include "engine/tween/Tweens.h"
 #include "game/base/GamePhase.h"
 #include "game/base/ObjectPool.h"
+#include "game/base/PauseState.h"
 #include "game/base/RunControl.h"
 #include "game/notes/NoteFilter.h"
 #include "game/run/GameConfig.h"
@@ -229,7 +231,8 @@ void PathFollower::Update() {
     SnapToRoad();
   }
   if (CurrentPhase::Get() == GamePhase::Phase1) {
-    Control();
+    // The pause window takes the finger; the countdown back into the run gives it back.
+    if (PauseState::SteeringOn()) Control();
     ScorePasses();
   }
   Win();
@@ -267,13 +270,18 @@ void PathFollower::Control() {
   } else if (Input::GetPointer()) {
     delta = pos - posClick;
     posClick = pos;
+  } else if ((Input::GetPointerUp() || (keys == 0 && SteerKeyUp())) && PauseState::CountingDown()) {
+    // During the countdown back from a pause the car holds the lean it has (the one kept from the
+    // pause, or the one the finger gave it): the tap that resumed is no lift from steering.
+    delta = Vec3(0);
   } else if (Input::GetPointerUp() || (keys == 0 && SteerKeyUp())) {
     delta = Vec3(0);
     rotate = Vec3(0);
     typeDrag = TypeDrag::none;
     CarFall();
   } else if (keys != 0) {
-    delta = Vec3(static_cast<float>(keys) * kKeyDragPerSecond * Time::deltaTime(), 0, 0);
+    // On the wall clock: keys steer during the countdown back from a pause too.
+    delta = Vec3(static_cast<float>(keys) * kKeyDragPerSecond * Time::unscaledDeltaTime(), 0, 0);
   }
   if (delta == Vec3(0) || !_rotateLeft || !_rotateRight) return;
   float Lz = _rotateLeft->localEulerAngles().z;
@@ -458,8 +466,20 @@ void PathFollower::Win() {
 }
 
 void PathFollower::MoveWin() {
-  Tweens::Move(transform(), transform()->position() + Vec3(-20, 0, 0), 2.0f)->OnComplete([] {
-    RunControl::Get().GameOver();
-  });
+  // Past the finish the road runs on (the road's run-out): the car rolls on along it and comes to
+  // rest when the glide ends, easing down from the speed it crossed the line at.
+  const float from = distanceTravelled;
+  const float glide = std::max(speed, 0.0f) * kFinishGlideSeconds * 0.5f;  // out-quad starts at `speed`
+  ObjRef<PathFollower> self(this);
+  Tweens::Value(
+      from, from + glide, kFinishGlideSeconds,
+      [self](float d) {
+        if (!self || !self->pathCreator) return;
+        self->distanceTravelled = d;
+        self->SnapToRoad();
+      },
+      this)
+      ->SetEase(Ease::OutQuad)
+      ->OnComplete([] { RunControl::Get().GameOver(); });
   if (_effWin) _effWin->SetActive(true);
 }

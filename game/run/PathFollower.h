@@ -98,6 +98,8 @@ class PathFollower : public engine::Behaviour {
   engine::Routine IECamFollow();
   void CamFollow();
   void Win();
+  // The finish: the car glides on along the road's run-out this long, then the result opens.
+  static constexpr float kFinishGlideSeconds = 2.0f;
   void MoveWin();
   // Scores each obstacle the body has left behind it since the last frame.
   void ScorePasses();

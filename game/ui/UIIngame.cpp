@@ -5,9 +5,11 @@
 
 #include "engine/core/ComponentRegistry.h"
 #include "engine/tween/Tweens.h"
+#include "engine/ui/EventTrigger.h"
 #include "game/base/Send.h"
 #include "game/data/LocalSave.h"
 #include "game/songs/MusicCtrl.h"
+#include "game/ui/PauseCtrl.h"
 #include "game/ui/Stars.h"
 #include "game/ui/Util.h"
 
@@ -36,6 +38,13 @@ void UIIngame::InitCtrl() {
   fill = Util::GetChildControl<engine::Image>(self, "ingame/progressBg/fill");
   star = Util::GetChildControl<engine::Transform>(self, "ingame/progressBg/star");
   streak = Util::GetChildControl<engine::Text>(self, "ingame/score/streak");
+  countdown = Util::GetChildControl<engine::Text>(self, "ingame/countdown");
+  pauseBtn = Util::GetChildControl<engine::GameObject>(self, "ingame/pauseBtn");
+  // The pause comes with the finger's touch, not its lift: the finger may be on its way to steer.
+  if (auto* trigger = pauseBtn ? pauseBtn->GetComponent<engine::EventTrigger>() : nullptr)
+    trigger->AddListener(engine::EventTriggerType::PointerDown, [](engine::PointerEventData&) {
+      if (PauseCtrl::HasInstance() && PauseCtrl::Instance()->CanPause()) PauseCtrl::Instance()->Pause();
+    });
 
   IsCheat = false;
   if (cheat) {
@@ -72,6 +81,8 @@ void UIIngame::OnPreOpen() {
   if (score) score->text = std::to_string(0);
   ShowStar(0);
   ShowMultiplier(1);
+  ShowCountdown(0, 0);
+  if (pauseBtn) pauseBtn->SetActive(false);
 }
 
 void UIIngame::OnOpen() {
@@ -150,6 +161,16 @@ void UIIngame::ShowMultiplier(int multiplier) {
   char buf[16];
   std::snprintf(buf, sizeof buf, "x%d", multiplier);
   streak->text = buf;
+}
+
+void UIIngame::ShowCountdown(int digit, float t) {
+  countdownShown = digit;
+  if (!countdown) return;
+  countdown->gameObject()->SetActive(digit > 0);
+  if (digit <= 0) return;
+  countdown->text = std::to_string(digit);
+  const float settle = std::clamp(t / 0.25f, 0.0f, 1.0f);
+  Util::SetScale(countdown->transform(), 1.0f + 0.6f * (1 - settle) * (1 - settle));
 }
 
 void UIIngame::ShowStar(int s) {

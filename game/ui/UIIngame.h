@@ -39,6 +39,11 @@ class UIIngame : public BaseWindowWrapper<UIIngame> {
   // The streak's multiplier beside the score ("x2"), hidden at x1: "ingame/score/streak".
   engine::ObjRef<engine::Text> streak;
   int curMultiplier = 1;
+  // The pause button in the top left corner, shown while the run plays (PauseCtrl): "ingame/pauseBtn".
+  engine::ObjRef<engine::GameObject> pauseBtn;
+  // The 3-2-1 before a paused run goes on, over the road: "ingame/countdown".
+  engine::ObjRef<engine::Text> countdown;
+  int countdownShown = 0;
 
   // The last progress shown (0..1) and whether the tutorial shows: for tests and bots.
   float barValue = 0.0f;
@@ -61,6 +66,9 @@ class UIIngame : public BaseWindowWrapper<UIIngame> {
   // Lights the bar's first `star` star icons (the bar lights them as the run passes each grade).
   void ShowStar(int star);
   void ShowMultiplier(int multiplier);
+  // Shows `digit` of the resume countdown (0 hides it), `t` seconds into its second: it pops in
+  // large and settles.
+  void ShowCountdown(int digit, float t);
 
  private:
   void StartHand();

@@ -26,6 +26,7 @@
 #include "game/tables/RefSong.h"
 #include "game/tables/SongLook.h"
 #include "game/ui/SongCover.h"
+#include "game/ui/SongRecommend.h"
 #include "game/ui/UIIngame.h"
 #include "game/ui/UILoading.h"
 #include "game/ui/UIPopup.h"
@@ -478,13 +479,11 @@ void UIMain::UpdateData(const SongData& songData) {
 }
 
 const std::vector<int>& UIMain::GetIdSongRecommend() {
-  songRecommend.clear();
-  if (songInfos.empty()) return songRecommend;
-  int n = static_cast<int>(songInfos.size());
-  for (int pick = 0; pick < 2; ++pick) {
-    int k = engine::Random::Range(1, n + 1);
-    auto it = songInfos.find(k);
-    if (it != songInfos.end()) songRecommend.push_back(it->second->index);
-  }
+  std::vector<RecommendCandidate> songs;
+  songs.reserve(songInfos.size());
+  for (const auto& [id, info] : songInfos)
+    if (info)
+      songs.push_back({info->index, info->curSongData.has_value(), info->curSongData ? info->curSongData->star : 0});
+  songRecommend = PickRecommendations(songs, curIndex, [](int n) { return engine::Random::Range(0, n); });
   return songRecommend;
 }

@@ -71,6 +71,7 @@ class UIMain : public BaseWindowWrapper<UIMain>, public SongList {
   // Plays a song of the player's own music folder (MySongs.h).
   void PlayMine(int index) override;
   void UpdateData(const SongData& songData);
+  // Two songs to play next after the one of `curIndex` (SongRecommend.h).
   const std::vector<int>& GetIdSongRecommend();
   void DlSuccess();
   void LoadSuccess();

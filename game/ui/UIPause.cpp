@@ -7,9 +7,9 @@ TILTRUN_COMPONENT(UIPause);
 
 void UIPause::InitCtrl() {
   engine::Transform* t = transform()->Find("pause");
-  resumeBtn = t ? t->gameObject()->GetComponent<engine::Button>() : nullptr;
-  if (resumeBtn)
-    resumeBtn->onClick.AddListener([] {
-      if (PauseCtrl::HasInstance()) PauseCtrl::Instance()->Resume();
+  resumeArea = t ? t->gameObject()->GetComponent<engine::EventTrigger>() : nullptr;
+  if (resumeArea)
+    resumeArea->AddListener(engine::EventTriggerType::PointerDown, [](engine::PointerEventData&) {
+      if (PauseCtrl::HasInstance()) PauseCtrl::Instance()->BeginResume();
     });
 }

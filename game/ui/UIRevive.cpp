@@ -36,6 +36,7 @@ void UIRevive::InitCtrl() {
   noTxt = FindControl<engine::Text>(transform(), "revive/no/txt");
   noBtn = FindControl<engine::Button>(transform(), "revive/no");
   continueBtn = FindControl<engine::Button>(transform(), "revive/continue");
+  noVideo = FindControl<engine::Text>(transform(), "revive/noVideo");
   if (noBtn) noBtn->onClick.AddListener([this] { OnRefused(); });
   if (continueBtn) continueBtn->onClick.AddListener([this] { OnContinue(); });
 }
@@ -46,6 +47,7 @@ void UIRevive::OnPreOpen() {
   Kill(fillTweener);
   Kill(noScaleTween_);
   Kill(noFadeTween_);
+  ShowNoVideo(false);
   if (fill) fill->fillAmount = 0;
   // The offer stands from here; its countdown starts once the window is fully open.
   offerLive_ = true;
@@ -129,6 +131,7 @@ void UIRevive::OnContinue() {
   if (MusicCtrl* music = MusicCtrl::Instance())
     AdCtrl::SetAdsContext(AdsContext::ADS_TYPE_CONTINUE, "UIRevive", music->LastSong(),
                           music->songClip ? music->songClip->name() : std::string());
+  asking_ = true;
   AdCtrl::Instance()->ShowVideoAds(
       [self] {
         if (self) self->OnRewarded();
@@ -136,6 +139,7 @@ void UIRevive::OnContinue() {
       [self] {
         if (self) self->OnVideoFailed();
       });
+  asking_ = false;
   // A video is on screen (no failure came back at once). On a phone the game is suspended
   // behind it, and so is this countdown; here the game goes on, so the countdown stops itself
   // until the video pays or fails.
@@ -144,10 +148,26 @@ void UIRevive::OnContinue() {
 
 void UIRevive::OnVideoFailed() {
   videoFailed = true;
+  // The request came back at once: there was no video to show.
+  if (asking_ && offerLive_) ShowNoVideo(true);
   if (!watchingVideo_) return;
   watchingVideo_ = false;
   // The offer stays open and the countdown goes on from where it stood.
   if (offerLive_ && hasOpen && !fillTweener) StartCountdown(progress_);
+}
+
+void UIRevive::ShowNoVideo(bool show) {
+  Kill(noVideoTween_);
+  if (!noVideo) return;
+  noVideo->gameObject()->SetActive(show);
+  if (!show) return;
+  // In at once, out over the last half second.
+  noVideo->color.a = 1;
+  engine::Text* label = noVideo.get();
+  noVideoTween_ = engine::Tweens::Float([label] { return label->color.a; }, [label](float a) { label->color.a = a; },
+                                        0.0f, 0.5f, label)
+                      ->SetDelay(kNoVideoSeconds - 0.5f)
+                      ->OnComplete([label] { label->gameObject()->SetActive(false); });
 }
 
 void UIRevive::OnRewarded() {

@@ -3,7 +3,8 @@
 // the countdown value goes from 5 to 0; the decline button grows in once the value reaches
 // `showNoBtnTime`. Continue asks for a rewarded video: a reward closes the offer and the run goes
 // on from the crash; declining or the countdown running out ends the run. The countdown stands
-// still while a video is on screen, as the game itself does behind an advert on a phone.
+// still while a video is on screen, as the game itself does behind an advert on a phone. With no
+// video to show, "No video right now" shows for a moment and the countdown goes on.
 #include "engine/routine/Routine.h"
 #include "engine/tween/Tween.h"
 #include "engine/ui/Button.h"
@@ -17,6 +18,9 @@ class UIRevive : public BaseWindowWrapper<UIRevive> {
   engine::ObjRef<engine::Text> noTxt;
   engine::ObjRef<engine::Button> noBtn;
   engine::ObjRef<engine::Button> continueBtn;
+  // "No video right now", under the ring when Continue finds no video to show: "revive/noVideo".
+  engine::ObjRef<engine::Text> noVideo;
+  static constexpr float kNoVideoSeconds = 2.0f;
   engine::TweenPtr fillTweener;
   float ToValue = 5.0f;
   bool isShowNoBtn = false;
@@ -48,7 +52,9 @@ class UIRevive : public BaseWindowWrapper<UIRevive> {
   void OnCountdownComplete();
   void GoOn();
   engine::Routine GoOnWhenVideoCloses();
-  engine::TweenPtr noScaleTween_, noFadeTween_;
+  engine::TweenPtr noScaleTween_, noFadeTween_, noVideoTween_;
+  void ShowNoVideo(bool show);
+  bool asking_ = false;  // inside the request for a video
   bool offerLive_ = false;
   bool watchingVideo_ = false;
   float progress_ = 0;  // of the countdown, linear, 0 to 1

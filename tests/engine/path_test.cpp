@@ -5,6 +5,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/path/BezierMath.h"
 #include "engine/path/BezierPath.h"
+#include "engine/path/PathAnchor.h"
 #include "engine/path/RoadPiecePlacer.h"
 #include "tests/support/EngineFixture.h"
 
@@ -117,6 +118,24 @@ TEST_F(BezierPathTest, DistancesBeforeTheStartLieOnTheRunUpWhenTheRoadHasOne) {
   GameObject* go = GameObject::Create("road");
   auto* path = go->AddComponent<BezierPath>();
   path->SetPoints(Straight(100));
+  // The run-out past the end, the same way: on along the end direction, as far as it reaches.
+  const float L = path->length();
+  const Vec3 end = path->GetPointAtDistance(L, EndOfPathInstruction::Stop);
+  EXPECT_EQ(path->GetPointAtDistance(L + 20, EndOfPathInstruction::Stop), end);
+  path->leadOut = 30;
+  const Vec3 on = path->GetPointAtDistance(L + 20, EndOfPathInstruction::Stop);
+  EXPECT_NEAR(glm::length(on - end), 20.0f, 1e-3f);
+  EXPECT_GT(glm::dot(on - end, path->GetDirectionAtDistance(L, EndOfPathInstruction::Stop)), 19.99f);
+  EXPECT_NEAR(glm::length(path->GetPointAtDistance(L + 90, EndOfPathInstruction::Stop) - end), 30.0f, 1e-3f);
+  // An anchor may count its distance back from the end.
+  GameObject* gate = GameObject::Create("gate");
+  auto* anchor = gate->AddComponent<PathAnchor>();
+  anchor->path = path;
+  anchor->fromEnd = true;
+  anchor->distance = -10;
+  anchor->Place();
+  EXPECT_NEAR(glm::length(gate->transform()->position() - path->GetPointAtDistance(L - 10, EndOfPathInstruction::Stop)),
+              0.0f, 1e-3f);
   Vec3 start = path->GetPointAtDistance(0, EndOfPathInstruction::Stop);
   // Without a run-up, Stop holds a distance below 0 at the start.
   EXPECT_EQ(path->GetPointAtDistance(-40, EndOfPathInstruction::Stop), start);

@@ -1,9 +1,9 @@
 // The song-progress database on real SQLite files, made by the game and by the sqlite3 tool.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <functional>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -193,7 +193,16 @@ TEST_F(SongDbTest, DamagedDatabaseIsMovedAsideAndReplacedByAFreshCopy) {
        },
        "missing (isFirstPass)"},
   };
-  const std::regex asideName(R"(song_db1\.db\.corrupt-\d{8}T\d{6}Z)");
+  // "song_db1.db.corrupt-" and a UTC time as 20261223T141530Z.
+  auto isAsideName = [](const std::string& n) {
+    const std::string head = "song_db1.db.corrupt-";
+    if (n.size() != head.size() + 16 || n.compare(0, head.size(), head) != 0) return false;
+    for (size_t i = 0; i < 16; ++i) {
+      const char c = n[head.size() + i];
+      if (i == 8 ? c != 'T' : i == 15 ? c != 'Z' : !std::isdigit(static_cast<unsigned char>(c))) return false;
+    }
+    return true;
+  };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     DataMgr::Instance().songDb.reset();
@@ -210,7 +219,7 @@ TEST_F(SongDbTest, DamagedDatabaseIsMovedAsideAndReplacedByAFreshCopy) {
 
     std::vector<std::string> aside = Aside();
     ASSERT_EQ(aside.size(), 1u);
-    EXPECT_TRUE(std::regex_match(aside[0], asideName)) << aside[0];
+    EXPECT_TRUE(isAsideName(aside[0])) << aside[0];
     EXPECT_EQ(ReadAll(dataDir + "/" + aside[0]), damaged);
     EXPECT_FALSE(fs::exists(DbPath() + "-journal"));
 

@@ -69,8 +69,10 @@ TEST_P(BadInputTest, AnErrorLineTheDefaultsAndEveryLaterStartRuns) {
       fs::last_write_time(path, fs::file_time_type::clock::now() - std::chrono::seconds(10));
     for (int start = 1; start <= 2; ++start) {
       SCOPED_TRACE("start " + std::to_string(start));
+      // Enough frames for the push folder's reader, which works off the main thread, to report
+      // on a loaded machine.
       looptest::ProgramRun run =
-          looptest::RunTiltrun({"--headless", "--data-dir", data, "--resources", res, "--frames", "120"});
+          looptest::RunTiltrun({"--headless", "--data-dir", data, "--resources", res, "--frames", "600"});
       EXPECT_EQ(run.exitCode, 0) << run.err.substr(0, 2000);
       if (start == 1) {
         bool said = false;

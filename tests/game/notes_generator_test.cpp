@@ -108,7 +108,7 @@ TEST(NoteGeneration, DamageThatWasWorkedAroundIsLoggedAndTheNotesStillCome) {
   MidiWriter w(1, 96);
   w.AddTrack().NoteOn(0, 0, 60, 90).NoteOn(96, 0, 62, 90).NoteOn(96, 0, 64, 90).EndOfTrack();
   Bytes bytes = w.Bytes();
-  bytes.resize(bytes.size() - 5);  // cuts the last note
+  bytes.erase(bytes.end() - 5, bytes.end());  // cuts the last note
   engine::LogCapture log;
   std::shared_ptr<NoteList> notes;
   NoteGeneration::GetNotes(bytes, NoteTab::Easy, [&](std::shared_ptr<NoteList> n, float) { notes = n; }, {});

@@ -280,13 +280,23 @@ TEST_F(RunSceneTest, FinishOnceThenResultWindowTwoSecondsLater) {
   EXPECT_TRUE(player->isFinish);
   EXPECT_EQ(phase(), GamePhase::GameOver);
   EXPECT_TRUE(player->_effWin->activeSelf());
-  Vec3 at = player->pathCreator->GetPointAtDistance(L, EndOfPathInstruction::Stop);
-  host.RunFrames(118);
+  const float crossed = player->distanceTravelled;
+  host.RunFrames(60);
+  // Gliding on along the road's run-out, slowing down.
+  const float half = player->distanceTravelled - crossed;
+  EXPECT_GT(half, 15.0f);
+  EXPECT_NEAR(glm::length(player->transform()->position() - player->pathCreator->GetPointAtDistance(
+                                                                player->distanceTravelled, EndOfPathInstruction::Stop)),
+              0.0f, 1e-3f);
+  host.RunFrames(58);
   EXPECT_FALSE(WindowMgr::Instance().IsOpen("UIWin"));
   host.RunFrames(1);
   EXPECT_TRUE(WindowMgr::Instance().IsOpen("UIWin"));
-  EXPECT_NEAR(player->transform()->position().x, at.x - 20, 1e-3f);
-  EXPECT_NEAR(player->transform()->position().z, at.z, 1e-3f);
+  // At rest 25 units on (the speed at the line, easing to 0 over 2 s), still on the road.
+  EXPECT_NEAR(player->distanceTravelled - crossed, GameConfig::SPEED, 0.5f);  // its first frame came before `crossed`
+  EXPECT_LT(player->distanceTravelled - crossed - half, half);
+  const Vec3 end = player->pathCreator->GetPointAtDistance(L, EndOfPathInstruction::Stop);
+  EXPECT_NEAR(glm::length(player->transform()->position() - end), player->distanceTravelled - L, 1e-2f);
 }
 
 TEST_F(RunSceneTest, CameraCutReturnsToItsOffsetAfterTwoAndAHalfSeconds) {

@@ -150,4 +150,49 @@ TEST_F(RunScoreRunTest, ACrashScoresNothingForTheObstacleHitAndBreaksTheStreak) 
   EXPECT_EQ(ui()->score->text, std::to_string(player->runScore.total()));
 }
 
+// Songs that are hard on a run, each played to its end by the bot: notes only in the last
+// seconds, a single note, silence for the first 30 s, twenty minutes. Each finishes, scores (the
+// obstacles it passed and the coins it took) and grades by the share of the song reached: three
+// stars and 100 % at the finish.
+TEST_F(RunScoreRunTest, AwkwardSongsPlayToTheEndScoreAndGradeSensibly) {
+  struct Case {
+    const char* what;
+    float length;
+    std::shared_ptr<NoteList> notes;
+  };
+  const Case cases[] = {
+      {"notes only in the last seconds", 60, testsupport::NotesAt({54, 55, 56, 57, 58, 59})},
+      {"one note", 30, testsupport::NotesAt({10})},
+      {"silent for its first 30 s", 90, testsupport::EvenNotes(30, 88, 1.2f)},
+      {"twenty minutes", 1200, testsupport::EvenNotes(2, 1198, 1.3f)},
+  };
+  RunBot* bot = nullptr;
+  host.EveryFrame([&] {
+    if (bot) bot->Step();
+  });
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const size_t notes = c.notes->size();
+    Start(c.length, c.notes);
+    EXPECT_EQ(player->_listObs.size(), notes >= 3 ? notes - 2 : 0);  // none on the first and last notes
+    const int placed = static_cast<int>(player->_listObs.size());
+    RunBot run(host.pointer(), BotMode::pass);
+    bot = &run;
+    Tap();
+    ASSERT_TRUE(host.RunUntil([] { return WindowMgr::Instance().IsOpen("UIWin"); },
+                              static_cast<int64_t>((c.length + 10) * 60)));
+    bot = nullptr;
+    if (host.pointer().pressed()) host.pointer().Release();
+    EXPECT_EQ(player->countLose, 0);
+    EXPECT_TRUE(player->isFinish);
+    EXPECT_EQ(player->runScore.passed(), placed);
+    EXPECT_GT(player->runScore.total(), 0);  // coins count when nothing stands in the way
+    UIWin* win = UIWin::Instance();
+    EXPECT_EQ(win->runScore, player->runScore.total());
+    EXPECT_EQ(win->curStar, 3);
+    EXPECT_EQ(win->percent, 100);
+    EXPECT_EQ(win->score->text, std::to_string(player->runScore.total()));
+  }
+}
+
 }  // namespace

@@ -11,12 +11,15 @@
 #include "engine/render/Camera.h"
 #include "engine/render/Light.h"
 #include "engine/render/MeshFilter.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/render/ParticleSystem.h"
 #include "engine/render/RenderSettings.h"
 #include "game/run/Scenery.h"
 #include "tests/game/RunFixture.h"
 
 using namespace engine;
 using testsupport::EvenNotes;
+using testsupport::NotesAt;
 
 namespace {
 
@@ -144,6 +147,8 @@ TEST_F(RunShot, RoadsideObjectsStandAtTheStartTheMiddleAndTheEnd) {
   ASSERT_NE(scenery, nullptr);
   ASSERT_NE(scenery->theme(), nullptr);
   const float length = player->pathCreator->length();
+  // The finish gate stands in front of the last props: it is not what is looked for here.
+  if (GameObject* gate = GameObject::Find("Finish")) gate->SetActive(false);
   for (float d : {player->distanceReal, length / 2, length - 30}) {
     SCOPED_TRACE(d);
     Pixels shown = StandAt(d);
@@ -197,6 +202,66 @@ TEST_F(RunShot, TwoThemesLookDifferent) {
     }
   // The road, the car and the obstacles are the same; nearly everything else is not.
   EXPECT_GT(differ, total / 3);
+}
+
+}  // namespace
+
+namespace {
+
+// The finish: a chequered gate over the road's end, seen ahead as the song nears its end, and
+// confetti from its posts as the car crosses, the road running on past it (left next to the
+// build as finish_gate.png and finish_crossed.png).
+TEST_F(RunShot, TheFinishGateStandsAtTheRoadsEndAndThrowsConfettiAsTheCarCrosses) {
+  Start(120, NotesAt({1, 2}));
+  std::string err;
+  ASSERT_TRUE(view.Open(540, 960, &err)) << err;
+  Tap();
+  const float L = player->pathCreator->length();
+  player->distanceTravelled = L - 60;
+  player->OptimizeRay();
+  host.RunFrames(2);
+  Pixels ahead = view.Capture();
+  EXPECT_TRUE(WritePng(ahead, std::string(TILTRUN_BINARY_DIR) + "/finish_gate.png", &err)) << err;
+  Camera* cam = Camera::main();
+  GameObject* gate = GameObject::Find("Finish");
+  ASSERT_NE(gate, nullptr);
+  // The banner's tiles where they stand on screen: white and black both, the black dark, the
+  // white light (the fog softens both at 60 units).
+  int white = 0, black = 0;
+  Transform* banner = gate->transform()->Find("Chequers");
+  ASSERT_NE(banner, nullptr);
+  for (Transform* tile : banner->children()) {
+    Vec3 s = cam->WorldToScreenPoint(tile->position());
+    ASSERT_TRUE(s.x >= 0 && s.x < 540 && s.y >= 0 && s.y < 960 && s.z > 0) << s.x << "," << s.y;
+    Rgb c = Px(ahead, static_cast<int>(s.x), static_cast<int>(s.y));
+    bool isWhite = tile->gameObject()->GetComponent<MeshRenderer>()->material.path == "Materials/finish_white";
+    if (isWhite && c.r + c.g + c.b > 450) ++white;
+    if (!isWhite && c.r + c.g + c.b < 250) ++black;
+  }
+  EXPECT_GE(white, 8);
+  EXPECT_GE(black, 8);
+  EXPECT_FALSE(player->_effWin->activeInHierarchy());
+
+  // Across the line: the confetti flies and the car glides on the road past the gate.
+  ASSERT_TRUE(host.RunUntil([this] { return player->isFinish; }, 60 * 4));
+  host.RunFrames(30);
+  EXPECT_TRUE(player->_effWin->activeInHierarchy());
+  int particles = 0;
+  for (Transform* burst : player->_effWin->transform()->children())
+    particles += burst->gameObject()->GetComponent<ParticleSystem>()->particleCount();
+  EXPECT_GT(particles, 20);
+  Pixels crossed = view.Capture();
+  EXPECT_TRUE(WritePng(crossed, std::string(TILTRUN_BINARY_DIR) + "/finish_crossed.png", &err)) << err;
+  // Road under and ahead of the car, not bare ground: asphalt a few units on.
+  const BezierPath* road = player->pathCreator.get();
+  for (float on : {6.0f, 12.0f}) {
+    float d = player->distanceTravelled + on;
+    Vec3 side = road->GetRotationAtDistance(d, EndOfPathInstruction::Stop) * Vec3(1, 0, 0);
+    Vec3 s = cam->WorldToScreenPoint(road->GetPointAtDistance(d, EndOfPathInstruction::Stop) + side * 1.5f);
+    ASSERT_TRUE(s.x >= 0 && s.x < 540 && s.y >= 0 && s.y < 960) << on;
+    Rgb c = Px(crossed, static_cast<int>(s.x), static_cast<int>(s.y));
+    EXPECT_LT(c.r + c.g + c.b, 260) << on << ": " << c.r << "," << c.g << "," << c.b;
+  }
 }
 
 }  // namespace

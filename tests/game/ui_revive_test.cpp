@@ -159,6 +159,33 @@ TEST_F(ReviveTest, AFailedVideoLeavesTheCountdownToDecide) {
   EXPECT_FLOAT_EQ(TimeCtrl::Instance()->curTimeMusic, crashTime);
 }
 
+// With no video to be had, Continue says so under the ring for two seconds ("No video right
+// now", in the language of the game) and the countdown goes on to the result.
+TEST_F(ReviveTest, ContinueWithNoVideoSaysSoAndTheCountdownGoesOn) {
+  auto* ads = dynamic_cast<sdk::LocalAdMediation*>(&sdk::Ads());
+  ASSERT_NE(ads, nullptr);
+  ads->settings.fill = false;
+  CrashIntoTheOffer();
+  ASSERT_TRUE(host.RunUntil([&] { return window->fillTweener != nullptr; }, 120));
+  EXPECT_FALSE(window->noVideo->gameObject()->activeInHierarchy());
+  host.RunFrames(30);
+  const float before = window->fill->fillAmount;
+  ASSERT_TRUE(tapper->Tap(Control("revive/continue")));
+  ASSERT_TRUE(host.RunUntil([this] { return window->videoFailed; }, 30));
+  EXPECT_TRUE(window->noVideo->gameObject()->activeInHierarchy());
+  EXPECT_EQ(window->noVideo->text, "No video right now");
+  LangProxy::ChangeLanguage(SystemLanguage::ChineseSimplified);
+  EXPECT_EQ(window->noVideo->text, "暂时没有视频");
+  LangProxy::ChangeLanguage(SystemLanguage::English);
+  host.RunFrames(60);
+  EXPECT_TRUE(window->noVideo->gameObject()->activeInHierarchy());
+  EXPECT_LT(window->fill->fillAmount, before);  // the countdown goes on
+  host.RunFrames(61);
+  EXPECT_FALSE(window->noVideo->gameObject()->activeInHierarchy());
+  ASSERT_TRUE(host.RunUntil([this] { return ResultShown(); }, 60 * 6));
+  ads->settings.fill = true;
+}
+
 }  // namespace
 
 namespace {

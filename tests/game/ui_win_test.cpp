@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <optional>
+#include <random>
 #include <set>
 #include <thread>
 
@@ -19,6 +20,7 @@
 #include "game/tables/RefSong.h"
 #include "game/ui/LangProxy.h"
 #include "game/ui/SongInfo.h"
+#include "game/ui/SongRecommend.h"
 #include "game/ui/Stars.h"
 #include "game/ui/UIMain.h"
 #include "game/ui/UIWin.h"
@@ -100,11 +102,59 @@ TEST_F(WinTest, StarsFollowTheShareOfTheSongReachedAndOnlyABetterGradeIsStored) 
   }
 }
 
+// Which songs are recommended: two different ones, never the one just played while the table
+// has two others, unlocked unfinished songs first, then locked ones, then three-starred ones.
+TEST(SongRecommendTest, TwoDifferentSongsNotTheOnePlayedFromTheBestGroupThatHasThem) {
+  struct Case {
+    const char* what;
+    std::vector<RecommendCandidate> songs;  // id, unlocked, stars
+    int played;
+    std::set<int> allowed;  // every pick comes from here
+    bool distinct;
+  };
+  const std::vector<Case> cases = {
+      {"one song: that song twice", {{1, true, 0}}, 1, {1}, false},
+      {"two songs: the other and the one played", {{1, true, 0}, {2, false, 0}}, 1, {1, 2}, true},
+      {"unfinished unlocked songs first",
+       {{1, true, 1}, {2, true, 0}, {3, true, 2}, {4, false, 0}, {5, true, 3}},
+       1,
+       {2, 3},
+       true},
+      {"then locked ones",
+       {{1, true, 1}, {2, true, 3}, {3, false, 0}, {4, false, 0}, {5, true, 1}},
+       1,
+       {3, 4, 5},
+       true},
+      {"three stars last", {{1, true, 3}, {2, true, 3}, {3, true, 3}}, 1, {2, 3}, true},
+      {"the played song is never one of three", {{1, true, 0}, {2, true, 0}, {3, true, 0}}, 2, {1, 3}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::mt19937 rng(7);
+    std::set<int> seen;
+    for (int draw = 0; draw < 200; ++draw) {
+      std::vector<int> picks = PickRecommendations(
+          c.songs, c.played, [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); });
+      ASSERT_EQ(picks.size(), 2u);
+      EXPECT_EQ(picks[0] != picks[1], c.distinct);
+      for (int id : picks) {
+        EXPECT_TRUE(c.allowed.count(id)) << id;
+        seen.insert(id);
+      }
+    }
+    EXPECT_EQ(seen, c.allowed);  // drawn at random: every allowed song comes up
+  }
+  EXPECT_TRUE(PickRecommendations({}, 1, [](int) { return 0; }).empty());
+}
+
 TEST_F(WinTest, EveryOpeningShowsExactlyTwoPlayableRecommendations) {
   for (int opening = 0; opening < 3; ++opening) {
     EndRunAt(1, 0, 50.0f);
     host.RunFrames(1);  // the old items go at the end of the frame
     ASSERT_EQ(win->songInfos.size(), 2u);
+    // Two different songs, neither the one just played.
+    EXPECT_NE(win->songInfos[0]->index, win->songInfos[1]->index);
+    for (auto& info : win->songInfos) EXPECT_NE(info->index, 1);
     engine::Transform* content = win->contentTrf.get();
     int items = 0;
     for (engine::Transform* c : content->children())

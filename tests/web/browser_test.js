@@ -221,7 +221,9 @@ async function main() {
 
     // 2. Song 1's play button: loading, then the run waiting for a tap.
     await tapAt(page, ...s.songs[0].play);
-    await until(page, 'the loading window', (x) => x.windows.includes('UILoading'), 10);
+    // On a quick loopback the loading window may come and go between two looks: seeing it, or the
+    // run already waiting for its tap, both mean the tap went through loading.
+    await until(page, 'the loading window', (x) => x.windows.includes('UILoading') || x.phase === 1, 10);
     s = await until(page, 'the run ready', (x) => x.phase === 1 && !x.windows.includes('UILoading'), 60);
     assert.ok(srv.requests.some((r) => r.startsWith('GET /NeonDrift.mp3 200')), 'the song was not downloaded');
     await shot(page, 'ready');

@@ -53,6 +53,11 @@ MATERIALS = {
     "obs_dark": {"color": [0.24, 0.24, 0.30]},
     "spark": {"color": [1.0, 0.9, 0.5], "unlit": True},
     "road_edge": {"color": [0.95, 0.9, 0.85]},
+    # The finish gate: a chequered banner over the road's end and a chequered line across it.
+    "finish_white": {"color": [0.97, 0.97, 0.97], "emission": [0.35, 0.35, 0.35]},
+    "finish_black": {"color": [0.06, 0.06, 0.08]},
+    "finish_post": {"color": [0.85, 0.12, 0.22], "emission": [0.10, 0.01, 0.02]},
+    "confetti": {"color": [1.0, 1.0, 1.0], "unlit": True},
 }
 MATERIALS.update(scenery.theme_materials())
 for mat, values in MATERIALS.items():
@@ -330,6 +335,44 @@ write_bytes("Textures/ground_detail.png", scenery.ground_detail())
 # The run-up strip: a 300 s song starts 3870 units before the road's first point; longer songs
 # lengthen the run-up and the strip follows the vehicle along it (RunUpLook).
 LEAD_IN = 4000.0
+# Past the finish the road runs straight on, so the car glides on road and the camera sees road
+# ahead: long enough for the glide (25 units) and for the fog to hide its end.
+LEAD_OUT = 300.0
+
+def finish_gate():
+    """The finish at the road's end (the song's end): posts beside the road, a chequered banner
+    over it and a chequered line across it."""
+    half = ROAD_WIDTH / 2 + 0.8
+    tile = 0.76
+    banner = []
+    for row in range(2):
+        for k in range(int(round(2 * half / tile))):
+            mat = "finish_black" if (row + k) % 2 else "finish_white"
+            banner.append(look(f"B{row}_{k}", mat, [-half + tile * (k + 0.5), 5.9 - row * tile, 0], [tile, tile, 0.3]))
+    line = []
+    for row in range(2):
+        for k in range(10):
+            mat = "finish_black" if (row + k) % 2 else "finish_white"
+            line.append(look(f"L{row}_{k}", mat, [-ROAD_WIDTH / 2 + tile * (k + 0.5), 0.03, (row - 0.5) * tile],
+                             [tile, 0.04, tile]))
+    return {"name": "Finish", "components": [
+        {"type": "PathAnchor", "path": "Road", "distance": 0, "fromEnd": True, "offset": [0, 0, 0]}], "children": [
+        look("PostL", "finish_post", [-half, 3.3, 0], [0.5, 6.6, 0.5]),
+        look("PostR", "finish_post", [half, 3.3, 0], [0.5, 6.6, 0.5]),
+        {"name": "Chequers", "children": banner},
+        {"name": "Line", "children": line}]}
+
+def confetti():
+    """The finish effect (EffWin), on the vehicle: confetti bursting up on both sides of the car as
+    it crosses the line, carried along through its glide (so the camera behind the car sees it)."""
+    def burst(name, x, colour):
+        return {"name": name, "position": [x, 1.2, 1.0], "components": [
+            {"type": "ParticleSystem", "duration": 0.3, "looping": True, "playOnAwake": True, "burstCount": 18,
+             "startLifetime": 1.3, "startSpeed": 7.0, "startSize": 0.22, "endSizeScale": 0.5,
+             "startColor": colour, "endColor": [1.0, 1.0, 1.0, 0], "gravityModifier": 0.6, "shape": 1,
+             "coneAngle": 35, "shapeRadius": 0.2, "simulationSpace": 0, "material": "Materials/confetti"}]}
+    return {"name": "EffWin", "active": False, "children": [
+        burst("BurstL", -1.8, [1.0, 0.85, 0.2, 1]), burst("BurstR", 1.8, [0.3, 0.9, 1.0, 1])]}
 
 FOG = [0.86, 0.52, 0.46, 1]  # the sky at dusk, low towards the horizon
 
@@ -422,13 +465,19 @@ objects = [
         {"type": "Light", "color": [1.0, 0.74, 0.52, 1], "intensity": 1.05}]},
     look("Ground", "ground", [0, -0.35, 0], [12000, 1, 12000], "Plane"),
     {"name": "Road", "components": [
-        {"type": "BezierPath", "points": points, "leadIn": LEAD_IN},
+        {"type": "BezierPath", "points": points, "leadIn": LEAD_IN, "leadOut": LEAD_OUT},
         {"type": "RoadPiecePlacer", "path": "Road", "holder": "RoadPieces", "piece": "Prefab/Road/piece", "spacing": 0.5}]},
     {"name": "RoadPieces"},
     # Drawn in spans of eight pieces wherever all eight are on: far fewer thin triangles to raster.
     {"name": "RoadLook", "components": [{"type": "RoadSpans", "pieces": "RoadPieces", "piecesPerSpan": 8}]},
     # The run-up before the road's start, where a song longer than the road begins: one straight strip.
     anchor("LeadIn", -LEAD_IN / 2, [0, 0, 0], children=[look("Strip", "road", [0, 0, 0], [ROAD_WIDTH, 1, LEAD_IN], "Road")]),
+    # The run-out past the finish: one straight strip with its middle line.
+    {"name": "LeadOut", "components": [
+        {"type": "PathAnchor", "path": "Road", "distance": LEAD_OUT / 2, "fromEnd": True, "offset": [0, 0, 0]}],
+     "children": [look("Strip", "road", [0, 0, 0], [ROAD_WIDTH, 1, LEAD_OUT], "Road")]
+     + [look(f"Mark{k}", "lane_mark", [0, 0.02, -LEAD_OUT / 2 + 6 * k + 3], [0.2, 0.04, 2.4]) for k in range(int(LEAD_OUT / 6))]},
+    finish_gate(),
     # Longer songs start further back: the strip and the ground follow the vehicle along the run-up.
     {"name": "RunUp", "components": [
         {"type": "RunUpLook", "path": "Road", "player": "Player", "strip": "LeadIn", "ground": "Ground",
@@ -470,7 +519,7 @@ objects = [
             {"type": "Camera", "fieldOfView": 60, "nearClipPlane": 0.3, "farClipPlane": 400, "backgroundColor": FOG,
              # layer 8 is the menu character, drawn only by the menu camera over the windows
              "cullingMask": -257}]},
-        {"name": "EffWin", "active": False}]},
+        confetti()]},
     # The camera's cut at the "Xoan" trigger: for 2 s it stops following and holds a view from
     # above the spot, looking down the road, while the car drives on below and ahead of it: the car
     # and the obstacles ahead of it stay on screen and out of the fog the whole time (the camera-cut

@@ -226,6 +226,16 @@ def ui_ingame():
                           text("", 64, GOLD, LEFT, lang=False) + [
                               {"type": "Outline", "effectColor": [0.17, 0.13, 0.25, 0.8], "effectDistance": [3, -3]}],
                           active=False)]),
+            # The pause button, a thumb's size, in the sky's top left corner where no obstacle
+            # ever stands; shown while the run plays.
+            node("pauseBtn", rect((110, -150), (150, 150), (0, 1)),
+                 [image("panel", [0.10, 0.07, 0.22, 0.55], SLICED), {"type": "EventTrigger"}], [
+                     node("barL", rect((-22, 0), (22, 70)), [image("white", raycast=False)]),
+                     node("barR", rect((22, 0), (22, 70)), [image("white", raycast=False)])], active=False),
+            # The 3-2-1 before a paused run goes on.
+            node("countdown", rect((0, 260), (400, 320)),
+                 text("", 260, WHITE, lang=False) + [{"type": "Outline", "effectColor": [0.17, 0.13, 0.25, 0.8],
+                                                      "effectDistance": [6, -6]}], active=False),
             # The texts over the road stand on dark panels, so the road's lines and the obstacles
             # never run through them.
             node("tut", stretch(), [], [
@@ -353,10 +363,11 @@ def ui_calibrate():
 
 
 def ui_pause():
-    # Over a paused run: a dimmed screen; a tap anywhere plays on (so do Esc and P). No opening
-    # animation: the game clock stands still while it shows.
+    # Over a paused run: a dimmed screen; a finger put down anywhere starts the countdown back
+    # (so do Esc and P), and steers already. No opening animation: the game clock stands still
+    # while it shows.
     return window("UIPause", {"windowType": 1, "animType": 0, "closeAnimType": 0}, children=[
-        node("pause", stretch(), [image(None, (0.05, 0.04, 0.10, 0.72)), {"type": "Button"}], [
+        node("pause", stretch(), [image(None, (0.05, 0.04, 0.10, 0.72)), {"type": "EventTrigger"}], [
             node("title", rect((0, 120), (900, 140)), text("Paused", 120, WHITE)),
             node("msg", rect((0, -40), (900, 80)), text("Tap to play on (Esc or P)", 48, (1, 1, 1, 0.8)))])])
 
