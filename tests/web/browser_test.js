@@ -173,8 +173,9 @@ async function until(page, what, test, seconds, read = state) {
 async function tapAt(page, fx, fy) { await page.touchscreen.tap(fx * W, fy * H); }
 async function drag(page, fromX, dx, y) {
   await page.touchscreen.touchStart(fromX, y);
-  for (let i = 1; i <= 12; i++) {
-    await page.touchscreen.touchMove(fromX + (dx * i) / 12, y);
+  // Each move waits for the page's next frame, which takes a while with software GL.
+  for (let i = 1; i <= 6; i++) {
+    await page.touchscreen.touchMove(fromX + (dx * i) / 6, y);
     await sleep(16);
   }
 }
@@ -187,7 +188,7 @@ async function tapButton(page, name) {
 }
 async function shot(page, name) {
   const file = path.join(out, `web_${name}.png`);
-  const png = await page.screenshot({path: file});
+  const png = await page.screenshot({path: file, optimizeForSpeed: true});
   return png;
 }
 async function flushData(page) {
@@ -231,6 +232,13 @@ async function main() {
 
     // 3. A tap starts it; the car moves on.
     await tapAt(page, 0.5, 0.6);
+    const tapped = Date.now();
+    // The steps up to the pause need the road clear: a crash opens the revive window.
+    const stillClear = async (what) => {
+      const now = await state(page);
+      const seconds = ((Date.now() - tapped) / 1000).toFixed(1);
+      assert.ok(!now.windows.includes('UIRevive'), `the car crashed ${seconds} s into the run, before ${what}; the road is clear for the first ${FIRST_NOTE} s only`);
+    };
     s = await until(page, 'the run going', (x) => x.phase === 2 && x.distance !== null, 10);
     const d0 = s.distance;
     s = await until(page, 'the car moving', (x) => x.distance > d0 + 1, 10);
@@ -248,16 +256,18 @@ async function main() {
     const right = await state(page);
     const rightShot = carCentre(await shot(page, 'tilt_right'));
     await page.touchscreen.touchEnd();
+    await stillClear('the pictures of the tilts were taken');
     assert.ok(left.tilt > 30, `a drag to the left tilted the car by ${left.tilt}`);
     assert.ok(right.tilt < -30, `a drag to the right tilted the car by ${right.tilt}`);
     assert.ok(leftShot.pixels > 1000 && rightShot.pixels > 1000, 'the car is not in the screenshots');
     assert.ok(leftShot.x < rightShot.x - 0.03, `the car leans the same way in both pictures (${leftShot.x}, ${rightShot.x})`);
-    say(`touch drags tilt the car: ${left.tilt.toFixed(0)} and ${right.tilt.toFixed(0)} degrees; in the pictures its body at x ${leftShot.x.toFixed(2)} and ${rightShot.x.toFixed(2)}`);
+    say(`touch drags tilt the car: ${left.tilt.toFixed(0)} and ${right.tilt.toFixed(0)} degrees; in the pictures its body at x ${leftShot.x.toFixed(2)} and ${rightShot.x.toFixed(2)} (${((Date.now() - tapped) / 1000).toFixed(1)} s into the run)`);
 
     // 5. Leaving the tab pauses the game.
     const other = await browser.newPage();
     await other.bringToFront();
     await sleep(500);
+    await stillClear('the tab was left');
     const hidden = await page.evaluate(() => document.hidden);
     await page.bringToFront();
     s = await until(page, 'the pause window', (x) => x.windows.includes('UIPause'), 5);
