@@ -2,6 +2,7 @@
 // lie about their sizes or hold bad text, which give what could be read and never read past the bytes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -57,8 +58,9 @@ Bytes V1(const std::string& title, const std::string& artist) {
 }
 
 Bytes Text(std::uint8_t encoding, const Bytes& text) {
-  Bytes b{encoding};
-  Append(b, text);
+  Bytes b(text.size() + 1);
+  b[0] = encoding;
+  std::copy(text.begin(), text.end(), b.begin() + 1);
   return b;
 }
 
