@@ -21,6 +21,8 @@ class SongList {
   // UIMain::Instance(): the list window, made on first use; none when its template is missing.
   static SongList* Get();
   virtual void Play(const std::string& linkMp3, const std::string& linkBin, const std::string& songName, int index) = 0;
+  // A song of the player's own music folder (MySongs.h), played from its file.
+  virtual void PlayMine(int index) = 0;
 
  protected:
   ~SongList() = default;
@@ -86,4 +88,5 @@ class SongInfo : public std::enable_shared_from_this<SongInfo> {
   bool spinning_ = false;
   bool initialised_ = false;
   int clickListener_ = 0;  // on playBtn
+  int titleSize_ = 0;      // the label's authored size (a long title of the player's shrinks it)
 };

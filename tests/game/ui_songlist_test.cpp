@@ -15,6 +15,7 @@
 #include "engine/core/Scene.h"
 #include "engine/host/HeadlessHost.h"
 #include "engine/host/OffscreenView.h"
+#include "engine/input/Input.h"
 #include "engine/io/Prefs.h"
 #include "engine/render/Screen.h"
 #include "engine/ui/ListView.h"
@@ -25,6 +26,7 @@
 #include "game/flow/GameStateCtrl.h"
 #include "game/flow/Launch.h"
 #include "game/songs/MusicCtrl.h"
+#include "game/songs/MySongs.h"
 #include "game/tables/RefLanguage.h"
 #include "game/tables/RefSong.h"
 #include "game/tables/SongLook.h"
@@ -382,6 +384,269 @@ TEST_F(SongListTest, BadSongsComeBackToTheListWithThePopupAndAGoodSongStillPlays
   ASSERT_TRUE(TapPlay(1));
   ASSERT_TRUE(Until(InRun));
   EXPECT_EQ(UIMain::Instance()->curIndex, 1);
+}
+
+// ---- the player's own songs: the MP3s of the music folder ------------------------------------
+
+// A v2.3 tag in front of the audio: TIT2 and TPE1 in Latin-1.
+std::string WithTags(const std::string& title, const std::string& artist, const std::string& mp3) {
+  auto frame = [](const char* id, const std::string& text) {
+    std::string f = id;
+    const auto n = static_cast<std::uint32_t>(text.size() + 1);
+    f += {char(n >> 24), char(n >> 16), char(n >> 8), char(n), 0, 0, 0};
+    return f + text;
+  };
+  std::string frames = frame("TIT2", title) + frame("TPE1", artist);
+  const auto n = static_cast<std::uint32_t>(frames.size());
+  std::string tag = {
+      'I', 'D', '3', 3, 0, 0, char((n >> 21) & 0x7F), char((n >> 14) & 0x7F), char((n >> 7) & 0x7F), char(n & 0x7F)};
+  return tag + frames + mp3;
+}
+
+// An ID3v1 tag after the audio.
+std::string WithOldTag(const std::string& title, const std::string& mp3) {
+  std::string tag = "TAG" + title;
+  tag.resize(128, '\0');
+  return mp3 + tag;
+}
+
+class YourSongsTest : public SongListTest {
+ protected:
+  std::string Music() {
+    fs::create_directories(dataDir + "/music");
+    return dataDir + "/music";
+  }
+  // The player's songs in list order.
+  std::vector<std::shared_ptr<SongInfo>> Mine() {
+    std::vector<std::shared_ptr<SongInfo>> out;
+    for (auto& i : UIMain::Instance()->listOrder)
+      if (MySongs::IsMine(i->index)) out.push_back(i);
+    return out;
+  }
+  // Whether the item shows the mark, scrolled into view first (the list binds only the rows in view).
+  bool Marked(const SongInfo& item) {
+    UIMain::Instance()->listView->ScrollTo(item.indexSlib);
+    host->RunFrames(2);
+    if (!item.go) return false;
+    engine::Transform* mark = item.go->transform()->Find("mine");
+    return mark && mark->gameObject()->activeSelf();
+  }
+  static std::string Notice() {
+    UIPopup* p = UIPopup::Instance();
+    return Open("UIPopup") && p && p->message ? p->message->text : std::string();
+  }
+  void TearDown() override {
+    MySongs::Instance().SetDir("");
+    SongListTest::TearDown();
+  }
+};
+
+TEST_F(YourSongsTest, AFolderOfThreeMp3sShowsThreeSongsAfterTheCatalogTitledFromTheirTags) {
+  const std::string& tone = songtest::MakeMp3(3.0).bytes;
+  songtest::WriteFile(Music() + "/b.mp3", WithTags("Night Drive", "The Band", tone));
+  songtest::WriteFile(Music() + "/a_plain_name.MP3", tone);
+  songtest::WriteFile(Music() + "/c.mp3", WithOldTag("Tape Song", tone));
+  songtest::WriteFile(Music() + "/notes.txt", "not a song");
+  Restart();
+  UIMain* ui = UIMain::Instance();
+  ASSERT_EQ(ui->listOrder.size(), kSongs.size() + 3);
+  for (size_t k = 0; k < kSongs.size(); ++k) {
+    EXPECT_FALSE(MySongs::IsMine(ui->listOrder[k]->index)) << k;
+    if (k == 0 || k + 1 == kSongs.size()) {
+      EXPECT_FALSE(Marked(*ui->listOrder[k])) << k;
+    }
+  }
+  auto mine = Mine();
+  ASSERT_EQ(mine.size(), 3u);
+  const char* titles[] = {"a_plain_name", "The Band - Night Drive", "Tape Song"};
+  for (size_t k = 0; k < 3; ++k) {
+    SCOPED_TRACE(titles[k]);
+    EXPECT_EQ(mine[k]->name, titles[k]);
+    EXPECT_TRUE(Marked(*mine[k]));
+    ASSERT_TRUE(mine[k]->songTxt);
+    EXPECT_EQ(mine[k]->songTxt->text, titles[k]);
+    EXPECT_TRUE(mine[k]->isUnlock);
+    EXPECT_FALSE(mine[k]->showsLocked());
+    EXPECT_EQ(mine[k]->shownScore(), "0");
+  }
+  // Nothing was analysed to list them.
+  for (const std::string& name : songtest::List(Music())) EXPECT_EQ(name.find(".notes"), std::string::npos) << name;
+}
+
+TEST_F(YourSongsTest, TappingYourSongPlaysItFromTheMidiBesideItOrFromNotesFoundInItsAudio) {
+  songtest::WriteFile(Music() + "/with_midi.mp3", songtest::MakeMp3(3.0).bytes);
+  songtest::WriteFile(Music() + "/with_midi.mid", songtest::MakeNotes({0.6f, 1.5f, 2.4f}));
+  songtest::WriteFile(Music() + "/drums.mp3", songtest::MakeBeatMp3(14.0).bytes);
+  Restart();
+  auto mine = Mine();
+  ASSERT_EQ(mine.size(), 2u);
+  const int drums = mine[0]->index, withMidi = mine[1]->index;
+  ASSERT_TRUE(TapPlay(withMidi));
+  EXPECT_TRUE(Open("UILoading"));
+  ASSERT_TRUE(Until(InRun));
+  EXPECT_EQ(UIMain::Instance()->curIndex, withMidi);
+  EXPECT_EQ(MusicCtrl::Instance()->noteDatas->size(), 3u);
+  EXPECT_NEAR(MusicCtrl::Instance()->GetLength(), 3.0f, 0.1f);
+  EXPECT_FALSE(fs::exists(Music() + "/with_midi.notes"));  // the MIDI file's notes, not the audio's
+
+  Restart();
+  ASSERT_TRUE(TapPlay(drums));
+  // The loading window shows how far the analysis has come while it runs.
+  std::string shown;
+  ASSERT_TRUE(Until([&] {
+    if (UILoading* l = UILoading::Instance(); l && l->progressTxt && !l->progressTxt->text.empty())
+      shown = l->progressTxt->text;
+    return InRun();
+  }));
+  EXPECT_EQ(shown.rfind("Analysing your song: ", 0), 0u) << shown;
+  EXPECT_EQ(UIMain::Instance()->curIndex, drums);
+  // Beats every half second, thinned to the game's gap: about one obstacle a second.
+  const size_t notes = MusicCtrl::Instance()->noteDatas->size();
+  EXPECT_GE(notes, 8u);
+  EXPECT_LE(notes, 20u);
+  // Kept beside the song; the next play reads it instead of analysing again.
+  const std::string kept = Music() + "/drums.notes";
+  ASSERT_TRUE(fs::exists(kept));
+  const auto written = fs::last_write_time(kept);
+  Restart();
+  ASSERT_TRUE(TapPlay(drums));
+  ASSERT_TRUE(Until(InRun));
+  EXPECT_EQ(MusicCtrl::Instance()->noteDatas->size(), notes);
+  EXPECT_EQ(fs::last_write_time(kept), written);
+}
+
+// A file dropped on the window, as the window's host hands it over: copied into the folder and
+// listed at once; the same song again, a file that is not a song and one that is not an MP3 each
+// bring a notice and add nothing.
+TEST_F(YourSongsTest, AFileDroppedOnTheWindowIsCopiedIntoTheFolderAndListedAtOnce) {
+  const std::string away = dataDir + "/Downloads";
+  fs::create_directories(away);
+  songtest::WriteFile(away + "/Dropped Song.mp3", WithTags("Dropped", "Someone", songtest::MakeBeatMp3(14.0).bytes));
+  songtest::WriteFile(away + "/fake.mp3", "not audio at all");
+  songtest::WriteFile(away + "/cover.png", "\x89PNG");
+  songtest::WriteFile(Music() + "/Dropped Song.mp3", songtest::MakeMp3(3.0).bytes);  // its name is taken
+  Restart();
+  ASSERT_EQ(Mine().size(), 1u);
+  engine::Input::FeedDroppedFile(away + "/Dropped Song.mp3");
+  host->RunFrames(2);
+  auto mine = Mine();
+  ASSERT_EQ(mine.size(), 2u);
+  EXPECT_EQ(mine[1]->name, "Someone - Dropped");
+  EXPECT_EQ(UIMain::Instance()->listOrder.back(), mine[1]);
+  EXPECT_TRUE(fs::exists(Music() + "/Dropped Song (2).mp3"));
+  EXPECT_TRUE(fs::exists(away + "/Dropped Song.mp3"));  // copied, not moved
+  struct Case {
+    std::string file;
+    const char* says;
+  };
+  for (const Case& c :
+       {Case{away + "/Dropped Song.mp3", "already in your music as Dropped Song (2).mp3"},
+        Case{away + "/fake.mp3", "not a song the game can play"}, Case{away + "/cover.png", "not an MP3 file"}}) {
+    SCOPED_TRACE(c.says);
+    engine::Input::FeedDroppedFile(c.file);
+    ASSERT_TRUE(Until([] { return !Notice().empty(); }, 5));
+    EXPECT_NE(Notice().find(c.says), std::string::npos) << Notice();
+    host->RunFrames(20);
+    ASSERT_TRUE(Tap(UIPopup::Instance(), "popup/panel/close"));
+    ASSERT_TRUE(Until([] { return !Open("UIPopup"); }, 5));
+  }
+  EXPECT_EQ(Mine().size(), 2u);
+  EXPECT_EQ(songtest::List(Music()), (std::vector<std::string>{"Dropped Song (2).mp3", "Dropped Song.mp3"}));
+  // It plays at once, and is in the list of the next start.
+  ASSERT_TRUE(TapPlay(mine[1]->index));
+  ASSERT_TRUE(Until(InRun));
+  EXPECT_GT(MusicCtrl::Instance()->noteDatas->size(), 0u);
+  Restart();
+  EXPECT_EQ(Mine().size(), 2u);
+}
+
+// The folder is watched while the list is open: a song put there appears, one taken away goes.
+TEST_F(YourSongsTest, SongsAddedToOrRemovedFromTheFolderShowWhileTheListIsOpen) {
+  songtest::WriteFile(Music() + "/first.mp3", songtest::MakeMp3(3.0).bytes);
+  Restart();
+  ASSERT_EQ(Mine().size(), 1u);
+  songtest::WriteFile(Music() + "/second.mp3", WithTags("Second", "Band", songtest::MakeMp3(3.0).bytes));
+  ASSERT_TRUE(Until([this] { return Mine().size() == 2; }, 10));
+  EXPECT_EQ(Mine()[1]->name, "Band - Second");
+  EXPECT_EQ(UIMain::Instance()->listOrder.size(), kSongs.size() + 2);
+  fs::remove(Music() + "/first.mp3");
+  ASSERT_TRUE(Until([this] { return Mine().size() == 1; }, 10));
+  EXPECT_EQ(Mine()[0]->name, "Band - Second");
+  // The list still plays what it shows.
+  ASSERT_TRUE(TapPlay(Mine()[0]->index));
+  ASSERT_TRUE(Until([] { return Open("UIPopup") || InRun(); }));
+  EXPECT_NE(Notice().find("No level could be made"), std::string::npos) << Notice();  // a steady tone
+}
+
+TEST_F(YourSongsTest, ProgressSurvivesARestartAndARenameAndStaysOutOfTheCatalogTable) {
+  songtest::WriteFile(Music() + "/mine.mp3", WithTags("Mine", "Me", songtest::MakeMp3(3.0).bytes));
+  Restart();
+  auto mine = Mine();
+  ASSERT_EQ(mine.size(), 1u);
+  // What the result window stores after a run.
+  ASSERT_TRUE(DataMgr::Instance().RaiseBest(SongData(mine[0]->index, 1234, 2, true, true)));
+  ASSERT_TRUE(DataMgr::Instance().RaiseBest(SongData(mine[0]->index, 900, 1, true, true)));  // never lowered
+  EXPECT_FALSE(DataMgr::Instance().songDb->IsRowExist(mine[0]->index));
+  auto shows = [this](const char* when) {
+    SCOPED_TRACE(when);
+    auto again = Mine();
+    ASSERT_EQ(again.size(), 1u);
+    EXPECT_EQ(again[0]->shownScore(), "1234");
+    ASSERT_TRUE(again[0]->curSongData);
+    EXPECT_EQ(again[0]->curSongData->star, 2);
+    EXPECT_EQ(again[0]->shownStars(), 2);
+  };
+  Restart();
+  shows("after a restart");
+  fs::rename(Music() + "/mine.mp3", Music() + "/zz renamed.mp3");
+  Restart();
+  shows("after a rename");
+  // Another song of the same size but other content starts from nothing.
+  std::string other = songtest::ReadFile(Music() + "/zz renamed.mp3");
+  other[other.size() / 2] ^= 0x55;
+  other[other.size() - 200] ^= 0x55;
+  fs::remove(Music() + "/zz renamed.mp3");
+  songtest::WriteFile(Music() + "/other.mp3", other);
+  Restart();
+  ASSERT_EQ(Mine().size(), 1u);
+  EXPECT_EQ(Mine()[0]->shownScore(), "0");
+}
+
+TEST_F(YourSongsTest, BadFilesAndFoldersGiveANoticeAndTheListStaysUsable) {
+  songtest::WriteFile(Music() + "/not_audio.mp3", "this is a text file, not a song\n");
+  songtest::WriteFile(Music() + "/tone.mp3", songtest::MakeMp3(3.0).bytes);  // no notes in a steady tone
+  songtest::WriteFile(Music() + "/gone.mp3", songtest::MakeMp3(3.0).bytes);
+  Restart();
+  auto mine = Mine();
+  ASSERT_EQ(mine.size(), 3u);  // gone, not_audio, tone
+  fs::remove(Music() + "/gone.mp3");
+  struct Case {
+    int index;
+    const char* says;
+  };
+  for (Case c : {Case{mine[1]->index, "not a song the game can play"}, Case{mine[2]->index, "No level could be made"},
+                 Case{mine[0]->index, "no longer in your music folder"}}) {
+    SCOPED_TRACE(c.says);
+    ASSERT_TRUE(TapPlay(c.index));
+    ASSERT_TRUE(Until([] { return !Notice().empty(); }, 20));
+    EXPECT_NE(Notice().find(c.says), std::string::npos) << Notice();
+    EXPECT_TRUE(Open("UIMain"));
+    host->RunFrames(20);
+    ASSERT_TRUE(Tap(UIPopup::Instance(), "popup/panel/close"));
+    ASSERT_TRUE(Until([] { return !Open("UIPopup"); }, 5));
+  }
+  // The player's file is never deleted for being bad.
+  EXPECT_TRUE(fs::exists(Music() + "/not_audio.mp3"));
+  // A music folder given on the command line that is not there: a notice, the catalog as ever.
+  MySongs::Instance().SetDir(dataDir + "/no such folder");
+  Restart();
+  EXPECT_NE(Notice().find("is not there"), std::string::npos) << Notice();
+  EXPECT_EQ(UIMain::Instance()->listOrder.size(), kSongs.size());
+  host->RunFrames(20);
+  ASSERT_TRUE(Tap(UIPopup::Instance(), "popup/panel/close"));
+  ASSERT_TRUE(Until([] { return !Open("UIPopup"); }, 5));
+  ASSERT_TRUE(TapPlay(1));
+  ASSERT_TRUE(Until(InRun));
 }
 
 // A player's own thousand songs: the shipped eight, then rows of every kind of title (Chinese,
