@@ -260,9 +260,10 @@ class WindowSyncTest : public ::testing::Test {
     // even on an idle machine, which it counts as gaps; only a sound server's gaps are the game's.
     if (atRest && othersShare <= 0.05 && driver != "dummy") EXPECT_EQ(rest["underruns"], 0) << rest.dump();
     else
-      std::printf("cores 0 and 1 were %.0f %% idle before the run and %.0f %% busy with other work during it: "
-                  "its underruns (%d) are not checked here\n",
-                  100 * idle, 100 * othersShare, rest["underruns"].get<int>());
+      std::printf(
+          "cores 0 and 1 were %.0f %% idle before the run and %.0f %% busy with other work during it: "
+          "its underruns (%d) are not checked here\n",
+          100 * idle, 100 * othersShare, rest["underruns"].get<int>());
     const nlohmann::json loaded = Play(driver, 4);
     ASSERT_TRUE(loaded.is_object());
     EXPECT_EQ(loaded["finished"], true) << loaded.dump();
