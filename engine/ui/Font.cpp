@@ -90,7 +90,8 @@ std::shared_ptr<Texture> Font::atlas() {
     stbtt_MakeGlyphBitmap(&p.face->info, bmp.data(), p.w, p.h, p.w, p.scale, p.scale, p.glyph);
     for (int yy = 0; yy < p.h; ++yy)
       for (int xx = 0; xx < p.w; ++xx)
-        rgba[(static_cast<size_t>(p.y + yy) * kAtlasSize + (p.x + xx)) * 4 + 3] = bmp[static_cast<size_t>(yy) * p.w + xx];
+        rgba[(static_cast<size_t>(p.y + yy) * kAtlasSize + (p.x + xx)) * 4 + 3] =
+            bmp[static_cast<size_t>(yy) * p.w + xx];
   }
   pending_.clear();
   ++atlas_->version;
