@@ -878,6 +878,14 @@ class LongSongListTest : public SongListTest {
         EXPECT_EQ(lit, stored->star);
         EXPECT_EQ(info->score->text, std::to_string(stored->score));
       }
+      // A title of 500 characters stays in its own card: the lines past its box are left out.
+      engine::Vec4 drawn;
+      ASSERT_TRUE(info->songTxt->ScreenBounds(&drawn));
+      engine::Vec2 card[4];
+      item->transform()->Find("bg")->gameObject()->GetComponent<engine::RectTransform>()->GetWorldCorners(card);
+      EXPECT_GE(drawn.y, card[0].y);
+      EXPECT_LE(drawn.y + drawn.w, card[2].y);
+      EXPECT_LE(drawn.x + drawn.z, card[2].x);
       auto* lock = item->transform()->Find("unlockToPlay/txt")->gameObject()->GetComponent<engine::Text>();
       EXPECT_EQ(lock->text, RefLanguage::GetValue("Watch a video to unlock"));
       // The disc spins on the last song played only.
@@ -958,15 +966,19 @@ TEST_F(LongSongListTest, ItemsShowTheirSongsAfterALanguageSwitchInTheMiddleOfAFl
   EXPECT_LE(mostObjects, 12);
 }
 
-// The list at its top, its middle and its end, drawn (build/ui_songlist_top.png, _middle.png,
-// _end.png): every card wholly in view has its song's name drawn, and only what is in view is.
+// The list at its top, its middle, around a 500-character title and at its end, drawn
+// (build/ui_songlist_top.png, _middle.png, _long.png, _end.png): every card wholly in view has its
+// song's name drawn, and only what is in view is.
 TEST_F(LongSongListTest, TheListDrawsItsTopMiddleAndEndAlike) {
   engine::OffscreenView view;
   std::string err;
   ASSERT_TRUE(view.Open(540, 960, &err)) << err;
   host->RunFrames(30);
   std::vector<int> draws;
-  const std::pair<const char*, int> places[] = {{"top", 0}, {"middle", kRows / 2}, {"end", kRows - 1}};
+  int longTitle = 0;  // the row of song 400, whose title is 500 characters long
+  while (UIMain::Instance()->listOrder[size_t(longTitle)]->index != 400) ++longTitle;
+  const std::pair<const char*, int> places[] = {
+      {"top", 0}, {"middle", kRows / 2}, {"long", longTitle - 1}, {"end", kRows - 1}};
   for (auto [name, row] : places) {
     SCOPED_TRACE(name);
     View()->ScrollTo(row);

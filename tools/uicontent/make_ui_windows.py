@@ -56,16 +56,18 @@ def image(name=None, color=WHITE, kind=SIMPLE, raycast=True, **extra):
     return c
 
 
-def text(s, size, color=INK, align=CENTER, lang=True, overflow=False):
+def text(s, size, color=INK, align=CENTER, lang=True, overflow=False, truncate=False):
     comps = [{"type": "Text", "text": s, "fontSize": size, "color": list(color), "alignment": align,
               "raycastTarget": False, "horizontalOverflow": 1 if overflow else 0}]
+    if truncate:  # lines past the box are left out, the last kept ends in an ellipsis
+        comps[0]["verticalOverflow"] = 1
     if lang:
         comps.append({"type": "LangProxy"})
     return comps
 
 
-def label(name, s, pos, size, font, color=INK, align=CENTER, lang=True, outline=None):
-    comps = text(s, font, color, align, lang)
+def label(name, s, pos, size, font, color=INK, align=CENTER, lang=True, outline=None, truncate=False):
+    comps = text(s, font, color, align, lang, truncate=truncate)
     if outline:
         comps.append({"type": "Outline", "effectColor": outline, "effectDistance": [3, -3]})
     return node(name, rect(pos, size), comps)
@@ -123,7 +125,7 @@ def song_item():
         node("bg", stretch(), [image("panel", CREAM, SLICED)]),
         disc,
         cover,
-        label("songTxt", "Song", (40, 50), (500, 80), 54, INK, LEFT, lang=False),
+        label("songTxt", "Song", (40, 50), (500, 80), 54, INK, LEFT, lang=False, truncate=True),
         # Above the title of a song from the player's own music folder.
         label("mine", "Your song", (40, 102), (500, 36), 28, [0.85, 0.33, 0.2, 1], LEFT),
         node("starHide", rect((-95, -45), (260, 80)), [], stars_empty),
@@ -161,7 +163,7 @@ def ui_main():
             dict(record(76), components=[dict(record(76)["components"][0], anchoredPosition=[-330, 0]),
                                          record(76)["components"][1]]),
         ]),
-        label("songTxt", "", (20, 172), (600, 90), 54, GOLD, lang=False),
+        label("songTxt", "", (20, 172), (600, 90), 54, GOLD, lang=False, truncate=True),
         lst,
     ])
     return window("UIMain", {"windowType": 0, "animType": 3, "closeAnimType": 0, "animTime": 0.25}, [],
