@@ -19,7 +19,7 @@ half, odd ones are held out. With --degrade each song is also copied through rev
 and noise (sox) and scored again.
 
   scripts/notes-accuracy.py [--build DIR] [--midi DIR] [--work DIR] [--jobs N] [--degrade]
-                            [--songs N,N,...] [--verbose]
+                            [--songs N,N,...] [--half even|odd] [--verbose]
 """
 import argparse
 import bisect
@@ -180,6 +180,15 @@ def render(songforge, midis, out_dir, jobs):
                         '--jobs', str(jobs)], check=True, stderr=subprocess.DEVNULL)
 
 
+def silent(mp3):
+    # A MIDI file whose instruments the soundfont cannot play renders as silence: nothing to score.
+    dec = subprocess.run(['mpg123', '-q', '-m', '-s', mp3], capture_output=True, check=True).stdout
+    st = subprocess.run(['sox', '-t', 'raw', '-r', '44100', '-e', 'signed', '-b', '16', '-c', '1', '-', '-n', 'stat'],
+                        input=dec, capture_output=True).stderr.decode()
+    peak = re.search(r'Maximum amplitude:\s*([-0-9.e]+)', st)
+    return peak is not None and float(peak.group(1)) < 1e-3
+
+
 def degrade(src_dir, out_dir, names, jobs):
     # Reverb, a strong compressor and white noise about 30 dB down, re-encoded as MP3.
     os.makedirs(out_dir, exist_ok=True)
@@ -189,16 +198,19 @@ def degrade(src_dir, out_dir, names, jobs):
         dst = os.path.join(out_dir, name + '.mp3')
         if os.path.exists(dst):
             return
-        tmp = dst + '.wav'
-        subprocess.run(['sox', src, '-c', '1', tmp, 'reverb', '50', '50', '80',
+        raw, tmp, noise = dst + '.raw.wav', dst + '.wav', dst + '.noise.wav'
+        subprocess.run(['mpg123', '-q', '-m', '-w', raw, src], check=True)
+        subprocess.run(['sox', raw, tmp, 'reverb', '50', '50', '80',
                         'compand', '0.01,0.25', '6:-60,-40,-30,-15,-10,-6,0,-3', '-3'], check=True)
         seconds = float(subprocess.run(['soxi', '-D', tmp], capture_output=True, text=True, check=True).stdout)
-        noise = dst + '.noise.wav'
-        subprocess.run(['sox', '-n', '-r', '44100', '-c', '1', noise, 'synth', str(seconds), 'whitenoise',
+        rate = subprocess.run(['soxi', '-r', tmp], capture_output=True, text=True, check=True).stdout.strip()
+        subprocess.run(['sox', '-n', '-r', rate, '-c', '1', noise, 'synth', str(seconds), 'whitenoise',
                         'vol', '0.03'], check=True)
-        subprocess.run(['sox', '-m', tmp, noise, '-C', '192', dst], check=True)
-        os.remove(tmp)
-        os.remove(noise)
+        mixed = dst + '.mix.wav'
+        subprocess.run(['sox', '-m', tmp, noise, mixed], check=True)
+        subprocess.run(['lame', '--quiet', '-b', '160', mixed, dst], check=True)
+        for f in (raw, tmp, noise, mixed):
+            os.remove(f)
         if not os.path.exists(os.path.join(out_dir, name + '.bin')):
             shutil.copyfile(os.path.join(src_dir, name + '.bin'), os.path.join(out_dir, name + '.bin'))
 
@@ -283,6 +295,7 @@ def main():
     ap.add_argument('--jobs', type=int, default=4)
     ap.add_argument('--degrade', action='store_true')
     ap.add_argument('--songs', help='only these song numbers, e.g. 4,46,59')
+    ap.add_argument('--half', choices=['even', 'odd'], help='only the tuning (even) or held-out (odd) songs')
     ap.add_argument('--verbose', '-v', action='store_true')
     a = ap.parse_args()
     tiltrun = os.path.join(a.build, 'tiltrun')
@@ -295,10 +308,17 @@ def main():
     if a.songs:
         wanted = {int(x) for x in a.songs.split(',')}
         midis = [m for m in midis if int(os.path.basename(m)[:3]) in wanted]
+    if a.half:
+        midis = [m for m in midis if int(os.path.basename(m)[:3]) % 2 == (a.half == 'odd')]
     rendered = os.path.join(a.work, 'rendered')
     render(songforge, midis, rendered, a.jobs)
     names = [os.path.basename(m)[:-4] for m in midis]
-    by_name = dict(zip(names, midis))
+    with ThreadPoolExecutor(a.jobs) as pool:
+        quiet = list(pool.map(lambda n: silent(os.path.join(rendered, n + '.mp3')), names))
+    if any(quiet):
+        print('left out, rendered as silence: ' + ', '.join(n for n, q in zip(names, quiet) if q))
+    names = [n for n, q in zip(names, quiet) if not q]
+    by_name = {os.path.basename(m)[:-4]: m for m in midis}
 
     def score_dir(d):
         with ThreadPoolExecutor(a.jobs) as pool:
