@@ -23,13 +23,14 @@
 #include "engine/routine/Routine.h"
 #include "game/data/DataMgr.h"
 #include "game/songs/CatalogUrl.h"
+#include "game/songs/MySongs.h"
 #include "game/ui/LangProxy.h"
 #include "game/ui/TimingOverlay.h"
 
 void PrintUsage() {
   std::fprintf(
       stderr,
-      "usage: tiltrun [--headless] [--data-dir DIR] [--resources DIR] [--frames N] [--seed N]\n"
+      "usage: tiltrun [--headless] [--data-dir DIR] [--music-dir DIR] [--resources DIR] [--frames N] [--seed N]\n"
       "               [--platform android|ios|windows|mac] [--screenshot FILE] [--autoplay[=MODE]]\n"
       "               [--catalog-url URL] [--show-timing] [--lang en|zh] [--window WxH] [--verbose]\n"
       "       tiltrun --autoplay=session [--runs N] [--revive accept|decline|mixed] [--offscreen] [options above]\n"
@@ -93,6 +94,9 @@ bool ParseOptions(int argc, char** argv, int first, Options* opt, bool allowSong
     } else if (a == "--data-dir") {
       if (!value("--data-dir", &v)) return false;
       engine::Application::SetPersistentDataPath(v);
+    } else if (a == "--music-dir") {
+      if (!value("--music-dir", &v)) return false;
+      MySongs::Instance().SetDir(v);
     } else if (a == "--resources") {
       if (!value("--resources", &v)) return false;
       engine::Application::SetResourcesPath(v);

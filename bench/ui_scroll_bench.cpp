@@ -112,6 +112,8 @@ int main(int argc, char** argv) {
   engine::SceneManager::SetBuildScenes({"Scenes/Menu", "Scenes/Run"});
 
   std::vector<double> ms;
+  double slowest = -1;
+  int slowestAt = -1;  // the finger's frame that took longest (offscreen and headless)
   double startupMs = -1;
   int maxDraws = 0;
   std::string err;
@@ -169,6 +171,7 @@ int main(int argc, char** argv) {
     }
     startupMs = MsSince(t0);
     host.RunFrames(60);
+    if (!headless) view.renderer().Finish();  // what those frames queued is not the finger's first frame's
     ListArea a = FindList();
     Finger finger(host.pointer(), a.x, a.low, a.high);
     for (int f = 0; f < frames; ++f) {
@@ -177,6 +180,7 @@ int main(int argc, char** argv) {
       host.RunFrames(1);
       if (!headless) view.renderer().Finish();
       ms.push_back(MsSince(t1));
+      if (ms.back() > slowest) slowest = ms.back(), slowestAt = f;
       if (!headless) maxDraws = std::max(maxDraws, view.stats().drawCalls);
       if (!headless && f == 200 && !view.SaveScreenshot(shot, &err))
         std::fprintf(stderr, "ui_scroll_bench: %s\n", err.c_str());
@@ -195,10 +199,11 @@ int main(int argc, char** argv) {
   std::printf(
       "{\"mode\":\"%s\",\"songs\":%zu,\"item_objects\":%zu,\"startup_ms\":%.1f,\"frames\":%zu,"
       "\"frame_median_ms\":%.3f,\"frame_p99_ms\":%.3f,\"frame_max_ms\":%.3f,\"draw_calls_max\":%d,"
-      "\"exit_ms\":%.1f}\n",
+      "\"exit_ms\":%.1f,\"slowest_frame\":%d}\n",
       window     ? "window"
       : headless ? "headless"
                  : "offscreen",
-      items, objects, startupMs, ms.size(), pct(0.5), pct(0.99), ms.empty() ? 0.0 : ms.back(), maxDraws, exitMs);
+      items, objects, startupMs, ms.size(), pct(0.5), pct(0.99), ms.empty() ? 0.0 : ms.back(), maxDraws, exitMs,
+      slowestAt);
   return 0;
 }

@@ -200,6 +200,8 @@ endforeach()
 # Extra links a benchmark needs for the peers it measures against.
 include(${PROJECT_SOURCE_DIR}/bench/Peers.cmake OPTIONAL)
 
+include(${PROJECT_SOURCE_DIR}/cmake/Fuzz.cmake)
+
 # ---- layer check ---------------------------------------------------------------
 add_test(NAME LayerIncludes COMMAND ${PROJECT_SOURCE_DIR}/tests/support/check-layers.sh ${PROJECT_SOURCE_DIR})
 set_tests_properties(LayerIncludes PROPERTIES LABELS tools)

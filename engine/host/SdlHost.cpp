@@ -241,6 +241,10 @@ struct SdlHost::Session {
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
       if (e.type == SDL_QUIT) gQuit = true;
+      if (e.type == SDL_DROPFILE && e.drop.file) {
+        Input::FeedDroppedFile(e.drop.file);
+        SDL_free(e.drop.file);
+      }
       pointer.Handle(e, win);
       FeedKeyboard(e);
       pause.Handle(e);

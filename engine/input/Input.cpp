@@ -34,6 +34,7 @@ struct State {
   std::vector<Touch> touches;
   std::vector<std::pair<int, Vec2>> lastPos;
   bool multiTouch = true;
+  std::vector<std::string> dropped;
 };
 
 State& S() {
@@ -178,6 +179,14 @@ void Input::BeginFrame() {
   });
   s.lastPos = std::move(nextLast);
   if (!s.multiTouch && s.touches.size() > 1) s.touches.resize(1);
+}
+
+void Input::FeedDroppedFile(std::string path) { S().dropped.push_back(std::move(path)); }
+
+std::vector<std::string> Input::TakeDroppedFiles() {
+  std::vector<std::string> out;
+  out.swap(S().dropped);
+  return out;
 }
 
 void Input::Reset() {

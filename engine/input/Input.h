@@ -5,6 +5,7 @@
 //   pressed and released between two frames), GetMouseButton while it is held.
 //   Touches report Began, Moved, Stationary, Ended with the movement since the last frame.
 // With multi-touch off (the game's choice) only the first finger is reported.
+#include <string>
 #include <vector>
 
 #include "engine/core/Math.h"
@@ -60,6 +61,10 @@ class Input {
   static void FeedMouseMove(Vec2 position);
   static void FeedTouch(int fingerId, TouchPhase phase, Vec2 position);
   static void FeedKey(KeyCode key, bool down);
+  // A file dropped on the window (its path), kept until the game takes it.
+  static void FeedDroppedFile(std::string path);
+  // The files dropped since the last call, in the order they came.
+  static std::vector<std::string> TakeDroppedFiles();
   static void BeginFrame();
   static void Reset();
 };

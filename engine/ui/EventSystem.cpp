@@ -33,6 +33,7 @@ struct Node {
   RectTransform* rt = nullptr;
   CanvasGroup* group = nullptr;
   RectMask2D* mask = nullptr;
+  Outline* outline = nullptr;
   int parent = -1;  // -1: a root canvas
   uint32_t firstGraphic = 0, graphicCount = 0;
 };
@@ -91,6 +92,8 @@ void AddToPlan(State& s, GameObject* go, int parent) {
       if (!n.group) n.group = cg;
     } else if (auto* m = dynamic_cast<RectMask2D*>(comp)) {
       if (!n.mask) n.mask = m;
+    } else if (auto* o = dynamic_cast<Outline*>(comp)) {
+      if (!n.outline) n.outline = o;
     }
   }
   n.graphicCount = static_cast<uint32_t>(s.graphics.size()) - n.firstGraphic;
@@ -190,6 +193,7 @@ const std::vector<UIElement>& EventSystem::Collect() {
       e.layer = in.layer;
       e.layerAlpha = in.layerAlpha;
       e.alphaInLayer = in.alpha;
+      e.outline = n.outline;
       out.push_back(e);
     }
     if (n.mask && n.mask->enabled() && n.rt) {

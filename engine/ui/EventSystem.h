@@ -19,6 +19,7 @@
 namespace engine {
 
 class Graphic;
+class Outline;
 
 struct PointerEventData {
   Vec2 position{0, 0};
@@ -83,6 +84,7 @@ struct UIElement {
   int layer = -1;
   float layerAlpha = 1.0f;
   float alphaInLayer = 1.0f;
+  Outline* outline = nullptr;  // the outline on the graphic's object, if any
 };
 
 class EventSystem {

@@ -2,11 +2,26 @@
 
 #include "engine/core/FieldVisitor.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/Hierarchy.h"
+#include "engine/ui/CanvasGroup.h"
 
 namespace engine {
 
 bool Selectable::IsInteractable() const {
-  return interactable && isActiveAndEnabled() && EventSystem::GroupsAllowInteraction(gameObject());
+  if (!interactable || !isActiveAndEnabled()) return false;
+  if (groupsVersion_ != HierarchyVersion()) {
+    groups_.clear();
+    for (Transform* t = transform(); t; t = t->parent())
+      if (auto* g = t->gameObject()->GetComponent<CanvasGroup>()) groups_.push_back(g);
+    groupsVersion_ = HierarchyVersion();
+  }
+  // As EventSystem::GroupsAllowInteraction, over the groups found.
+  for (CanvasGroup* g : groups_) {
+    if (!g->enabled()) continue;
+    if (!g->interactable) return false;
+    if (g->ignoreParentGroups) return true;
+  }
+  return true;
 }
 
 void Selectable::Awake() {

@@ -2,11 +2,16 @@
 // Base of the controls: an interactable switch and a colour tint of the target graphic for the
 // normal, pressed and disabled states. A control reacts only when it is interactable and every
 // CanvasGroup above it allows interaction.
+#include <cstdint>
+#include <vector>
+
 #include "engine/core/Component.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/Graphic.h"
 
 namespace engine {
+
+class CanvasGroup;
 
 class Selectable : public Behaviour, public IPointerDownHandler, public IPointerUpHandler {
  public:
@@ -30,6 +35,11 @@ class Selectable : public Behaviour, public IPointerDownHandler, public IPointer
  protected:
   void ApplyTint();
   bool pressed_ = false;
+
+ private:
+  // The groups above, nearest first, as found when the tree last changed shape.
+  mutable std::vector<CanvasGroup*> groups_;
+  mutable uint64_t groupsVersion_ = 0;
 };
 
 }  // namespace engine

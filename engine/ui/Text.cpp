@@ -22,19 +22,23 @@ struct Line {
   float width = 0;
 };
 
+// Width of a run of characters at `px` pixels a unit, in pixels.
+float WidthOf(const std::vector<uint32_t>& v, int px) {
+  Font& font = Font::Default();
+  float w = 0;
+  for (size_t i = 0; i < v.size(); ++i) {
+    w += font.GetGlyph(v[i], px).advance;
+    if (i + 1 < v.size()) w += font.Kerning(v[i], v[i + 1], px);
+  }
+  return w;
+}
+
 // Lays out at `px` pixels a unit; widths are in pixels. A line's width is summed as it grows, in
 // the same order as it is measured whole, so the break falls where a whole measure would put it.
 std::vector<Line> Lines(const std::vector<uint32_t>& cps, int px, float maxWidth, bool wrap) {
   Font& font = Font::Default();
   std::vector<Line> lines(1);
-  auto widthOf = [&](const std::vector<uint32_t>& v) {
-    float w = 0;
-    for (size_t i = 0; i < v.size(); ++i) {
-      w += font.GetGlyph(v[i], px).advance;
-      if (i + 1 < v.size()) w += font.Kerning(v[i], v[i + 1], px);
-    }
-    return w;
-  };
+  auto widthOf = [px](const std::vector<uint32_t>& v) { return WidthOf(v, px); };
   for (size_t i = 0; i < cps.size(); ++i) {
     uint32_t c = cps[i];
     if (c == '\n') {
@@ -88,7 +92,8 @@ bool Text::Relayout(const Mat4& m) {
   Vec4 r = rt->rect();
   Layout& L = layout_;
   if (L.px == px && L.fontGeneration == font.generation() && L.rect == r && L.fontSize == fontSize &&
-      L.alignment == alignment && L.overflow == horizontalOverflow && L.lineSpacing == lineSpacing && L.text == text)
+      L.alignment == alignment && L.overflow == horizontalOverflow && L.verticalOverflow == verticalOverflow &&
+      L.lineSpacing == lineSpacing && L.text == text)
     return !L.quads.empty();
   L.text = text;
   L.px = px;
@@ -96,6 +101,7 @@ bool Text::Relayout(const Mat4& m) {
   L.rect = r;
   L.alignment = alignment;
   L.overflow = horizontalOverflow;
+  L.verticalOverflow = verticalOverflow;
   L.lineSpacing = lineSpacing;
   L.quads.clear();
   const uint64_t generation = font.generation();
@@ -103,6 +109,18 @@ bool Text::Relayout(const Mat4& m) {
   auto lines = Lines(DecodeUtf8(text), px, r.z / toLocal, horizontalOverflow == HorizontalWrapMode::Wrap);
   float lineH = font.LineHeight(px) * lineSpacing * toLocal;
   float ascent = font.Ascent(px) * toLocal, descent = font.Descent(px) * toLocal;
+  if (verticalOverflow == VerticalWrapMode::Truncate && lineH > 0) {
+    size_t fit = static_cast<size_t>(std::max(1.0f, std::floor((r.w - ascent - descent) / lineH) + 1));
+    if (lines.size() > fit) {
+      lines.resize(fit);
+      // The last line kept ends in an ellipsis, as much of it taken off as makes room.
+      Line& last = lines.back();
+      float maxWidth = r.z / toLocal;
+      last.chars.push_back(0x2026);
+      while (last.chars.size() > 1 && WidthOf(last.chars, px) > maxWidth) last.chars.erase(last.chars.end() - 2);
+      last.width = WidthOf(last.chars, px);
+    }
+  }
   float blockH = lineH * static_cast<float>(lines.size() - 1) + ascent + descent;
   int a = static_cast<int>(alignment);
   int col = a % 3, row = a / 3;
@@ -166,6 +184,7 @@ void Text::Fields(FieldVisitor& v) {
   v("fontSize", fontSize);
   v("alignment", alignment);
   v("horizontalOverflow", horizontalOverflow);
+  v("verticalOverflow", verticalOverflow);
   v("lineSpacing", lineSpacing);
 }
 

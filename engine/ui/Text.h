@@ -21,6 +21,9 @@ enum class TextAnchor {
   LowerRight = 8,
 };
 enum class HorizontalWrapMode { Wrap = 0, Overflow = 1 };
+// Lines beyond the rectangle's height: drawn past it, or left out (the last line kept then ends
+// in an ellipsis), so that a long title stays in its own box.
+enum class VerticalWrapMode { Overflow = 0, Truncate = 1 };
 
 class Text : public Graphic {
  public:
@@ -28,6 +31,7 @@ class Text : public Graphic {
   int fontSize = 40;
   TextAnchor alignment = TextAnchor::UpperLeft;
   HorizontalWrapMode horizontalOverflow = HorizontalWrapMode::Wrap;
+  VerticalWrapMode verticalOverflow = VerticalWrapMode::Overflow;
   float lineSpacing = 1.0f;
 
   Text() { color = {0.196f, 0.196f, 0.196f, 1}; }
@@ -47,6 +51,7 @@ class Text : public Graphic {
     Vec4 rect{0, 0, 0, 0};
     TextAnchor alignment = TextAnchor::UpperLeft;
     HorizontalWrapMode overflow = HorizontalWrapMode::Wrap;
+    VerticalWrapMode verticalOverflow = VerticalWrapMode::Overflow;
     float lineSpacing = 0;
     uint64_t fontGeneration = ~uint64_t{0};
     struct Quad {

@@ -55,7 +55,7 @@ void BuildOnce(DrawList2D& out) {
     }
     Color c = g->color * g->tint;
     c.a *= e.alphaInLayer;
-    auto* outline = g->gameObject()->GetComponent<Outline>();
+    Outline* outline = e.outline;
     if (outline && outline->enabled()) {
       DrawList2D& s = Scratch();
       s.Clear();

@@ -1,5 +1,9 @@
 #pragma once
-// The game's way to the song-progress database: a song is unlocked exactly when it has a row.
+// The game's way to the song-progress database: a catalog song is unlocked exactly when it has a
+// row. The player's own songs (game/songs/MySongs.h) are always unlocked; the same calls keep their
+// progress in a table of their own, by content hash.
+#include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -18,6 +22,19 @@ class DataMgr : public Singleton<DataMgr> {
 
   // Opens the database, copying the packaged one on the first start. Synchronous.
   void Init();
+
+  // The player's own songs have list indexes from kFirstOwnSong on. Their progress is kept by the
+  // content hash of the file, which the song list gives: the size alone when `withHash` is false
+  // (cheap: a scan hashes only songs of a size with stored progress), the hash too otherwise.
+  // False when the index names no song or its file cannot be read (which the giver logs).
+  static constexpr int kFirstOwnSong = 1000000;
+  static bool IsOwnSong(int id) { return id >= kFirstOwnSong; }
+  struct OwnKey {
+    std::string hash;
+    std::uint64_t size = 0;
+  };
+  using OwnKeyFn = std::function<bool(int id, bool withHash, OwnKey& key)>;
+  void SetOwnSongKeys(OwnKeyFn keys) { ownKeys_ = std::move(keys); }
   // The song's progress, or none when it has no row (or the read failed, which is logged).
   std::optional<SongData> GetSong(int id);
   bool IsExist(int id);
@@ -52,9 +69,15 @@ class DataMgr : public Singleton<DataMgr> {
 
  private:
   bool Ready(const char* op);
+  // The song's content hash; with `create` its row is made first. Empty on failure (logged).
+  std::string MineHash(int id, bool create);
+  std::optional<SongData> GetMine(int id);
+  bool UpdateMine(const SongData& data, const char* op, const std::string& set, bool firstPass);
+
   bool TryStore(const SongData& data, std::string* why);
   void ScheduleRetry();
 
+  OwnKeyFn ownKeys_;
   std::map<int, SongData> pending_;
   std::string pendingError_;
   engine::Backoff retry_{0.5, 30.0};

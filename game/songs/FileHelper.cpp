@@ -140,6 +140,8 @@ engine::Routine Fetch(std::string operation, std::string remotePath, std::string
   if (onComplete) onComplete();
 }
 
+engine::Routine NoRoutine() { co_return; }
+
 }  // namespace
 
 std::string FileHelper::LocalUrl(const std::string& songName, const std::string& extension) {
@@ -159,15 +161,23 @@ engine::Routine FileHelper::GetBin(std::string remotePath, std::string localPath
 engine::Routine FileHelper::LoadBin(std::string songName, BytesAction onComplete, Action onError) {
   if (!CheckSongName(songName, "LoadBin")) {
     if (onError) onError();
-    co_return;
+    return NoRoutine();
   }
+  return LoadBinAt(LocalUrl(songName, ".bin"), true, std::move(onComplete), std::move(onError));
+}
+
+engine::Routine FileHelper::LoadBinFile(std::string path, BytesAction onComplete, Action onError) {
+  return LoadBinAt("file://" + path, false, std::move(onComplete), std::move(onError));
+}
+
+engine::Routine FileHelper::LoadBinAt(std::string url, bool cached, BytesAction onComplete, Action onError) {
   engine::WebRequestOptions options;
   options.worker = NoteCheckJob();  // the bytes are checked off the main thread
-  auto request = engine::WebRequest::Get(LocalUrl(songName, ".bin"), std::move(options));
+  auto request = engine::WebRequest::Get(std::move(url), std::move(options));
   engine::WebRequestWait done = request->Wait();
   co_await done;
   if (!request->succeeded()) {
-    if (request->result() == engine::WebResult::DataProcessingError)
+    if (cached && request->result() == engine::WebResult::DataProcessingError)
       RemoveUnusable(engine::LocalUrlPath(request->url()));
     Fail("LoadBin", *request, onError);
     co_return;
@@ -180,9 +190,17 @@ engine::Routine FileHelper::LoadBin(std::string songName, BytesAction onComplete
 engine::Routine FileHelper::LoadSong(std::string songName, ClipAction onComplete, Action onError, bool needLength) {
   if (!CheckSongName(songName, "LoadSong")) {
     if (onError) onError();
-    co_return;
+    return NoRoutine();
   }
-  const std::string url = LocalUrl(songName, ".mp3");
+  return LoadSongAt(LocalUrl(songName, ".mp3"), true, std::move(onComplete), std::move(onError), needLength);
+}
+
+engine::Routine FileHelper::LoadSongFile(std::string path, ClipAction onComplete, Action onError, bool needLength) {
+  return LoadSongAt("file://" + path, false, std::move(onComplete), std::move(onError), needLength);
+}
+
+engine::Routine FileHelper::LoadSongAt(std::string url, bool cached, ClipAction onComplete, Action onError,
+                                       bool needLength) {
   // The clip opens straight from the cached file on the clip worker: only the frames it needs
   // to know the exact length and the first seconds are read and decoded before it is handed
   // over, so a long song is playable as soon as a short one. The rest decodes on the clip's own
@@ -192,7 +210,7 @@ engine::Routine FileHelper::LoadSong(std::string songName, ClipAction onComplete
   co_await opened;
   if (!opening->clip) {
     engine::Log::Warning("LoadSong failed: " + url + ": " + opening->error);
-    RemoveUnusable(engine::LocalUrlPath(url));
+    if (cached) RemoveUnusable(engine::LocalUrlPath(url));
     if (onError) onError();
     co_return;
   }
@@ -203,7 +221,7 @@ engine::Routine FileHelper::LoadSong(std::string songName, ClipAction onComplete
   if (!clip->loadWarning().empty()) {
     engine::Log::Warning("LoadSong failed: " + url + ": " + clip->loadWarning());
     clip.reset();
-    RemoveUnusable(engine::LocalUrlPath(url));
+    if (cached) RemoveUnusable(engine::LocalUrlPath(url));
     if (onError) onError();
     co_return;
   }

@@ -42,6 +42,16 @@ class FileHelper {
   // fails.
   static engine::Routine LoadSong(std::string songName, ClipAction onComplete, Action onError, bool needLength = false);
 
+  // The same for a file of the player's own (a song of the music folder, or the MIDI file beside
+  // it): one that fails to load is reported, never removed.
+  static engine::Routine LoadBinFile(std::string path, BytesAction onComplete, Action onError);
+  static engine::Routine LoadSongFile(std::string path, ClipAction onComplete, Action onError, bool needLength = false);
+
   // The file URL LoadBin and LoadSong read.
   static std::string LocalUrl(const std::string& songName, const std::string& extension);
+
+ private:
+  static engine::Routine LoadBinAt(std::string url, bool cached, BytesAction onComplete, Action onError);
+  static engine::Routine LoadSongAt(std::string url, bool cached, ClipAction onComplete, Action onError,
+                                    bool needLength);
 };

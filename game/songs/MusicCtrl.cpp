@@ -269,6 +269,14 @@ void MusicCtrl::OnLoadBinComplete(std::span<const std::uint8_t> data) {
   if (handNotes_) handNotes_(noteDatas);
 }
 
+void MusicCtrl::UseNotes(NoteList notes, float tempo) {
+  noteDatas = std::make_shared<NoteList>(std::move(notes));
+  bpm = tempo;
+  binLoadState = DlState::Success;
+  FilterNote();
+  if (handNotes_) handNotes_(noteDatas);
+}
+
 void MusicCtrl::FilterNote() { FilterNotes(*noteDatas, kMinNoteGap); }
 
 // ---- playback ---------------------------------------------------------------------------------------

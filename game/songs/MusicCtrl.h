@@ -84,6 +84,8 @@ class MusicCtrl : public SingletonMonoBehavior<MusicCtrl> {
   // Generates the Easy notes, marks the note load done, thins the notes and hands them to TimeCtrl.
   void OnLoadBinComplete(std::span<const std::uint8_t> data);
   void FilterNote();
+  // The same for notes already in hand (found in a song's audio).
+  void UseNotes(NoteList notes, float tempo);
 
   // songClip's length in seconds (0 with no clip).
   float GetLength() const;

@@ -3,9 +3,11 @@
 #include <algorithm>
 
 #include "engine/tween/Tweens.h"
+#include "engine/ui/RectTransform.h"
 #include "game/services/ads/AdsContext.h"
 #include "game/songs/CatalogUrl.h"
 #include "game/songs/MusicCtrl.h"
+#include "game/songs/MySongs.h"
 #include "game/tables/RefSong.h"
 #include "game/tables/SongLook.h"
 #include "game/ui/AdCtrl.h"
@@ -17,6 +19,26 @@
 
 class UIMain;  // opened by class only
 class UIWin;   // opened by class only
+
+namespace {
+// A title of the player's own can be any length: it keeps to one line of its label, smaller down to
+// two thirds of its size, then cut short with "...".
+void FitOneLine(engine::Text& label) {
+  auto* rt = label.gameObject()->GetComponent<engine::RectTransform>();
+  if (!rt) return;
+  const float width = rt->sizeDelta.x;
+  const int smallest = label.fontSize * 2 / 3;
+  while (label.fontSize > smallest && label.preferredSize().x > width) label.fontSize -= 2;
+  if (label.preferredSize().x <= width) return;
+  std::string cut = label.text;
+  while (!cut.empty() && label.preferredSize().x > width) {
+    // One whole character off the end: its continuation bytes, then its first.
+    while (!cut.empty() && (static_cast<unsigned char>(cut.back()) & 0xC0) == 0x80) cut.pop_back();
+    if (!cut.empty()) cut.pop_back();
+    label.text = cut + "...";
+  }
+}
+}  // namespace
 
 SongInfo::SongInfo(engine::GameObject* object, int index_, const std::string& songName,
                    std::shared_ptr<engine::Sprite> sprite, std::optional<SongData> songData)
@@ -71,6 +93,20 @@ void SongInfo::Show() {
   if (playBtn)
     if (auto* img = playBtn->gameObject()->GetComponent<engine::Image>()) img->SetSprite(sprite_);
   ShowSongCover(go.get(), index, name);  // the title in the language on, and the cover
+  // A song of the player's own shows its title as its tags give it, under a mark of its own.
+  const bool mine = MySongs::IsMine(index);
+  if (auto* mark = go ? Util::GetChildControl<engine::GameObject>(go.get(), "mine") : nullptr) mark->SetActive(mine);
+  if (songTxt) songTxt->fontSize = titleSize_ ? titleSize_ : (titleSize_ = songTxt->fontSize);
+  if (mine && songTxt) {
+    songTxt->text = name;
+    FitOneLine(*songTxt);
+  }
+  // Its own picture over the drawn cover, once read.
+  if (auto* picture = go ? Util::GetChildControl<engine::Image>(go.get(), "cover/picture") : nullptr) {
+    std::shared_ptr<engine::Sprite> cover = mine ? MySongs::Instance().Cover(index) : nullptr;
+    if (cover) picture->SetSprite(cover);
+    picture->gameObject()->SetActive(cover != nullptr);
+  }
   if (unlockPlay) unlockPlay->SetActive(!unlockedLook_);
   if (star) star->gameObject()->SetActive(unlockedLook_);
   if (starHide) starHide->SetActive(unlockedLook_);
@@ -86,7 +122,7 @@ void SongInfo::Reset(std::shared_ptr<engine::Sprite> sprite) {
   if (auto* img = playBtn->gameObject()->GetComponent<engine::Image>()) img->SetSprite(sprite_);
 }
 
-std::string SongInfo::GetSong() const { return SongTitle(name); }
+std::string SongInfo::GetSong() const { return MySongs::IsMine(index) ? name : SongTitle(name); }
 
 void SongInfo::UpdateInfo(const SongData& d) {
   unlockedLook_ = true;
@@ -126,8 +162,12 @@ SongList* SongList::Get() { return finder_(); }
 
 void SongInfo::Success() {
   MusicCtrl::Instance()->Stop();
-  const std::shared_ptr<RefSong>* row = RefSong::cacheMap.Find(index);
   SongList* main = SongList::Get();
+  if (MySongs::IsMine(index) && main) {
+    main->PlayMine(index);
+    return;
+  }
+  const std::shared_ptr<RefSong>* row = RefSong::cacheMap.Find(index);
   if (!row || !*row || !main) {
     Error();
     return;

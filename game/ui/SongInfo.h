@@ -21,6 +21,8 @@ class SongList {
   // UIMain::Instance(): the list window, made on first use; none when its template is missing.
   static SongList* Get();
   virtual void Play(const std::string& linkMp3, const std::string& linkBin, const std::string& songName, int index) = 0;
+  // A song of the player's own music folder (MySongs.h), played from its file.
+  virtual void PlayMine(int index) = 0;
 
  protected:
   ~SongList() = default;
@@ -61,7 +63,8 @@ class SongInfo : public std::enable_shared_from_this<SongInfo> {
   void Bind(engine::GameObject* item);
 
   void Reset(std::shared_ptr<engine::Sprite> sprite);
-  // The text of the name label: the song's title in the current language.
+  // The text of the name label: the song's title in the current language (a song of the player's
+  // own: its title as its tags or file name give it).
   std::string GetSong() const;
   void UpdateInfo(const SongData& d);
   void PlayBtnOnclick();
@@ -86,4 +89,5 @@ class SongInfo : public std::enable_shared_from_this<SongInfo> {
   bool spinning_ = false;
   bool initialised_ = false;
   int clickListener_ = 0;  // on playBtn
+  int titleSize_ = 0;      // the label's authored size (a long title of the player's shrinks it)
 };

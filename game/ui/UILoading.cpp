@@ -3,16 +3,21 @@
 #include "engine/core/ComponentRegistry.h"
 #include "engine/core/Time.h"
 #include "engine/tween/Tweens.h"
+#include "game/tables/RefLanguage.h"
 #include "game/ui/Util.h"
 
 TILTRUN_COMPONENT(UILoading);
 
-void UILoading::InitCtrl() { dotTxt = Util::GetChildControl<engine::Text>(gameObject(), "loading/loadingTxt/dotTxt"); }
+void UILoading::InitCtrl() {
+  dotTxt = Util::GetChildControl<engine::Text>(gameObject(), "loading/loadingTxt/dotTxt");
+  progressTxt = Util::GetChildControl<engine::Text>(gameObject(), "loading/progressTxt");
+}
 
 void UILoading::OnOpen() {
   BaseWindow::OnOpen();
   elapsed_ = 0;
   steps_ = 0;
+  if (progressTxt) progressTxt->text.clear();
   ToValue = 0;
   loadingBuilder.clear();
   if (loadTweener) loadTweener->Kill();
@@ -28,6 +33,12 @@ void UILoading::OnOpen() {
                     ->OnUpdate([self] {
                       if (self) self->Step();
                     });
+}
+
+void UILoading::ShowProgress(int percent) {
+  std::string text = RefLanguage::GetValue("Analysing your song: {0}%");
+  if (size_t at = text.find("{0}"); at != std::string::npos) text.replace(at, 3, std::to_string(percent));
+  if (progressTxt) progressTxt->text = text;
 }
 
 void UILoading::Step() {

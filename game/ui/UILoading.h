@@ -10,6 +10,7 @@
 class UILoading : public BaseWindowWrapper<UILoading> {
  public:
   engine::ObjRef<engine::Text> dotTxt;
+  engine::ObjRef<engine::Text> progressTxt;  // the analysis of a song of the player's own
   engine::TweenPtr loadTweener;
   float ToValue = 0;
   std::string loadingBuilder;
@@ -17,6 +18,8 @@ class UILoading : public BaseWindowWrapper<UILoading> {
   void InitCtrl() override;
   void OnOpen() override;
   void OnClose() override;
+  // While a song's notes are being found: "Analysing your song: 42%" under the label.
+  void ShowProgress(int percent);
 
  private:
   void Step();

@@ -1,6 +1,7 @@
 #include "game/ui/UIMain.h"
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <unordered_map>
 
@@ -9,13 +10,17 @@
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
 #include "engine/core/Scene.h"
+#include "engine/core/Time.h"
+#include "engine/input/Input.h"
 #include "engine/routine/Routine.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/ListView.h"
 #include "game/base/CoDelegator.h"
 #include "game/base/Send.h"
 #include "game/data/DataMgr.h"
+#include "game/songs/FileHelper.h"
 #include "game/songs/MusicCtrl.h"
+#include "game/songs/MySongs.h"
 #include "game/songs/SongFileName.h"
 #include "game/tables/RefLanguage.h"
 #include "game/tables/RefSong.h"
@@ -95,10 +100,19 @@ void UIMain::InitLst() {
     songInfos[row->Index] = info;
     listOrder.push_back(info);
   }
-  std::stable_sort(listOrder.begin(), listOrder.end(),
-                   [](const std::shared_ptr<SongInfo>& a, const std::shared_ptr<SongInfo>& b) {
-                     return a->curSongData.has_value() && !b->curSongData.has_value();
-                   });
+  // The player's own songs follow the catalog's, read from their tags; none is analysed before
+  // it is played.
+  MySongs& mine = MySongs::Instance();
+  mine.Scan();
+  for (const MySong& song : mine.Songs()) AddMineItem(song);
+  if (!mine.lastError.empty()) ShowNotice(mine.lastError);
+  // Unlocked catalog songs, locked ones, then the player's own.
+  auto rank = [](const std::shared_ptr<SongInfo>& s) {
+    return MySongs::IsMine(s->index) ? 2 : s->curSongData.has_value() ? 0 : 1;
+  };
+  std::stable_sort(
+      listOrder.begin(), listOrder.end(),
+      [&rank](const std::shared_ptr<SongInfo>& a, const std::shared_ptr<SongInfo>& b) { return rank(a) < rank(b); });
   for (size_t k = 0; k < listOrder.size(); ++k) listOrder[k]->indexSlib = static_cast<int>(k);
 
   auto* scroll = Util::GetChildControl<engine::ScrollRect>(gameObject(), "song/lst");
@@ -143,7 +157,7 @@ void UIMain::OnPreOpen() {
   if (RefLanguage::CurLang() != titlesLanguage_) {
     titlesLanguage_ = RefLanguage::CurLang();
     for (auto& [index, info] : songInfos)
-      if (info && info->songTxt) info->songTxt->text = SongTitle(info->name);
+      if (info && info->songTxt && !MySongs::IsMine(index)) info->songTxt->text = SongTitle(info->name);
   }
   PlaceCharacter();
 }
@@ -160,6 +174,59 @@ void UIMain::OnOpen() {
 
 void UIMain::LateUpdate() {
   if (hasOpen && character && character->go && character->go->activeSelf()) PlaceCharacter();
+  for (const std::string& path : engine::Input::TakeDroppedFiles()) AddDropped(path);
+  // Pictures of the player's songs read since: the items in view show them.
+  if (MySongs::Instance().TakeCoverNews())
+    for (const auto& info : listOrder)
+      if (info->go && MySongs::IsMine(info->index)) info->Bind(info->go.get());
+  // The music folder is looked at every two seconds while the list is open: songs added, removed
+  // or changed outside the game show without a restart.
+  if (hasOpen && engine::Time::realtimeSinceStartup() >= nextFolderLook_) {
+    nextFolderLook_ = engine::Time::realtimeSinceStartup() + kFolderLookSeconds;
+    if (MySongs::Instance().Changed()) RelistMine();
+  }
+}
+
+void UIMain::RelistMine() {
+  for (auto it = listOrder.begin(); it != listOrder.end();) {
+    if (!MySongs::IsMine((*it)->index)) {
+      ++it;
+      continue;
+    }
+    songInfos.erase((*it)->index);
+    (*it)->StopAnimDis();
+    (*it)->Bind(nullptr);
+    it = listOrder.erase(it);
+  }
+  MySongs& mine = MySongs::Instance();
+  mine.Scan();
+  for (const MySong& song : mine.Songs()) AddMineItem(song);
+  if (listView) listView->SetCount(static_cast<int>(listOrder.size()));
+  if (!mine.lastError.empty()) ShowNotice(mine.lastError);
+  engine::Log::Info("your music changed: " + std::to_string(mine.Songs().size()) + " songs");
+}
+
+// A file dropped on the window joins the player's songs at the end of the list; one that cannot
+// (not an MP3, already there, the folder not writable) brings a notice saying so.
+void UIMain::AddDropped(const std::string& path) {
+  std::string error;
+  MySong* song = MySongs::Instance().AddCopy(path, error);
+  if (!song) {
+    engine::Log::Warning("dropped file " + path + ": " + error);
+    ShowNotice(error);
+    return;
+  }
+  AddMineItem(*song);
+  if (listView) listView->SetCount(static_cast<int>(listOrder.size()));
+}
+
+void UIMain::AddMineItem(const MySong& song) {
+  auto info = std::make_shared<SongInfo>(nullptr, song.index, song.title, playBtnSprites[0].ptr,
+                                         DataMgr::Instance().GetSong(song.index));
+  info->Init();
+  info->indexSlib = static_cast<int>(listOrder.size());
+  songInfos[song.index] = info;
+  listOrder.push_back(info);
 }
 
 void UIMain::OnPreClose() {
@@ -198,6 +265,101 @@ void UIMain::Play(const std::string& linkMp3, const std::string& linkBin, const 
   };
   m->DownLoadSong(linkMp3, name, guard(&UIMain::SongSuccess), guard(&UIMain::SongError));
   m->DownLoadBin(linkBin, name, guard(&UIMain::BinSuccess), guard(&UIMain::BinError));
+}
+
+// A song of the player's own: its audio from the music folder, its notes from the MIDI file
+// beside it or found in the audio (on a worker, the loading window showing how far), kept beside
+// the song so the next play starts at once.
+void UIMain::PlayMine(int index) {
+  MySong* song = MySongs::Instance().Find(index);
+  MusicCtrl* m = MusicCtrl::Instance();
+  IsError = false;
+  std::error_code ec;
+  if (!song || !std::filesystem::is_regular_file(song->path, ec)) {
+    const std::string path = song ? song->path : std::string("the song");
+    engine::Log::Warning("your song " + path + " is no longer there");
+    FailMine("This song is no longer in your music folder.");
+    return;
+  }
+  curSongName = song->title;
+  curIndex = index;
+  IsDlSuccess = true;
+  IsLoadSuccess = false;
+  int id = ++startId_;
+  m->AbandonMenuMusic();
+  DataMgr::Instance().AddSong(index);
+  curSongData = DataMgr::Instance().GetSong(index);
+  m->songDlState = DlState::Success;
+  m->binDlState = DlState::Success;
+  m->songLoadState = DlState::Progress;
+  m->binLoadState = DlState::Progress;
+  m->notesSongName = song->title;
+  engine::ObjRef<UIMain> self(this);
+  const std::string path = song->path;
+  CoDelegator::Coroutine(FileHelper::LoadSongFile(
+      path,
+      [self, id](std::shared_ptr<engine::AudioClip> clip) {
+        if (self && self->startId_ == id) self->OnSongLoaded(std::move(clip));
+      },
+      [self, id, path] {
+        if (self && self->startId_ == id) self->FailMine("This file is not a song the game can play:\n" + path);
+      },
+      /*needLength=*/true));
+  if (!song->midi.empty()) {
+    CoDelegator::Coroutine(FileHelper::LoadBinFile(
+        song->midi,
+        [self, id](const std::vector<std::uint8_t>& bytes) {
+          if (self && self->startId_ == id) self->OnBinLoaded(bytes);
+        },
+        [self, id] {
+          if (self && self->startId_ == id) self->FailMine("The MIDI file beside this song could not be read.");
+        }));
+    return;
+  }
+  CoDelegator::Coroutine(AnalyseMine(path, id), "UIMain.Analyse");
+}
+
+void UIMain::FailMine(const std::string& message) {
+  if (IsError) return;
+  IsError = true;
+  ++startId_;
+  CoDelegator::Coroutine(ErrorRoutine(message), "UIMain.Error");
+}
+
+void UIMain::ShowNotice(const std::string& message) {
+  if (UIPopup* p = UIPopup::Instance()) p->SetMessage(message);
+  WindowMgr::Instance().OpenWindow<UIPopup>();
+}
+
+namespace {
+engine::WaitUntil AnalysisStep(std::shared_ptr<MySongAnalysis> job) {
+  return engine::WaitUntil([job = std::move(job), until = engine::Time::realtimeSinceStartup() + 0.1f] {
+    return job->done.load(std::memory_order_acquire) || engine::Time::realtimeSinceStartup() >= until;
+  });
+}
+}  // namespace
+
+engine::Routine UIMain::AnalyseMine(std::string path, int id) {
+  std::shared_ptr<MySongAnalysis> job = AnalyseMySong(path);
+  while (!job->done.load(std::memory_order_acquire)) {
+    if (startId_ != id) {
+      job->stop.store(true);
+      co_return;
+    }
+    if (UILoading* loading = UILoading::Instance())
+      loading->ShowProgress(static_cast<int>(job->share.load() * 100.0f + 0.5f));
+    engine::WaitUntil step = AnalysisStep(job);
+    co_await step;
+  }
+  if (startId_ != id) co_return;
+  if (!job->ok || job->notes.empty()) {
+    engine::Log::Warning("your song: " + job->error);
+    FailMine("No level could be made from this song:\n" + job->error);
+    co_return;
+  }
+  MusicCtrl* m = MusicCtrl::Instance();
+  m->UseNotes(std::move(job->notes), job->bpm);
+  if (m->songLoadState == DlState::Success) LoadSuccess();
 }
 
 void UIMain::SongSuccess() {
@@ -268,6 +430,10 @@ void UIMain::OnBinLoaded(const std::vector<std::uint8_t>& bytes) {
   // without obstacles. The cached copy goes, so a later tap fetches it again.
   if (!m->noteDatas || m->noteDatas->empty()) {
     m->binLoadState = DlState::Error;
+    if (MySongs::IsMine(curIndex)) {
+      FailMine("The MIDI file beside this song gave no notes.");
+      return;
+    }
     engine::Log::Error("UIMain: the note file of " + curSongName + " gave no notes; it is removed from the cache");
     std::error_code ec;
     std::filesystem::remove(SongCachePath(curSongName, ".bin"), ec);
@@ -300,16 +466,15 @@ void UIMain::Error() {
   IsError = true;
   // The start is over: its other file's callbacks no longer count.
   ++startId_;
-  CoDelegator::Coroutine(ErrorRoutine(), "UIMain.Error");
+  CoDelegator::Coroutine(ErrorRoutine(UIPopup::kLoadMessage), "UIMain.Error");
 }
 
-engine::Routine UIMain::ErrorRoutine() {
+engine::Routine UIMain::ErrorRoutine(std::string message) {
   co_await engine::WaitForSeconds(1.0f);
   WindowMgr& wm = WindowMgr::Instance();
   wm.CloseWindow<UILoading>();
   wm.OpenWindow<UIMain>();
-  if (UIPopup* p = UIPopup::Instance()) p->SetMessage(UIPopup::kLoadMessage);
-  wm.OpenWindow<UIPopup>();
+  ShowNotice(message);
 }
 
 void UIMain::UpdateData(const SongData& songData) {

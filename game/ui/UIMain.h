@@ -20,6 +20,7 @@
 #include "engine/ui/ScrollRect.h"
 #include "engine/ui/Text.h"
 #include "game/data/SongData.h"
+#include "game/songs/MySongs.h"
 #include "game/tables/RefLanguage.h"
 #include "game/ui/BaseWindow.h"
 #include "game/ui/SongInfo.h"
@@ -67,6 +68,8 @@ class UIMain : public BaseWindowWrapper<UIMain>, public SongList {
   void OnPreClose() override;
 
   void Play(const std::string& linkMp3, const std::string& linkBin, const std::string& songName, int index) override;
+  // Plays a song of the player's own music folder (MySongs.h).
+  void PlayMine(int index) override;
   void UpdateData(const SongData& songData);
   // Two songs to play next after the one of `curIndex` (SongRecommend.h).
   const std::vector<int>& GetIdSongRecommend();
@@ -83,7 +86,18 @@ class UIMain : public BaseWindowWrapper<UIMain>, public SongList {
   void BinError();
   void OnBinLoaded(const std::vector<std::uint8_t>& bytes);
   void OnSongLoaded(std::shared_ptr<engine::AudioClip> clip);
-  engine::Routine ErrorRoutine();
+  // A second later, back to the list with the notice (a language key or a message of its own).
+  engine::Routine ErrorRoutine(std::string message);
+  engine::Routine AnalyseMine(std::string path, int id);
+  // The start of a song of the player's own is over: the list and a notice saying what went wrong.
+  void FailMine(const std::string& message);
+  void ShowNotice(const std::string& message);
+  void AddDropped(const std::string& path);
+  void AddMineItem(const MySong& song);
+  // The player's songs listed again from the folder as it is now.
+  void RelistMine();
+  static constexpr float kFolderLookSeconds = 2.0f;
+  float nextFolderLook_ = 0;
   // Counts Play calls, so the callbacks of an abandoned start do nothing.
   int startId_ = 0;
   bool listStands_ = false;  // the first items are made (the window's creation clicks those)

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <stdexcept>
 #include <tuple>
@@ -141,10 +142,9 @@ void Put(std::string& out, std::uint32_t v, int bytes) {
 
 }  // namespace
 
-const Mp3& MakeMp3(double seconds, int rate, int channels) {
-  static std::map<std::tuple<double, int, int>, Mp3> made;
-  auto key = std::make_tuple(seconds, rate, channels);
-  if (auto it = made.find(key); it != made.end()) return it->second;
+namespace {
+// Encodes `wave` (seconds -> sample, full scale 32767) with lame into a file of the temp folder.
+Mp3 Encode(double seconds, int rate, int channels, const std::function<double(double)>& wave, const std::string& name) {
   Mp3 mp3;
   mp3.rate = rate;
   mp3.channels = channels;
@@ -161,15 +161,42 @@ const Mp3& MakeMp3(double seconds, int rate, int channels) {
   Put(wav, data, 4);
   for (std::int64_t i = 0; i < mp3.frames; ++i) {
     const double t = static_cast<double>(i) / rate;
-    const auto s = static_cast<std::int16_t>(std::lround(9000 * std::sin(2 * M_PI * 330.0 * t)));
+    const auto s = static_cast<std::int16_t>(std::lround(wave(t)));
     for (int c = 0; c < channels; ++c) Put(wav, static_cast<std::uint16_t>(s), 2);
   }
-  const std::string base = TempDir() + "/tone" + std::to_string(made.size());
+  const std::string base = TempDir() + "/" + name;
   WriteFile(base + ".wav", wav);
   if (Run({"lame", "--quiet", "--noreplaygain", base + ".wav", base + ".mp3"}) != 0)
     throw std::runtime_error("lame failed");
   mp3.bytes = ReadFile(base + ".mp3");
+  return mp3;
+}
+}  // namespace
+
+const Mp3& MakeMp3(double seconds, int rate, int channels) {
+  static std::map<std::tuple<double, int, int>, Mp3> made;
+  auto key = std::make_tuple(seconds, rate, channels);
+  if (auto it = made.find(key); it != made.end()) return it->second;
+  Mp3 mp3 = Encode(
+      seconds, rate, channels, [](double t) { return 9000 * std::sin(2 * M_PI * 330.0 * t); },
+      "tone" + std::to_string(made.size()));
   return made.emplace(key, std::move(mp3)).first->second;
+}
+
+const Mp3& MakeBeatMp3(double seconds) {
+  static std::map<double, Mp3> made;
+  if (auto it = made.find(seconds); it != made.end()) return it->second;
+  // A drum on every beat at 120 bpm: a short burst of a falling pitch, louder on the bar's first beat.
+  Mp3 mp3 = Encode(
+      seconds, 44100, 2,
+      [](double t) {
+        const double beat = std::fmod(t, 0.5);
+        const double loud = std::fmod(t, 2.0) < 0.5 ? 1.0 : 0.6;
+        const double env = std::exp(-beat * 40.0);
+        return 20000 * loud * env * std::sin(2 * M_PI * (60.0 + 400.0 * std::exp(-beat * 60.0)) * beat);
+      },
+      "beat" + std::to_string(made.size()));
+  return made.emplace(seconds, std::move(mp3)).first->second;
 }
 
 std::string MakeNotes(const std::vector<float>& times) {

@@ -56,6 +56,8 @@ struct Mp3 {
 };
 // A tone of `seconds`, encoded by lame (made once per set of arguments).
 const Mp3& MakeMp3(double seconds, int rate = 44100, int channels = 2);
+// A drum beat at 120 bpm, long enough and sharp enough to have its notes found.
+const Mp3& MakeBeatMp3(double seconds);
 
 // A note file whose chart track marks the Easy notes at `times` (seconds, 120 bpm).
 std::string MakeNotes(const std::vector<float>& times);

@@ -128,6 +128,12 @@ TEST_F(UiShotTest, TheLoadingWindow) {
   EXPECT_GT(Count(img, Box(w, "loading/loadingTxt"), White), 300);
   // It covers the song list: no card shows through.
   EXPECT_EQ(Count(img, {0, 0, 540, 960}, [](const uint8_t* p) { return Near(p, {255, 248, 239}, 6); }), 0);
+  // Nothing under the label until a song of the player's own is analysed, then how far it is.
+  EXPECT_LT(Count(img, Box(w, "loading/progressTxt"), White), 10);
+  w->ShowProgress(42);
+  host.RunFrames(2);
+  Pixels analysing = Shot("loading_analysing");
+  EXPECT_GT(Count(analysing, Box(w, "loading/progressTxt"), White), 300);
 }
 
 TEST_F(UiShotTest, TheInGameDisplayOverTheRunWithTheBarPartFilled) {

@@ -2,8 +2,10 @@
 // pointer at the control's place on screen. Songs come from a real HTTP server on 127.0.0.1; the
 // game's resources are copied with a song table that links to it.
 #include <gtest/gtest.h>
+#include <stb/stb_image_write.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
@@ -15,6 +17,7 @@
 #include "engine/core/Scene.h"
 #include "engine/host/HeadlessHost.h"
 #include "engine/host/OffscreenView.h"
+#include "engine/input/Input.h"
 #include "engine/io/Prefs.h"
 #include "engine/render/Screen.h"
 #include "engine/ui/ListView.h"
@@ -25,6 +28,7 @@
 #include "game/flow/GameStateCtrl.h"
 #include "game/flow/Launch.h"
 #include "game/songs/MusicCtrl.h"
+#include "game/songs/MySongs.h"
 #include "game/tables/RefLanguage.h"
 #include "game/tables/RefSong.h"
 #include "game/tables/SongLook.h"
@@ -190,6 +194,29 @@ class SongListTest : public testsupport::EngineTest {
     std::sort(out.begin(), out.end());
     return out;
   }
+
+  engine::ListView* View() { return UIMain::Instance()->listView.get(); }
+  engine::ScrollRect* Scroll() { return View()->scroll.get(); }
+  // Objects under the list's content (the hidden template among them).
+  int ItemObjects() { return UIMain::Instance()->contentTrf->childCount(); }
+  // A finger's flick across the list, up (towards the end) or down, then a moment's glide; the
+  // objects under the content are counted every frame.
+  void Flick(bool up, int glide = 30) {
+    const float from = up ? 100 : 500, to = up ? 500 : 100;  // the list spans 12..542 px
+    host->pointer().Press({270, from});
+    host->RunFrames(1);
+    for (int f = 1; f <= 8; ++f) {
+      host->pointer().MoveTo({270, from + (to - from) * static_cast<float>(f) / 8});
+      host->RunFrames(1);
+      mostObjects = std::max(mostObjects, ItemObjects());
+    }
+    host->pointer().Release();
+    for (int f = 0; f < glide; ++f) {
+      host->RunFrames(1);
+      mostObjects = std::max(mostObjects, ItemObjects());
+    }
+  }
+  int mostObjects = 0;
 
   songtest::SongServer server;
   std::unique_ptr<engine::HeadlessHost> host;
@@ -384,6 +411,411 @@ TEST_F(SongListTest, BadSongsComeBackToTheListWithThePopupAndAGoodSongStillPlays
   EXPECT_EQ(UIMain::Instance()->curIndex, 1);
 }
 
+// ---- the player's own songs: the MP3s of the music folder ------------------------------------
+
+// A v2.3 tag in front of the audio: TIT2 and TPE1 in Latin-1, after the front cover `picture`
+// when there is one.
+std::string WithTags(const std::string& title, const std::string& artist, const std::string& mp3,
+                     const std::string& picture = "") {
+  auto frame = [](const char* id, const std::string& body) {
+    std::string f = id;
+    const auto n = static_cast<std::uint32_t>(body.size());
+    f += {char(n >> 24), char(n >> 16), char(n >> 8), char(n), 0, 0};
+    return f + body;
+  };
+  std::string frames = picture.empty() ? "" : frame("APIC", std::string("\0image/png\0\x03\0", 13) + picture);
+  frames += frame("TIT2", std::string(1, '\0') + title) + frame("TPE1", std::string(1, '\0') + artist);
+  const auto n = static_cast<std::uint32_t>(frames.size());
+  std::string tag = {
+      'I', 'D', '3', 3, 0, 0, char((n >> 21) & 0x7F), char((n >> 14) & 0x7F), char((n >> 7) & 0x7F), char(n & 0x7F)};
+  return tag + frames + mp3;
+}
+
+// A PNG of one colour.
+std::string Png(int w, int h, std::array<std::uint8_t, 3> rgb) {
+  std::vector<std::uint8_t> px;
+  for (int i = 0; i < w * h; ++i) px.insert(px.end(), rgb.begin(), rgb.end());
+  std::string out;
+  stbi_write_png_to_func(
+      [](void* o, void* data, int size) { static_cast<std::string*>(o)->append(static_cast<char*>(data), size); }, &out,
+      w, h, 3, px.data(), w * 3);
+  return out;
+}
+
+// An ID3v1 tag after the audio.
+std::string WithOldTag(const std::string& title, const std::string& mp3) {
+  std::string tag = "TAG" + title;
+  tag.resize(128, '\0');
+  return mp3 + tag;
+}
+
+class YourSongsTest : public SongListTest {
+ protected:
+  std::string Music() {
+    fs::create_directories(dataDir + "/music");
+    return dataDir + "/music";
+  }
+  // The player's songs in list order.
+  std::vector<std::shared_ptr<SongInfo>> Mine() {
+    std::vector<std::shared_ptr<SongInfo>> out;
+    for (auto& i : UIMain::Instance()->listOrder)
+      if (MySongs::IsMine(i->index)) out.push_back(i);
+    return out;
+  }
+  // Whether the item shows the mark, scrolled into view first (the list binds only the rows in view).
+  bool Marked(const SongInfo& item) {
+    UIMain::Instance()->listView->ScrollTo(item.indexSlib);
+    host->RunFrames(2);
+    if (!item.go) return false;
+    engine::Transform* mark = item.go->transform()->Find("mine");
+    return mark && mark->gameObject()->activeSelf();
+  }
+  static std::string Notice() {
+    UIPopup* p = UIPopup::Instance();
+    return Open("UIPopup") && p && p->message ? p->message->text : std::string();
+  }
+  void TearDown() override {
+    MySongs::Instance().SetDir("");
+    SongListTest::TearDown();
+  }
+};
+
+TEST_F(YourSongsTest, AFolderOfThreeMp3sShowsThreeSongsAfterTheCatalogTitledFromTheirTags) {
+  const std::string& tone = songtest::MakeMp3(3.0).bytes;
+  songtest::WriteFile(Music() + "/b.mp3", WithTags("Night Drive", "The Band", tone));
+  songtest::WriteFile(Music() + "/a_plain_name.MP3", tone);
+  songtest::WriteFile(Music() + "/c.mp3", WithOldTag("Tape Song", tone));
+  songtest::WriteFile(Music() + "/notes.txt", "not a song");
+  Restart();
+  UIMain* ui = UIMain::Instance();
+  ASSERT_EQ(ui->listOrder.size(), kSongs.size() + 3);
+  for (size_t k = 0; k < kSongs.size(); ++k) {
+    EXPECT_FALSE(MySongs::IsMine(ui->listOrder[k]->index)) << k;
+    if (k == 0 || k + 1 == kSongs.size()) {
+      EXPECT_FALSE(Marked(*ui->listOrder[k])) << k;
+    }
+  }
+  auto mine = Mine();
+  ASSERT_EQ(mine.size(), 3u);
+  const char* titles[] = {"a_plain_name", "The Band - Night Drive", "Tape Song"};
+  for (size_t k = 0; k < 3; ++k) {
+    SCOPED_TRACE(titles[k]);
+    EXPECT_EQ(mine[k]->name, titles[k]);
+    EXPECT_TRUE(Marked(*mine[k]));
+    ASSERT_TRUE(mine[k]->songTxt);
+    EXPECT_EQ(mine[k]->songTxt->text, titles[k]);
+    EXPECT_TRUE(mine[k]->isUnlock);
+    EXPECT_FALSE(mine[k]->showsLocked());
+    EXPECT_EQ(mine[k]->shownScore(), "0");
+  }
+  // Nothing was analysed to list them.
+  for (const std::string& name : songtest::List(Music())) EXPECT_EQ(name.find(".notes"), std::string::npos) << name;
+}
+
+TEST_F(YourSongsTest, TappingYourSongPlaysItFromTheMidiBesideItOrFromNotesFoundInItsAudio) {
+  songtest::WriteFile(Music() + "/with_midi.mp3", songtest::MakeMp3(3.0).bytes);
+  songtest::WriteFile(Music() + "/with_midi.mid", songtest::MakeNotes({0.6f, 1.5f, 2.4f}));
+  songtest::WriteFile(Music() + "/drums.mp3", songtest::MakeBeatMp3(14.0).bytes);
+  Restart();
+  auto mine = Mine();
+  ASSERT_EQ(mine.size(), 2u);
+  const int drums = mine[0]->index, withMidi = mine[1]->index;
+  ASSERT_TRUE(TapPlay(withMidi));
+  EXPECT_TRUE(Open("UILoading"));
+  ASSERT_TRUE(Until(InRun));
+  EXPECT_EQ(UIMain::Instance()->curIndex, withMidi);
+  EXPECT_EQ(MusicCtrl::Instance()->noteDatas->size(), 3u);
+  EXPECT_NEAR(MusicCtrl::Instance()->GetLength(), 3.0f, 0.1f);
+  EXPECT_FALSE(fs::exists(Music() + "/with_midi.notes"));  // the MIDI file's notes, not the audio's
+
+  Restart();
+  ASSERT_TRUE(TapPlay(drums));
+  // The loading window shows how far the analysis has come while it runs.
+  std::string shown;
+  ASSERT_TRUE(Until([&] {
+    if (UILoading* l = UILoading::Instance(); l && l->progressTxt && !l->progressTxt->text.empty())
+      shown = l->progressTxt->text;
+    return InRun();
+  }));
+  EXPECT_EQ(shown.rfind("Analysing your song: ", 0), 0u) << shown;
+  EXPECT_EQ(UIMain::Instance()->curIndex, drums);
+  // Beats every half second, thinned to the game's gap: about one obstacle a second.
+  const size_t notes = MusicCtrl::Instance()->noteDatas->size();
+  EXPECT_GE(notes, 8u);
+  EXPECT_LE(notes, 20u);
+  // Kept beside the song; the next play reads it instead of analysing again.
+  const std::string kept = Music() + "/drums.notes";
+  ASSERT_TRUE(fs::exists(kept));
+  const auto written = fs::last_write_time(kept);
+  Restart();
+  ASSERT_TRUE(TapPlay(drums));
+  ASSERT_TRUE(Until(InRun));
+  EXPECT_EQ(MusicCtrl::Instance()->noteDatas->size(), notes);
+  EXPECT_EQ(fs::last_write_time(kept), written);
+}
+
+// A file dropped on the window, as the window's host hands it over: copied into the folder and
+// listed at once; the same song again, a file that is not a song and one that is not an MP3 each
+// bring a notice and add nothing.
+TEST_F(YourSongsTest, AFileDroppedOnTheWindowIsCopiedIntoTheFolderAndListedAtOnce) {
+  const std::string away = dataDir + "/Downloads";
+  fs::create_directories(away);
+  songtest::WriteFile(away + "/Dropped Song.mp3", WithTags("Dropped", "Someone", songtest::MakeBeatMp3(14.0).bytes));
+  songtest::WriteFile(away + "/fake.mp3", "not audio at all");
+  songtest::WriteFile(away + "/cover.png", "\x89PNG");
+  songtest::WriteFile(Music() + "/Dropped Song.mp3", songtest::MakeMp3(3.0).bytes);  // its name is taken
+  Restart();
+  ASSERT_EQ(Mine().size(), 1u);
+  engine::Input::FeedDroppedFile(away + "/Dropped Song.mp3");
+  host->RunFrames(2);
+  auto mine = Mine();
+  ASSERT_EQ(mine.size(), 2u);
+  EXPECT_EQ(mine[1]->name, "Someone - Dropped");
+  EXPECT_EQ(UIMain::Instance()->listOrder.back(), mine[1]);
+  EXPECT_TRUE(fs::exists(Music() + "/Dropped Song (2).mp3"));
+  EXPECT_TRUE(fs::exists(away + "/Dropped Song.mp3"));  // copied, not moved
+  struct Case {
+    std::string file;
+    const char* says;
+  };
+  for (const Case& c :
+       {Case{away + "/Dropped Song.mp3", "already in your music as Dropped Song (2).mp3"},
+        Case{away + "/fake.mp3", "not a song the game can play"}, Case{away + "/cover.png", "not an MP3 file"}}) {
+    SCOPED_TRACE(c.says);
+    engine::Input::FeedDroppedFile(c.file);
+    ASSERT_TRUE(Until([] { return !Notice().empty(); }, 5));
+    EXPECT_NE(Notice().find(c.says), std::string::npos) << Notice();
+    host->RunFrames(20);
+    ASSERT_TRUE(Tap(UIPopup::Instance(), "popup/panel/close"));
+    ASSERT_TRUE(Until([] { return !Open("UIPopup"); }, 5));
+  }
+  EXPECT_EQ(Mine().size(), 2u);
+  EXPECT_EQ(songtest::List(Music()), (std::vector<std::string>{"Dropped Song (2).mp3", "Dropped Song.mp3"}));
+  // It plays at once, and is in the list of the next start.
+  ASSERT_TRUE(TapPlay(mine[1]->index));
+  ASSERT_TRUE(Until(InRun));
+  EXPECT_GT(MusicCtrl::Instance()->noteDatas->size(), 0u);
+  Restart();
+  EXPECT_EQ(Mine().size(), 2u);
+}
+
+// The folder is watched while the list is open: a song put there appears, one taken away goes.
+TEST_F(YourSongsTest, SongsAddedToOrRemovedFromTheFolderShowWhileTheListIsOpen) {
+  songtest::WriteFile(Music() + "/first.mp3", songtest::MakeMp3(3.0).bytes);
+  Restart();
+  ASSERT_EQ(Mine().size(), 1u);
+  songtest::WriteFile(Music() + "/second.mp3", WithTags("Second", "Band", songtest::MakeMp3(3.0).bytes));
+  ASSERT_TRUE(Until([this] { return Mine().size() == 2; }, 10));
+  EXPECT_EQ(Mine()[1]->name, "Band - Second");
+  EXPECT_EQ(UIMain::Instance()->listOrder.size(), kSongs.size() + 2);
+  fs::remove(Music() + "/first.mp3");
+  ASSERT_TRUE(Until([this] { return Mine().size() == 1; }, 10));
+  EXPECT_EQ(Mine()[0]->name, "Band - Second");
+  // The list still plays what it shows.
+  ASSERT_TRUE(TapPlay(Mine()[0]->index));
+  ASSERT_TRUE(Until([] { return Open("UIPopup") || InRun(); }));
+  EXPECT_NE(Notice().find("No level could be made"), std::string::npos) << Notice();  // a steady tone
+}
+
+TEST_F(YourSongsTest, ProgressSurvivesARestartAndARenameAndStaysOutOfTheCatalogTable) {
+  songtest::WriteFile(Music() + "/mine.mp3", WithTags("Mine", "Me", songtest::MakeMp3(3.0).bytes));
+  Restart();
+  auto mine = Mine();
+  ASSERT_EQ(mine.size(), 1u);
+  // What the result window stores after a run.
+  ASSERT_TRUE(DataMgr::Instance().RaiseBest(SongData(mine[0]->index, 1234, 2, true, true)));
+  ASSERT_TRUE(DataMgr::Instance().RaiseBest(SongData(mine[0]->index, 900, 1, true, true)));  // never lowered
+  EXPECT_FALSE(DataMgr::Instance().songDb->IsRowExist(mine[0]->index));
+  auto shows = [this](const char* when) {
+    SCOPED_TRACE(when);
+    auto again = Mine();
+    ASSERT_EQ(again.size(), 1u);
+    EXPECT_EQ(again[0]->shownScore(), "1234");
+    ASSERT_TRUE(again[0]->curSongData);
+    EXPECT_EQ(again[0]->curSongData->star, 2);
+    EXPECT_EQ(again[0]->shownStars(), 2);
+  };
+  Restart();
+  shows("after a restart");
+  fs::rename(Music() + "/mine.mp3", Music() + "/zz renamed.mp3");
+  Restart();
+  shows("after a rename");
+  // Another song of the same size but other content starts from nothing.
+  std::string other = songtest::ReadFile(Music() + "/zz renamed.mp3");
+  other[other.size() / 2] ^= 0x55;
+  other[other.size() - 200] ^= 0x55;
+  fs::remove(Music() + "/zz renamed.mp3");
+  songtest::WriteFile(Music() + "/other.mp3", other);
+  Restart();
+  ASSERT_EQ(Mine().size(), 1u);
+  EXPECT_EQ(Mine()[0]->shownScore(), "0");
+}
+
+TEST_F(YourSongsTest, BadFilesAndFoldersGiveANoticeAndTheListStaysUsable) {
+  songtest::WriteFile(Music() + "/not_audio.mp3", "this is a text file, not a song\n");
+  songtest::WriteFile(Music() + "/tone.mp3", songtest::MakeMp3(3.0).bytes);  // no notes in a steady tone
+  songtest::WriteFile(Music() + "/gone.mp3", songtest::MakeMp3(3.0).bytes);
+  Restart();
+  auto mine = Mine();
+  ASSERT_EQ(mine.size(), 3u);  // gone, not_audio, tone
+  fs::remove(Music() + "/gone.mp3");
+  struct Case {
+    int index;
+    const char* says;
+  };
+  for (Case c : {Case{mine[1]->index, "not a song the game can play"}, Case{mine[2]->index, "No level could be made"},
+                 Case{mine[0]->index, "no longer in your music folder"}}) {
+    SCOPED_TRACE(c.says);
+    ASSERT_TRUE(TapPlay(c.index));
+    ASSERT_TRUE(Until([] { return !Notice().empty(); }, 20));
+    EXPECT_NE(Notice().find(c.says), std::string::npos) << Notice();
+    EXPECT_TRUE(Open("UIMain"));
+    host->RunFrames(20);
+    ASSERT_TRUE(Tap(UIPopup::Instance(), "popup/panel/close"));
+    ASSERT_TRUE(Until([] { return !Open("UIPopup"); }, 5));
+  }
+  // The player's file is never deleted for being bad.
+  EXPECT_TRUE(fs::exists(Music() + "/not_audio.mp3"));
+  // A music folder given on the command line that is not there: a notice, the catalog as ever.
+  MySongs::Instance().SetDir(dataDir + "/no such folder");
+  Restart();
+  EXPECT_NE(Notice().find("is not there"), std::string::npos) << Notice();
+  EXPECT_EQ(UIMain::Instance()->listOrder.size(), kSongs.size());
+  host->RunFrames(20);
+  ASSERT_TRUE(Tap(UIPopup::Instance(), "popup/panel/close"));
+  ASSERT_TRUE(Until([] { return !Open("UIPopup"); }, 5));
+  ASSERT_TRUE(TapPlay(1));
+  ASSERT_TRUE(Until(InRun));
+}
+
+// A song's own picture is its cover, drawn over the one of its own it has meanwhile; a broken
+// picture or none leaves that one. Drawn at the list's end (build/ui_songlist_yours.png).
+TEST_F(YourSongsTest, ASongsOwnPictureIsItsCoverAndOneWithoutOrWithABrokenOneKeepsItsDrawnCover) {
+  const std::string& tone = songtest::MakeMp3(3.0).bytes;
+  songtest::WriteFile(Music() + "/a.mp3", WithTags("Magenta", "Pictured", tone, Png(400, 300, {230, 40, 200})));
+  songtest::WriteFile(Music() + "/b.mp3", WithTags("Broken", "Pictured", tone, "\x89PNG\r\n\x1a\n not really"));
+  songtest::WriteFile(Music() + "/c.mp3", WithTags("Plain", "Unpictured", tone));
+  engine::OffscreenView view;
+  std::string err;
+  ASSERT_TRUE(view.Open(540, 960, &err)) << err;
+  Restart();
+  auto mine = Mine();
+  ASSERT_EQ(mine.size(), 3u);
+  UIMain::Instance()->listView->ScrollTo(mine[2]->indexSlib);
+  auto picture = [](const SongInfo& item) -> engine::Image* {
+    engine::Transform* t = item.go ? item.go->transform()->Find("cover/picture") : nullptr;
+    return t ? t->gameObject()->GetComponent<engine::Image>() : nullptr;
+  };
+  ASSERT_TRUE(Until([&] { return picture(*mine[0]) && picture(*mine[0])->gameObject()->activeSelf(); }, 10));
+  host->RunFrames(10);
+  // Scaled to 256 wide, its middle square shown.
+  const engine::Sprite* shown = picture(*mine[0])->sprite.ptr.get();
+  ASSERT_TRUE(shown && shown->texture);
+  EXPECT_EQ(shown->texture->width, 256);
+  EXPECT_EQ(shown->texture->height, 192);
+  EXPECT_EQ(shown->rect.z, 192.0f);
+  for (int k : {1, 2}) {
+    ASSERT_TRUE(picture(*mine[k])) << k;
+    EXPECT_FALSE(picture(*mine[k])->gameObject()->activeSelf()) << k;
+    EXPECT_TRUE(Marked(*mine[k])) << k;
+  }
+  ASSERT_TRUE(view.SaveScreenshot(std::string(TILTRUN_BINARY_DIR) + "/ui_songlist_yours.png", &err)) << err;
+  engine::Pixels img = view.Capture();
+  auto magenta = [&img](const SongInfo& item) {
+    engine::Vec2 c[4];
+    item.go->transform()->Find("cover")->gameObject()->GetComponent<engine::RectTransform>()->GetWorldCorners(c);
+    int n = 0, all = 0;
+    for (int y = int(c[0].y) + 2; y < int(c[2].y) - 2; ++y)
+      for (int x = int(c[0].x) + 2; x < int(c[2].x) - 2; ++x, ++all) {
+        const std::uint8_t* p = img.At(x, y);
+        n += std::abs(p[0] - 230) < 20 && std::abs(p[1] - 40) < 20 && std::abs(p[2] - 200) < 20;
+      }
+    return all ? static_cast<double>(n) / all : 0.0;
+  };
+  EXPECT_GT(magenta(*mine[0]), 0.9);
+  EXPECT_LT(magenta(*mine[1]), 0.05);
+  EXPECT_LT(magenta(*mine[2]), 0.05);
+}
+
+// The result window after a song of the player's own: its title, its grade stored in its own
+// table, and the player's other song offered next like any song (the catalog's unlocked songs
+// are done with three stars, so it is the best pick), which starts from the window's button.
+TEST_F(YourSongsTest, TheResultWindowNamesYourSongAndOffersYourOtherSongLikeAnySong) {
+  for (const char* name : {"a first", "b second"}) {
+    songtest::WriteFile(Music() + "/" + name + ".mp3", WithTags(name + 2, "Me", songtest::MakeMp3(3.0).bytes));
+    songtest::WriteFile(Music() + "/" + name + ".mid",
+                        songtest::MakeNotes({0.6f, 2.4f}));  // a run with nothing in the way
+  }
+  ASSERT_TRUE(DataMgr::Instance().RaiseBest(SongData(1, 500, 3, true, true)));
+  ASSERT_TRUE(DataMgr::Instance().RaiseBest(SongData(2, 500, 3, true, true)));
+  Restart();
+  auto mine = Mine();
+  ASSERT_EQ(mine.size(), 2u);
+  ASSERT_TRUE(TapPlay(mine[0]->index));
+  ASSERT_TRUE(Until(InRun));
+  host->RunFrames(30);
+  tapper->TapAt({270, 300});
+  ASSERT_TRUE(Until([] { return Open("UIWin") && UIWin::Instance()->hasOpen; }, 30));
+  host->RunFrames(30);
+  UIWin* win = UIWin::Instance();
+  EXPECT_EQ(win->song->text, "Me - first");
+  ASSERT_GT(win->curStar, 0);
+  std::optional<SongData> stored = DataMgr::Instance().GetSong(mine[0]->index);
+  ASSERT_TRUE(stored);
+  EXPECT_EQ(stored->star, win->curStar);
+  EXPECT_FALSE(DataMgr::Instance().songDb->IsRowExist(mine[0]->index));
+  ASSERT_EQ(win->songInfos.size(), 2u);
+  std::shared_ptr<SongInfo> offered;
+  for (auto& info : win->songInfos)
+    if (info->index == mine[1]->index) offered = info;
+  ASSERT_TRUE(offered) << "not offered";
+  EXPECT_EQ(offered->songTxt->text, "Me - second");
+  EXPECT_FALSE(offered->showsLocked());
+  ASSERT_TRUE(tapper->Tap(offered->playBtn->gameObject()));
+  ASSERT_TRUE(Until(InRun));
+  EXPECT_EQ(UIMain::Instance()->curIndex, mine[1]->index);
+  EXPECT_EQ(UIMain::Instance()->curSongName, "Me - second");
+}
+
+// A thousand MP3s in the folder: all listed from their tags as the list opens, none analysed;
+// a flick of the finger after another goes to the end, where the last one's button plays it.
+TEST_F(YourSongsTest, AThousandSongsAreListedAtOnceFromTheirTagsAndTheLastOnePlays) {
+  constexpr int kFiles = 1000;
+  const std::string& tiny = songtest::MakeMp3(0.3, 22050, 1).bytes;
+  const std::string picture = Png(64, 64, {40, 200, 230});
+  char name[32];
+  for (int i = 0; i < kFiles; ++i) {
+    std::snprintf(name, sizeof name, "/song%04d.mp3", i);
+    const bool last = i == kFiles - 1;
+    songtest::WriteFile(Music() + name,
+                        WithTags("Title " + std::to_string(i), "Band " + std::to_string(i % 10),
+                                 last ? songtest::MakeMp3(3.0).bytes : tiny, i % 25 == 0 ? picture : std::string()));
+  }
+  songtest::WriteFile(Music() + "/song0999.mid", songtest::MakeNotes({0.6f, 2.4f}));
+  const auto start = std::chrono::steady_clock::now();
+  Restart();
+  std::printf("list of %d songs of your own open in %.2f s (wall, with the game's start)\n", kFiles,
+              std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  auto mine = Mine();
+  ASSERT_EQ(mine.size(), static_cast<size_t>(kFiles));
+  for (int i : {0, 500, kFiles - 1})
+    EXPECT_EQ(mine[size_t(i)]->name, "Band " + std::to_string(i % 10) + " - Title " + std::to_string(i));
+  engine::ListView* view = UIMain::Instance()->listView.get();
+  const int rows = static_cast<int>(UIMain::Instance()->listOrder.size());
+  for (int i = 0; i < 400 && view->lastRow() < rows - 1; ++i) Flick(true);
+  host->RunFrames(120);  // it springs back from past the end and rests
+  ASSERT_EQ(view->lastRow(), rows - 1);
+  EXPECT_LE(mostObjects, 12);
+  ASSERT_EQ(mine.back()->go.get(), view->ItemAt(rows - 1));
+  EXPECT_EQ(mine.back()->songTxt->text, "Band 9 - Title 999");
+  // Nothing was analysed on the way.
+  for (const std::string& f : songtest::List(Music())) ASSERT_EQ(f.find(".notes"), std::string::npos) << f;
+  ASSERT_TRUE(tapper->Tap(mine.back()->playBtn->gameObject()));
+  ASSERT_TRUE(Until(InRun));
+  EXPECT_EQ(UIMain::Instance()->curIndex, mine.back()->index);
+  EXPECT_EQ(MusicCtrl::Instance()->noteDatas->size(), 2u);
+}
+
 // A player's own thousand songs: the shipped eight, then rows of every kind of title (Chinese,
 // 500 characters long), every third unlocked with 0 to 3 stars; the last, "Finale", is served.
 class LongSongListTest : public SongListTest {
@@ -422,27 +854,6 @@ class LongSongListTest : public SongListTest {
     std::string out = testsupport::Sqlite3(db, sql + "COMMIT;", &status);
     ASSERT_EQ(status, 0) << out;
   }
-  engine::ListView* View() { return UIMain::Instance()->listView.get(); }
-  engine::ScrollRect* Scroll() { return View()->scroll.get(); }
-  // Objects under the list's content (the hidden template among them).
-  int ItemObjects() { return UIMain::Instance()->contentTrf->childCount(); }
-  // A finger's flick across the list, up (towards the end) or down, then a moment's glide; the
-  // objects under the content are counted every frame.
-  void Flick(bool up, int glide = 30) {
-    const float from = up ? 100 : 500, to = up ? 500 : 100;  // the list spans 12..542 px
-    host->pointer().Press({270, from});
-    host->RunFrames(1);
-    for (int f = 1; f <= 8; ++f) {
-      host->pointer().MoveTo({270, from + (to - from) * static_cast<float>(f) / 8});
-      host->RunFrames(1);
-      mostObjects = std::max(mostObjects, ItemObjects());
-    }
-    host->pointer().Release();
-    for (int f = 0; f < glide; ++f) {
-      host->RunFrames(1);
-      mostObjects = std::max(mostObjects, ItemObjects());
-    }
-  }
   // Every item object in view shows the song of its row: name, lock, stars, best score and the
   // list's labels in the language on.
   void ExpectItemsInViewRight() {
@@ -467,6 +878,14 @@ class LongSongListTest : public SongListTest {
         EXPECT_EQ(lit, stored->star);
         EXPECT_EQ(info->score->text, std::to_string(stored->score));
       }
+      // A title of 500 characters stays in its own card: the lines past its box are left out.
+      engine::Vec4 drawn;
+      ASSERT_TRUE(info->songTxt->ScreenBounds(&drawn));
+      engine::Vec2 card[4];
+      item->transform()->Find("bg")->gameObject()->GetComponent<engine::RectTransform>()->GetWorldCorners(card);
+      EXPECT_GE(drawn.y, card[0].y);
+      EXPECT_LE(drawn.y + drawn.w, card[2].y);
+      EXPECT_LE(drawn.x + drawn.z, card[2].x);
       auto* lock = item->transform()->Find("unlockToPlay/txt")->gameObject()->GetComponent<engine::Text>();
       EXPECT_EQ(lock->text, RefLanguage::GetValue("Watch a video to unlock"));
       // The disc spins on the last song played only.
@@ -474,7 +893,6 @@ class LongSongListTest : public SongListTest {
     }
     EXPECT_GE(shown, 3);
   }
-  int mostObjects = 0;
 };
 
 // Fling to the end of a thousand songs, tap the last one's play button: that song starts. Only
@@ -548,15 +966,19 @@ TEST_F(LongSongListTest, ItemsShowTheirSongsAfterALanguageSwitchInTheMiddleOfAFl
   EXPECT_LE(mostObjects, 12);
 }
 
-// The list at its top, its middle and its end, drawn (build/ui_songlist_top.png, _middle.png,
-// _end.png): every card wholly in view has its song's name drawn, and only what is in view is.
+// The list at its top, its middle, around a 500-character title and at its end, drawn
+// (build/ui_songlist_top.png, _middle.png, _long.png, _end.png): every card wholly in view has its
+// song's name drawn, and only what is in view is.
 TEST_F(LongSongListTest, TheListDrawsItsTopMiddleAndEndAlike) {
   engine::OffscreenView view;
   std::string err;
   ASSERT_TRUE(view.Open(540, 960, &err)) << err;
   host->RunFrames(30);
   std::vector<int> draws;
-  const std::pair<const char*, int> places[] = {{"top", 0}, {"middle", kRows / 2}, {"end", kRows - 1}};
+  int longTitle = 0;  // the row of song 400, whose title is 500 characters long
+  while (UIMain::Instance()->listOrder[size_t(longTitle)]->index != 400) ++longTitle;
+  const std::pair<const char*, int> places[] = {
+      {"top", 0}, {"middle", kRows / 2}, {"long", longTitle - 1}, {"end", kRows - 1}};
   for (auto [name, row] : places) {
     SCOPED_TRACE(name);
     View()->ScrollTo(row);

@@ -56,16 +56,18 @@ def image(name=None, color=WHITE, kind=SIMPLE, raycast=True, **extra):
     return c
 
 
-def text(s, size, color=INK, align=CENTER, lang=True, overflow=False):
+def text(s, size, color=INK, align=CENTER, lang=True, overflow=False, truncate=False):
     comps = [{"type": "Text", "text": s, "fontSize": size, "color": list(color), "alignment": align,
               "raycastTarget": False, "horizontalOverflow": 1 if overflow else 0}]
+    if truncate:  # lines past the box are left out, the last kept ends in an ellipsis
+        comps[0]["verticalOverflow"] = 1
     if lang:
         comps.append({"type": "LangProxy"})
     return comps
 
 
-def label(name, s, pos, size, font, color=INK, align=CENTER, lang=True, outline=None):
-    comps = text(s, font, color, align, lang)
+def label(name, s, pos, size, font, color=INK, align=CENTER, lang=True, outline=None, truncate=False):
+    comps = text(s, font, color, align, lang, truncate=truncate)
     if outline:
         comps.append({"type": "Outline", "effectColor": outline, "effectDistance": [3, -3]})
     return node(name, rect(pos, size), comps)
@@ -104,6 +106,8 @@ def sleeve(size):
         node("initials", rect((size * 0.2, -size * 0.3), (size * 0.5, size * 0.3)),
              text("", int(size * 0.2), WHITE, RIGHT, lang=False) +
              [{"type": "Outline", "effectColor": [0.17, 0.13, 0.25, 0.9], "effectDistance": [2, -2]}]),
+        # The picture a player's MP3 carries, over the drawn cover while it is shown.
+        node("picture", stretch(), [image(raycast=False)], active=False),
     ])
 
 
@@ -121,7 +125,9 @@ def song_item():
         node("bg", stretch(), [image("panel", CREAM, SLICED)]),
         disc,
         cover,
-        label("songTxt", "Song", (40, 50), (500, 80), 54, INK, LEFT, lang=False),
+        label("songTxt", "Song", (40, 50), (500, 80), 54, INK, LEFT, lang=False, truncate=True),
+        # Above the title of a song from the player's own music folder.
+        label("mine", "Your song", (40, 102), (500, 36), 28, [0.85, 0.33, 0.2, 1], LEFT),
         node("starHide", rect((-95, -45), (260, 80)), [], stars_empty),
         node("star", rect((-95, -45), (260, 80)), [], stars),
         node("score", rect((205, -45), (150, 110)), [], [
@@ -157,7 +163,7 @@ def ui_main():
             dict(record(76), components=[dict(record(76)["components"][0], anchoredPosition=[-330, 0]),
                                          record(76)["components"][1]]),
         ]),
-        label("songTxt", "", (20, 172), (600, 90), 54, GOLD, lang=False),
+        label("songTxt", "", (20, 172), (600, 90), 54, GOLD, lang=False, truncate=True),
         lst,
     ])
     return window("UIMain", {"windowType": 0, "animType": 3, "closeAnimType": 0, "animTime": 0.25}, [],
@@ -186,6 +192,8 @@ def ui_loading():
             node("loadingTxt", rect((-240, -120), (600, 110)), text("Loading", 72, WHITE, RIGHT), [
                 node("dotTxt", rect((400, 0), (200, 110)), text("", 72, WHITE, LEFT, lang=False)),
             ]),
+            # How far the notes of a player's own song are found.
+            label("progressTxt", "", (0, -250), (960, 80), 46, WHITE, lang=False),
         ]),
     ])
 
