@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "engine/host/OffscreenView.h"
+#include "engine/render/Camera.h"
 #include "engine/render/Gl.h"
 #include "engine/render/ImageDecode.h"
-#include "engine/render/Sprite.h"
-#include "engine/render/Camera.h"
 #include "engine/render/Screen.h"
+#include "engine/render/Sprite.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/Font.h"
