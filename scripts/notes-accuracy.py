@@ -186,6 +186,8 @@ def render(songforge, midis, out_dir, jobs):
     os.makedirs(out_dir, exist_ok=True)
     todo = [m for m in midis if not os.path.exists(os.path.join(out_dir, os.path.basename(m)[:-4] + '.mp3'))]
     if todo:
+        if not os.access(songforge, os.X_OK):
+            sys.exit(f'{songforge} is missing: build it first')
         subprocess.run([songforge, 'build', *todo, '--out', out_dir, '--base-url', 'file://' + out_dir,
                         '--jobs', str(jobs)], check=True, stderr=subprocess.DEVNULL)
 
@@ -310,9 +312,8 @@ def main():
     a = ap.parse_args()
     tiltrun = os.path.join(a.build, 'tiltrun')
     songforge = os.path.join(a.build, 'tools', 'songforge', 'songforge')
-    for exe in (tiltrun, songforge):
-        if not os.access(exe, os.X_OK):
-            sys.exit(f'{exe} is missing: build it first (ninja -C {a.build} tiltrun songforge)')
+    if not os.access(tiltrun, os.X_OK):
+        sys.exit(f'{tiltrun} is missing: build it first (ninja -C {a.build} tiltrun songforge)')
     gather_midi(a.midi)
     midis = choose_songs(a.midi)
     if a.songs:
