@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "BuildPaths.h"
 #include "engine/core/Application.h"
 #include "engine/io/Prefs.h"
 #include "tests/support/RunProgram.h"

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "BuildPaths.h"
 #include "engine/audio/ByteSource.h"
 #include "engine/audio/MpegStream.h"
 #include "tests/support/SongLikeAudio.h"

@@ -35,6 +35,7 @@
 #include <thread>
 #include <vector>
 
+#include "BuildPaths.h"
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioClock.h"
 #include "engine/audio/AudioDevice.h"

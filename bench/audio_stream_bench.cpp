@@ -31,6 +31,7 @@
 #include <thread>
 #include <vector>
 
+#include "BuildPaths.h"
 #include "bench/BenchData.h"
 #include "bench/BenchSongs.h"
 #include "engine/audio/AudioClip.h"

@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "BuildPaths.h"
 #include "engine/audio/AudioDevice.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/core/Application.h"

@@ -33,6 +33,7 @@
 #include <utility>
 #include <vector>
 
+#include "BuildPaths.h"
 #include "bench/WholeFile.h"
 #include "engine/core/Log.h"
 #include "game/notes/AllNoteOns.h"

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <vector>
 
+#include "BuildPaths.h"
 #include "bench/BenchData.h"
 #include "engine/core/Application.h"
 #include "engine/core/Random.h"

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "BuildPaths.h"
 #include "bench/BenchData.h"
 #include "engine/core/Application.h"
 #include "engine/core/Random.h"

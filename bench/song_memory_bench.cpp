@@ -37,6 +37,7 @@
 #include <string>
 #include <vector>
 
+#include "BuildPaths.h"
 #include "bench/BenchData.h"
 #include "bench/BenchSongs.h"
 #include "engine/audio/AudioClip.h"

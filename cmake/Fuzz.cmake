@@ -8,10 +8,10 @@ find_program(TILTRUN_CLANGXX NAMES clang++ clang++-16 clang++-15 clang++-14)
 set(TILTRUN_FUZZ_SECONDS 5 CACHE STRING "Seconds ctest runs each fuzzer")
 if(TILTRUN_CLANGXX AND NOT TILTRUN_ASAN AND NOT TILTRUN_TSAN AND NOT EMSCRIPTEN)
   set(TILTRUN_FUZZ_FLAGS -std=c++20 -O1 -g -fno-omit-frame-pointer -fsanitize=fuzzer-no-link,address,undefined
-      -fno-sanitize-recover=undefined -I${PROJECT_SOURCE_DIR})
+      -fno-sanitize-recover=undefined -I${PROJECT_SOURCE_DIR} -I${PROJECT_BINARY_DIR}/generated)
   set(TILTRUN_FUZZ_LAUNCHER "")
   if(CCACHE_PROGRAM)
-    set(TILTRUN_FUZZ_LAUNCHER ${CCACHE_PROGRAM})
+    set(TILTRUN_FUZZ_LAUNCHER ${TILTRUN_CCACHE})
   endif()
   # tiltrun_fuzzer(NAME SOURCES...): the target fuzz_NAME and the test Fuzz.NAME.
   function(tiltrun_fuzzer name)

@@ -1,8 +1,13 @@
 # The layers: engine, sdk, game, app, tools; one test binary per layer.
 
+# Where this tree and its build are, for the few files that look there (assets beside a build, test
+# fixtures): a header of the build's own rather than a definition on every compile line, so that
+# every other object is the same in any clone and comes from the compiler cache.
+file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/generated/BuildPaths.h CONTENT
+  "#pragma once\n#define TILTRUN_SOURCE_DIR \"${PROJECT_SOURCE_DIR}\"\n#define TILTRUN_BINARY_DIR \"${PROJECT_BINARY_DIR}\"\n")
 function(tiltrun_target_defaults target)
   target_compile_options(${target} PRIVATE ${TILTRUN_WARNINGS})
-  target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}/generated)
 endfunction()
 
 # ---- log seam ----------------------------------------------------------------
@@ -25,9 +30,7 @@ tiltrun_target_defaults(tiltrun_engine)
 target_link_libraries(tiltrun_engine PUBLIC tiltrun_log
   PkgConfig::SDL2 PkgConfig::EPOXY PkgConfig::MPG123 PkgConfig::CURL PkgConfig::STB
   nlohmann_json::nlohmann_json Threads::Threads)
-target_compile_definitions(tiltrun_engine PUBLIC
-  TILTRUN_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
-  $<$<CONFIG:Debug>:TILTRUN_DEBUG_BUILD=1>)
+target_compile_definitions(tiltrun_engine PUBLIC $<$<CONFIG:Debug>:TILTRUN_DEBUG_BUILD=1>)
 if(TARGET PkgConfig::PULSE)
   target_link_libraries(tiltrun_engine PUBLIC PkgConfig::PULSE)
   target_compile_definitions(tiltrun_engine PRIVATE TILTRUN_HAVE_PULSE=1)
@@ -154,7 +157,6 @@ if(window_TEST_SOURCES)
                               ${PROJECT_SOURCE_DIR}/tests/support/TestMain.cpp)
   tiltrun_target_defaults(window_tests)
   target_link_libraries(window_tests PRIVATE ${TILTRUN_GAME_WHOLE} GTest::gtest GTest::gmock PkgConfig::HTTPLIB)
-  target_compile_definitions(window_tests PRIVATE TILTRUN_BINARY_DIR="${PROJECT_BINARY_DIR}")
   add_dependencies(window_tests tiltrun)
   gtest_discover_tests(window_tests DISCOVERY_TIMEOUT 60
                        PROPERTIES LABELS window RUN_SERIAL TRUE TIMEOUT 300 ${TILTRUN_TEST_PROPERTIES})
@@ -176,12 +178,6 @@ if(tools_TEST_SOURCES)
   gtest_discover_tests(tools_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS tools ${TILTRUN_TEST_PROPERTIES})
 endif()
 
-foreach(t engine_tests game_tests)
-  target_compile_definitions(${t} PRIVATE TILTRUN_BINARY_DIR="${PROJECT_BINARY_DIR}")
-endforeach()
-if(TARGET tools_tests)
-  target_compile_definitions(tools_tests PRIVATE TILTRUN_BINARY_DIR="${PROJECT_BINARY_DIR}")
-endif()
 
 # ---- benchmarks --------------------------------------------------------------
 file(GLOB BENCH_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/bench/*.cpp)
@@ -194,7 +190,6 @@ foreach(src ${BENCH_SOURCES})
   else()
     target_link_libraries(${name} PRIVATE ${TILTRUN_GAME_WHOLE} benchmark::benchmark)
   endif()
-  target_compile_definitions(${name} PRIVATE TILTRUN_BINARY_DIR="${PROJECT_BINARY_DIR}")
 endforeach()
 
 # Extra links a benchmark needs for the peers it measures against.

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "BuildPaths.h"
+
 namespace engine {
 namespace {
 

@@ -10,6 +10,7 @@
 #include <sstream>
 #include <string>
 
+#include "BuildPaths.h"
 #include "tests/game/loop_fixtures.h"
 #include "tests/game/songs_fixtures.h"
 #include "tests/support/EngineFixture.h"

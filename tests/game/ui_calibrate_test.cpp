@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "BuildPaths.h"
 #include "engine/audio/AudioClock.h"
 #include "engine/host/OffscreenView.h"
 #include "engine/io/Prefs.h"

@@ -10,6 +10,7 @@
 #include <optional>
 #include <vector>
 
+#include "BuildPaths.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/core/Time.h"
 #include "engine/host/OffscreenView.h"

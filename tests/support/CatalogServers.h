@@ -21,6 +21,8 @@
 #include <thread>
 #include <vector>
 
+#include "BuildPaths.h"
+
 namespace testsupport {
 
 // A port nothing listens on right now (the kernel's pick for port 0).

@@ -26,6 +26,7 @@
 #include <thread>
 #include <vector>
 
+#include "BuildPaths.h"
 #include "tests/game/songs_fixtures.h"
 
 namespace {
