@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "BuildPaths.h"
 #include "engine/core/Application.h"
+#include "engine/core/BuildPaths.h"
 #include "engine/io/Prefs.h"
 #include "tests/support/RunProgram.h"
 

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "BuildPaths.h"
 #include "engine/audio/ByteSource.h"
 #include "engine/audio/MpegStream.h"
+#include "engine/core/BuildPaths.h"
 #include "tests/support/SongLikeAudio.h"
 
 namespace benchsongs {

@@ -35,12 +35,12 @@
 #include <thread>
 #include <vector>
 
-#include "BuildPaths.h"
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioClock.h"
 #include "engine/audio/AudioDevice.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/core/Application.h"
+#include "engine/core/BuildPaths.h"
 #include "engine/core/Random.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Time.h"

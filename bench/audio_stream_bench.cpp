@@ -31,13 +31,13 @@
 #include <thread>
 #include <vector>
 
-#include "BuildPaths.h"
 #include "bench/BenchData.h"
 #include "bench/BenchSongs.h"
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioDevice.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/core/Application.h"
+#include "engine/core/BuildPaths.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
 #include "engine/core/Scene.h"

@@ -33,8 +33,8 @@
 #include <utility>
 #include <vector>
 
-#include "BuildPaths.h"
 #include "bench/WholeFile.h"
+#include "engine/core/BuildPaths.h"
 #include "engine/core/Log.h"
 #include "game/notes/AllNoteOns.h"
 #include "game/notes/BinaryContentFile.h"

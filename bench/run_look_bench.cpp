@@ -17,9 +17,9 @@
 #include <string>
 #include <vector>
 
-#include "BuildPaths.h"
 #include "bench/BenchData.h"
 #include "engine/core/Application.h"
+#include "engine/core/BuildPaths.h"
 #include "engine/core/Random.h"
 #include "engine/core/Scene.h"
 #include "engine/core/World.h"

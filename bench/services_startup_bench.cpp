@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "BuildPaths.h"
+#include "engine/core/BuildPaths.h"
 #include "tests/support/CatalogServers.h"
 #include "tests/support/RunProgram.h"
 

@@ -37,12 +37,12 @@
 #include <string>
 #include <vector>
 
-#include "BuildPaths.h"
 #include "bench/BenchData.h"
 #include "bench/BenchSongs.h"
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/ByteSource.h"
 #include "engine/audio/MpegStream.h"
+#include "engine/core/BuildPaths.h"
 #include "engine/core/Log.h"
 #include "game/notes/MidiWriter.h"
 #include "tests/support/RunProgram.h"

@@ -1,18 +1,18 @@
 # The layers: engine, sdk, game, app, tools; one test binary per layer.
 
-# Where this tree and its build are, for the few files that look there (assets beside a build, test
-# fixtures): a header of the build's own rather than a definition on every compile line, so that
-# every other object is the same in any clone and comes from the compiler cache.
-file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/generated/BuildPaths.h CONTENT
-  "#pragma once\n#define TILTRUN_SOURCE_DIR \"${PROJECT_SOURCE_DIR}\"\n#define TILTRUN_BINARY_DIR \"${PROJECT_BINARY_DIR}\"\n")
 function(tiltrun_target_defaults target)
   target_compile_options(${target} PRIVATE ${TILTRUN_WARNINGS})
-  target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}/generated)
+  target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
 endfunction()
 
 # ---- log seam ----------------------------------------------------------------
 # The engine's log on its own, so the note library can log without the rest of the engine.
-add_library(tiltrun_log STATIC ${PROJECT_SOURCE_DIR}/engine/core/Log.cpp)
+# It also holds where this tree and its build are (engine/core/BuildPaths.h), for the few files that
+# look there: one generated file, so that every other object is the same in any clone and comes
+# from the compiler cache.
+file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/generated/BuildPaths.cpp CONTENT
+  "#include \"engine/core/BuildPaths.h\"\nconst char* const kBuildSourceDir = \"${PROJECT_SOURCE_DIR}\";\nconst char* const kBuildBinaryDir = \"${PROJECT_BINARY_DIR}\";\n")
+add_library(tiltrun_log STATIC ${PROJECT_SOURCE_DIR}/engine/core/Log.cpp ${PROJECT_BINARY_DIR}/generated/BuildPaths.cpp)
 tiltrun_target_defaults(tiltrun_log)
 
 # ---- engine ----------------------------------------------------------------

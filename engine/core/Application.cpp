@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "BuildPaths.h"
+#include "engine/core/BuildPaths.h"
 
 namespace engine {
 namespace {

@@ -10,7 +10,7 @@
 #include <sstream>
 #include <string>
 
-#include "BuildPaths.h"
+#include "engine/core/BuildPaths.h"
 #include "tests/game/loop_fixtures.h"
 #include "tests/game/songs_fixtures.h"
 #include "tests/support/EngineFixture.h"

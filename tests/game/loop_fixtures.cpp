@@ -9,7 +9,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "BuildPaths.h"
+#include "engine/core/BuildPaths.h"
 #include "tests/game/songs_fixtures.h"
 
 namespace looptest {

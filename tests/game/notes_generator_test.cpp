@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "BuildPaths.h"
+#include "engine/core/BuildPaths.h"
 #include "engine/core/Log.h"
 #include "game/notes/AllNoteOns.h"
 #include "game/notes/BinaryContentFile.h"

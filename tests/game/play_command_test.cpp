@@ -10,7 +10,7 @@
 #include <string>
 #include <thread>
 
-#include "BuildPaths.h"
+#include "engine/core/BuildPaths.h"
 #include "tests/game/songs_fixtures.h"
 #include "tests/support/EngineFixture.h"
 

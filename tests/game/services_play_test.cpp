@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "BuildPaths.h"
+#include "engine/core/BuildPaths.h"
 #include "engine/io/FileUtil.h"
 #include "tests/game/songs_fixtures.h"
 #include "tests/support/EngineFixture.h"

@@ -3,8 +3,8 @@
 
 #include <cmath>
 
-#include "BuildPaths.h"
 #include "engine/audio/AudioClock.h"
+#include "engine/core/BuildPaths.h"
 #include "engine/host/OffscreenView.h"
 #include "engine/io/Prefs.h"
 #include "game/base/AudioOffset.h"

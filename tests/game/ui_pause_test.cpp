@@ -10,8 +10,8 @@
 #include <optional>
 #include <vector>
 
-#include "BuildPaths.h"
 #include "engine/audio/AudioSource.h"
+#include "engine/core/BuildPaths.h"
 #include "engine/core/Time.h"
 #include "engine/host/OffscreenView.h"
 #include "engine/host/SdlHost.h"

@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "BuildPaths.h"
+#include "engine/core/BuildPaths.h"
 #include "engine/core/Scene.h"
 #include "engine/host/HeadlessHost.h"
 #include "engine/host/OffscreenView.h"

@@ -21,7 +21,7 @@
 #include <thread>
 #include <vector>
 
-#include "BuildPaths.h"
+#include "engine/core/BuildPaths.h"
 
 namespace testsupport {
 

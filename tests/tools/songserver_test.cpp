@@ -18,7 +18,7 @@
 #include <thread>
 #include <vector>
 
-#include "BuildPaths.h"
+#include "engine/core/BuildPaths.h"
 #include "engine/net/WebRequest.h"
 
 extern char** environ;

@@ -26,7 +26,7 @@
 #include <thread>
 #include <vector>
 
-#include "BuildPaths.h"
+#include "engine/core/BuildPaths.h"
 #include "tests/game/songs_fixtures.h"
 
 namespace {
