@@ -10,8 +10,9 @@ endfunction()
 # It also holds where this tree and its build are (engine/core/BuildPaths.h), for the few files that
 # look there: one generated file, so that every other object is the same in any clone and comes
 # from the compiler cache.
+find_program(TILTRUN_SQLITE3_TOOL sqlite3)
 file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/generated/BuildPaths.cpp CONTENT
-  "#include \"engine/core/BuildPaths.h\"\nconst char* const kBuildSourceDir = \"${PROJECT_SOURCE_DIR}\";\nconst char* const kBuildBinaryDir = \"${PROJECT_BINARY_DIR}\";\n")
+  "#include \"engine/core/BuildPaths.h\"\nconst char* const kBuildSourceDir = \"${PROJECT_SOURCE_DIR}\";\nconst char* const kBuildBinaryDir = \"${PROJECT_BINARY_DIR}\";\nconst char* const kBuildPackageDir = \"${PROJECT_BINARY_DIR}/package\";\nconst char* const kBuildSqlite3Tool = \"${TILTRUN_SQLITE3_TOOL}\";\n")
 add_library(tiltrun_log STATIC ${PROJECT_SOURCE_DIR}/engine/core/Log.cpp ${PROJECT_BINARY_DIR}/generated/BuildPaths.cpp)
 tiltrun_target_defaults(tiltrun_log)
 
