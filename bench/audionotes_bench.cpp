@@ -8,9 +8,6 @@
 //
 // The songs are benchsongs' music-like pieces encoded by lame (kept in BUILD/bench_songs). Each
 // memory figure comes from a process of its own. Ends with one JSON line.
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -23,8 +20,6 @@
 #include "bench/BenchSongs.h"
 #include "game/audionotes/AudioNotes.h"
 #include "game/audionotes/Mp3Reader.h"
-
-extern char** environ;
 
 namespace {
 
@@ -72,18 +67,32 @@ bool Analyse(const std::string& path, audionotes::AudioNotes& r) {
   return true;
 }
 
-// The peak RSS in KiB of a process of this program that analyses `path`.
-long PeakKiB(const char* self, const std::string& path) {
-  std::vector<std::string> args = {self, "--child", path};
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  if (posix_spawn(&pid, "/proc/self/exe", nullptr, nullptr, argv.data(), environ) != 0) return -1;
-  int status = 0;
-  rusage use{};
-  if (wait4(pid, &status, 0, &use) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
-  return use.ru_maxrss;
+// The peak RSS in KiB of a process of this program that analyses `path`: the child reads its own
+// high-water mark (VmHWM) before it ends. (The rusage of a spawned child is no good here: a child
+// started by vfork inherits the parent's high-water mark when it execs.)
+long PeakKiB(const std::string& path) {
+  char self[4096];
+  const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+  if (n <= 0) return -1;
+  self[n] = 0;
+  std::string cmd = "'";
+  cmd.append(self).append("' --child '").append(path).append("'");
+  FILE* pipe = popen(cmd.c_str(), "r");
+  if (!pipe) return -1;
+  long kib = -1;
+  if (std::fscanf(pipe, "%ld", &kib) != 1) kib = -1;
+  return pclose(pipe) == 0 ? kib : -1;
+}
+
+long OwnPeakKiB() {
+  FILE* f = std::fopen("/proc/self/status", "r");
+  if (!f) return -1;
+  char line[256];
+  long kib = -1;
+  while (std::fgets(line, sizeof line, f))
+    if (std::sscanf(line, "VmHWM: %ld", &kib) == 1) break;
+  std::fclose(f);
+  return kib;
 }
 
 }  // namespace
@@ -91,7 +100,9 @@ long PeakKiB(const char* self, const std::string& path) {
 int main(int argc, char** argv) {
   if (argc == 3 && std::strcmp(argv[1], "--child") == 0) {
     audionotes::AudioNotes r;
-    return Analyse(argv[2], r) ? 0 : 1;
+    if (!Analyse(argv[2], r)) return 1;
+    std::printf("%ld\n", OwnPeakKiB());
+    return 0;
   }
   std::vector<int> minutes;
   for (int i = 1; i < argc; ++i) {
@@ -110,7 +121,7 @@ int main(int argc, char** argv) {
     audionotes::AudioNotes r;
     const double whole = Best([&] { return Analyse(path, r); });
     if (decode < 0 || whole < 0 || length <= 0) return 1;
-    const long peak = PeakKiB(argv[0], path);
+    const long peak = PeakKiB(path);
     const double perMinute = 60.0 / length;
     std::printf(
         "%3d min: decode %.3f s/min, whole analysis %.3f s/min (analysis alone %.3f), peak RSS %ld KiB, "

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,7 +12,6 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 namespace engine {
 
@@ -23,14 +23,55 @@ bool ReadFile(const std::string& path, std::string* out, std::string* error) {
     if (error) *error = "cannot open " + path + ": " + std::strerror(errno);
     return false;
   }
-  std::ostringstream ss;
-  ss << in.rdbuf();
+  // Sized to the file first: a string stream doubles its buffer as it fills and hands it over
+  // whole, up to twice the file's size, held as long as the text is (a font: 8 MiB for 5).
+  std::string text;
+  std::error_code ec;
+  const std::uintmax_t size = fs::file_size(path, ec);
+  if (!ec) text.reserve(static_cast<std::size_t>(size));
+  char chunk[1 << 16];
+  while (in.read(chunk, sizeof chunk) || in.gcount() > 0) text.append(chunk, static_cast<std::size_t>(in.gcount()));
   if (in.bad()) {
     if (error) *error = "cannot read " + path;
     return false;
   }
-  *out = std::move(ss).str();
+  *out = std::move(text);
   return true;
+}
+
+std::unique_ptr<MappedFile> MappedFile::Open(const std::string& path, std::string* error) {
+  std::unique_ptr<MappedFile> file(new MappedFile);
+#ifndef __EMSCRIPTEN__  // the browser's files are in memory already
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    if (error) *error = "cannot open " + path + ": " + std::strerror(errno);
+    return nullptr;
+  }
+  struct stat info {};
+  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
+    void* at = ::mmap(nullptr, static_cast<std::size_t>(info.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+    if (at != MAP_FAILED) {
+      ::close(fd);
+      file->map_ = at;
+      file->size_ = static_cast<std::size_t>(info.st_size);
+      return file;
+    }
+  }
+  ::close(fd);
+#endif
+  if (!ReadFile(path, &file->bytes_, error)) return nullptr;
+  file->size_ = file->bytes_.size();
+  return file;
+}
+
+MappedFile::~MappedFile() {
+#ifndef __EMSCRIPTEN__
+  if (map_) ::munmap(map_, size_);
+#endif
+}
+
+const unsigned char* MappedFile::data() const {
+  return map_ ? static_cast<const unsigned char*>(map_) : reinterpret_cast<const unsigned char*>(bytes_.data());
 }
 
 bool ReadFileCapped(const std::string& path, std::string* out, std::uint64_t maxBytes, std::string* error,

@@ -5,11 +5,15 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <mutex>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "engine/core/GameObject.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Gl.h"
+#include "engine/render/ImageDecode.h"
 #include "engine/render/Light.h"
 #include "engine/render/Material.h"
 #include "engine/render/Mesh.h"
@@ -26,6 +30,20 @@ namespace {
 // Each Init gets a new generation: GL names kept on shared meshes and textures from an earlier
 // context are stale and get uploaded again.
 unsigned gGeneration = 0;
+
+// GL names of droppable textures let go since the last frame, with their generation.
+std::mutex gDroppedMutex;
+std::vector<std::pair<unsigned, unsigned>> gDropped;
+
+void DeleteDroppedTextures() {
+  std::vector<std::pair<unsigned, unsigned>> dropped;
+  {
+    std::lock_guard<std::mutex> lock(gDroppedMutex);
+    dropped.swap(gDropped);
+  }
+  for (auto [id, generation] : dropped)
+    if (generation == gGeneration) glDeleteTextures(1, &id);
+}
 
 // The mesh programs are built from these sources with two switches:
 //   TEXTURED   the material has a texture (most have none: no texture coordinate to interpolate)
@@ -627,8 +645,19 @@ bool Renderer::Init(std::string* error) {
   return true;
 }
 
+std::shared_ptr<Texture> MakeDroppableTexture() {
+  return std::shared_ptr<Texture>(new Texture, [](Texture* t) {
+    if (t->gpuId) {
+      std::lock_guard<std::mutex> lock(gDroppedMutex);
+      gDropped.emplace_back(t->gpuId, t->gpuGeneration);
+    }
+    delete t;
+  });
+}
+
 void Renderer::BeginFrame(int width, int height) {
   Impl& d = *impl_;
+  DeleteDroppedTextures();
   width_ = std::max(1, width);
   height_ = std::max(1, height);
   stats_ = {};

@@ -1,7 +1,5 @@
 #include "engine/resources/Resources.h"
 
-#include <stb/stb_image.h>
-
 #include <filesystem>
 #include <mutex>
 #include <nlohmann/json.hpp>
@@ -11,6 +9,7 @@
 #include "engine/core/FieldVisitor.h"
 #include "engine/core/Instantiate.h"
 #include "engine/io/FileUtil.h"
+#include "engine/render/ImageDecode.h"
 #include "engine/render/Material.h"
 #include "engine/render/Mesh.h"
 #include "engine/render/Sprite.h"
@@ -62,20 +61,14 @@ bool SafeRelative(std::string_view path) {
 std::shared_ptr<Texture> DecodePng(const std::string& file, const std::string& path, std::string* error) {
   std::string bytes;
   if (!ReadFile(file, &bytes, error)) return nullptr;
-  int w = 0, h = 0, n = 0;
-  unsigned char* px = stbi_load_from_memory(reinterpret_cast<const unsigned char*>(bytes.data()),
-                                            static_cast<int>(bytes.size()), &w, &h, &n, 4);
-  if (!px) {
-    *error = file + " is not a readable image: " + (stbi_failure_reason() ? stbi_failure_reason() : "unknown");
+  std::string why;
+  auto decoded = DecodeImage({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()}, 0, &why);
+  if (!decoded) {
+    *error = file + " is " + why;
     return nullptr;
   }
-  auto t = std::make_shared<Texture>();
-  t->path = path;
-  t->width = w;
-  t->height = h;
-  t->rgba.assign(px, px + static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
-  stbi_image_free(px);
-  return t;
+  decoded->path = path;
+  return decoded;
 }
 
 }  // namespace

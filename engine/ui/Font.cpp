@@ -16,7 +16,7 @@ constexpr int kAtlasSize = 1024;
 
 struct Font::Face {
   std::string file;
-  std::string bytes;
+  std::unique_ptr<MappedFile> bytes;  // a CJK face is 5 MB or more, of which a few pages are read
   stbtt_fontinfo info{};
   int ascent = 0, descent = 0, lineGap = 0;
   float ScaleFor(int px) const { return stbtt_ScaleForMappingEmToPixels(&info, static_cast<float>(px)); }
@@ -73,9 +73,29 @@ Font::Font() {
   atlas_ = std::make_shared<Texture>();
   atlas_->path = "font-atlas";
   atlas_->width = atlas_->height = kAtlasSize;
-  atlas_->rgba.assign(static_cast<size_t>(kAtlasSize) * kAtlasSize * 4, 0);
-  // White everywhere; coverage goes into alpha, so text takes the vertex colour.
-  for (size_t i = 0; i < atlas_->rgba.size(); i += 4) atlas_->rgba[i] = atlas_->rgba[i + 1] = atlas_->rgba[i + 2] = 255;
+}
+
+std::shared_ptr<Texture> Font::atlas() {
+  std::vector<uint8_t>& rgba = atlas_->rgba;
+  if (rgba.empty()) {
+    // White everywhere; coverage goes into alpha, so text takes the vertex colour.
+    rgba.assign(static_cast<size_t>(kAtlasSize) * kAtlasSize * 4, 255);
+    for (size_t i = 3; i < rgba.size(); i += 4) rgba[i] = 0;
+    ++atlas_->version;
+  }
+  if (pending_.empty()) return atlas_;
+  std::vector<unsigned char> bmp;
+  for (const Pending& p : pending_) {
+    bmp.assign(static_cast<size_t>(p.w) * p.h, 0);
+    stbtt_MakeGlyphBitmap(&p.face->info, bmp.data(), p.w, p.h, p.w, p.scale, p.scale, p.glyph);
+    for (int yy = 0; yy < p.h; ++yy)
+      for (int xx = 0; xx < p.w; ++xx)
+        rgba[(static_cast<size_t>(p.y + yy) * kAtlasSize + (p.x + xx)) * 4 + 3] =
+            bmp[static_cast<size_t>(yy) * p.w + xx];
+  }
+  pending_.clear();
+  ++atlas_->version;
+  return atlas_;
 }
 
 Font::~Font() = default;
@@ -89,9 +109,11 @@ bool Font::Load() {
     for (const std::string& file : (*list)()) {
       auto face = std::make_unique<Face>();
       std::string err;
-      if (!ReadFile(file, &face->bytes, &err)) continue;
-      auto* data = reinterpret_cast<const unsigned char*>(face->bytes.data());
-      int offset = stbtt_GetFontOffsetForIndex(data, 0);
+      face->bytes = MappedFile::Open(file, &err);
+      if (!face->bytes) continue;
+      const unsigned char* data = face->bytes->data();
+      // stb_truetype reads the headers without bounds: too short a file is refused first.
+      const int offset = face->bytes->size() < 12 ? -1 : stbtt_GetFontOffsetForIndex(data, 0);
       if (offset < 0 || !stbtt_InitFont(&face->info, data, offset)) {
         Log::Warning("font file is not readable: " + file);
         continue;
@@ -202,17 +224,12 @@ const Glyph& Font::GetGlyph(uint32_t cp, int px) {
       ++generation_;
       shelfX_ = shelfY_ = 1;
       shelfH_ = 0;
+      pending_.clear();
       for (size_t i = 3; i < atlas_->rgba.size(); i += 4) atlas_->rgba[i] = 0;
       ++atlas_->version;
       if (!Place(w, h, &ax, &ay)) return kNone;
     }
-    std::vector<unsigned char> bmp(static_cast<size_t>(w) * h);
-    stbtt_MakeGlyphBitmap(&face->info, bmp.data(), w, h, w, scale, scale, glyph);
-    for (int yy = 0; yy < h; ++yy)
-      for (int xx = 0; xx < w; ++xx)
-        atlas_->rgba[(static_cast<size_t>(ay + yy) * kAtlasSize + (ax + xx)) * 4 + 3] =
-            bmp[static_cast<size_t>(yy) * w + xx];
-    ++atlas_->version;
+    pending_.push_back({face, glyph, scale, ax, ay, w, h});
     g.offset = {static_cast<float>(x0), static_cast<float>(-y0)};
     g.size = {static_cast<float>(w), static_cast<float>(h)};
     float S = static_cast<float>(kAtlasSize);

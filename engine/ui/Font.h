@@ -1,9 +1,11 @@
 #pragma once
 // Glyphs for UI text, rasterised with stb_truetype into one shared atlas texture. The main face
 // is DejaVu Sans; characters it lacks (Chinese labels) come from a CJK fallback face. Both are
-// read from the system's font folders at first use (the web build's page carries both, the CJK
+// mapped from the system's font folders at first use (the web build's page carries both, the CJK
 // face cut down to the game's own characters); a missing face is logged once and its
-// characters are skipped.
+// characters are skipped. A glyph's place and measures are known when it is looked up; its
+// pixels are drawn into the atlas when the atlas is next asked for, to draw with, so laying text
+// out where nothing is drawn (headless) needs neither the atlas's memory nor the rasterising.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -39,7 +41,8 @@ class Font {
   float Kerning(uint32_t a, uint32_t b, int pixelSize);
   bool HasGlyph(uint32_t codepoint) const;
 
-  std::shared_ptr<Texture> atlas() const { return atlas_; }
+  // The atlas with every glyph looked up so far drawn into it.
+  std::shared_ptr<Texture> atlas();
   // Counts the times the atlas filled up and started again: glyphs looked up before then point
   // at places since taken by others.
   uint64_t generation() const { return generation_; }
@@ -54,7 +57,16 @@ class Font {
   Face* FaceFor(uint32_t codepoint) const;
   bool Place(int w, int h, int* x, int* y);
 
+  // A glyph placed in the atlas and not drawn into it yet.
+  struct Pending {
+    const Face* face;
+    int glyph;
+    float scale;
+    int x, y, w, h;
+  };
+
   std::vector<std::unique_ptr<Face>> faces_;
+  std::vector<Pending> pending_;
   bool tried_ = false;
   std::shared_ptr<Texture> atlas_;
   int shelfX_ = 1, shelfY_ = 1, shelfH_ = 0;

@@ -41,7 +41,7 @@ bool AnalyseMp3(const std::string& path, AudioNotes& out, std::string& error, co
   const double frameSeconds =
       static_cast<double>(std::max(1L, std::lround(info.sampleRate * OnsetCurve::kFrameSeconds))) / info.sampleRate;
   BeatNotes beats(frameSeconds, options.keepOnsets);
-  OnsetCurve curve(info.sampleRate, [&beats](std::size_t, float v) { beats.Push(v); });
+  OnsetCurve curve(info.sampleRate, [&beats](std::size_t, float v, float pitched) { beats.Push(v, pitched); });
   double decoded = 0;
   bool tooLong = false;
   const bool read = reader.ReadAll(

@@ -22,14 +22,17 @@ constexpr double kPriorOctaves = 0.7;
 constexpr double kTightness = 80;
 constexpr std::size_t kSettleEvery = 500, kSettleBehind = 800, kKeep = 2000;
 constexpr std::size_t kGateMemory = 16;
-constexpr float kWeakBeat = 0.8f;
-constexpr double kGate = 0.05;  // seconds between a beat and its onset
+constexpr float kWeakBeat = 0.7f;                              // of the recent beats' median onset: below it, no note
+constexpr double kGate = 0.05;                                 // seconds between a beat and its onset
+constexpr double kThin = 0.8;                                  // the run's least gap between obstacles
+constexpr double kCost = 0.1, kLongGap = 2.0, kGapCost = 0.5;  // choosing the notes (see Choose)
 }  // namespace
 
 BeatNotes::BeatNotes(double frameSeconds, bool keepOnsets) : frameSeconds_(frameSeconds), keepOnsets_(keepOnsets) {}
 
-void BeatNotes::Push(float strength) {
+void BeatNotes::Push(float strength, float pitched) {
   odf_.push_back(strength);
+  pitched_.push_back(pitched);
   const std::size_t have = Available();
   while (nextPeak_ + kLongAfter < have) PickPeak(nextPeak_++);
   while (nextStep_ + kLookahead < have) Step(nextStep_++);
@@ -38,6 +41,7 @@ void BeatNotes::Push(float strength) {
                                         nextPeak_ > kLongBefore ? nextPeak_ - kLongBefore : 0);
   while (odfBase_ < keepFrom && !odf_.empty()) {
     odf_.pop_front();
+    pitched_.pop_front();
     ++odfBase_;
   }
 }
@@ -49,6 +53,7 @@ void BeatNotes::Finish() {
   while (nextPeak_ < have) PickPeak(nextPeak_++);
   while (nextStep_ < have) Step(nextStep_++);
   Settle(have, true);
+  Choose();
 }
 
 void BeatNotes::PickPeak(std::size_t n) {
@@ -81,7 +86,10 @@ void BeatNotes::PickPeak(std::size_t n) {
     if (d < 0) offset = std::clamp(0.5 * (a - c) / d, -0.5, 0.5);
   }
   const double seconds = (static_cast<double>(n) + offset) * frameSeconds_;
-  recentOnsets_.push_back({seconds, v / static_cast<float>(level)});
+  float pitched = 0;
+  for (std::size_t i = std::max(lo, odfBase_); i <= std::min(n + kPeakAfter, have - 1); ++i)
+    pitched = std::max(pitched, pitched_[i - odfBase_]);
+  recentOnsets_.push_back({seconds, v / static_cast<float>(level), pitched});
   if (keepOnsets_) onsets.push_back(static_cast<float>(seconds));
 }
 
@@ -199,29 +207,114 @@ void BeatNotes::Settle(std::size_t upTo, bool all) {
 void BeatNotes::Gate(double beat) {
   while (!recentOnsets_.empty() && recentOnsets_.front().seconds < beat - kGate) recentOnsets_.pop_front();
   double best = -1;
-  float strength = 0;
+  float strength = 0, pitched = 0;
   for (const Onset& o : recentOnsets_) {
     if (o.seconds > beat + kGate) break;
     if (best < 0 || std::abs(o.seconds - beat) < std::abs(best - beat)) {
       best = o.seconds;
       strength = o.strength;
+      pitched = o.pitched;
     }
   }
-  if (best < 0 || best <= lastNoteSeconds_) return;
-  // A beat whose onset is much weaker than those of the beats around it is the accompaniment
-  // going on, not a note the ear follows.
-  gated_.push_back(strength);
-  if (gated_.size() > kGateMemory) gated_.pop_front();
-  std::vector<float> sorted(gated_.begin(), gated_.end());
-  std::nth_element(sorted.begin(), sorted.begin() + static_cast<long>(sorted.size() / 2), sorted.end());
-  if (strength < kWeakBeat * sorted[sorted.size() / 2]) return;
-  lastNoteSeconds_ = best;
-  NoteData note;
-  note.timeAppear = static_cast<float>(best);
-  note.duration = static_cast<float>(period_ * frameSeconds_);
-  note.noteOrder = static_cast<std::int32_t>(notes.size());
-  note.numberNoteID = 1;
-  notes.push_back(note);
+  Candidate c{beat, -1, 0, static_cast<float>(period_ * frameSeconds_)};
+  if (best >= 0 && best > lastOnsetTaken_) {
+    lastOnsetTaken_ = best;
+    c.onset = best;
+    // Against the beats just before: an onset much weaker than theirs, or with much less new
+    // pitch in it, is the accompaniment going on under a held or resting tune.
+    auto median = [](std::deque<float>& recent, float v) {
+      recent.push_back(v);
+      if (recent.size() > kGateMemory) recent.pop_front();
+      std::vector<float> sorted(recent.begin(), recent.end());
+      std::nth_element(sorted.begin(), sorted.begin() + static_cast<long>(sorted.size() / 2), sorted.end());
+      return sorted[sorted.size() / 2];
+    };
+    const float ms = median(gated_, strength), mp = median(gatedPitched_, pitched);
+    if (strength < kWeakBeat * ms) c.onset = -1;
+    const double pitchedRise = std::log((pitched + 1e-3) / (mp + 1e-3));
+    const double rise = std::log((strength + 1e-3) / (ms + 1e-3));
+    c.likely = static_cast<float>(1 / (1 + std::exp(-(0.5 + 2 * pitchedRise + rise))));
+  }
+  candidates_.push_back(c);
+}
+
+void BeatNotes::Choose() {
+  const std::size_t n = candidates_.size();
+  // How likely each beat is to stay a note once the run thins the list: thinning keeps the last
+  // note and, going back, each note at least kThin before the one kept after it, so a beat stays
+  // when it is a note and none of the beats kept in the kThin after it is.
+  std::vector<double> stays(n, 0.0);
+  for (std::size_t i = n; i-- > 0;) {
+    double later = 0;
+    for (std::size_t j = i + 1; j < n && candidates_[j].beat - candidates_[i].beat < kThin; ++j) later += stays[j];
+    stays[i] = candidates_[i].likely * std::max(0.0, 1 - later);
+  }
+  // The notes: onsets at least kThin apart (so the run's thinning keeps them all), as many of the
+  // likely ones as can be had, each costing kCost, and a stretch longer than kLongGap without a
+  // note costing more the longer it is (a level needs something to dodge).
+  std::vector<double> score(n, -1e300);
+  std::vector<long> from(n, -1);
+  // The best of score[j] + kGapCost * onset[j] over the notes more than kLongGap back.
+  double farBest = -1e300;
+  long farAt = -1;
+  std::size_t far = 0;
+  std::size_t nearFrom = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const Candidate& c = candidates_[i];
+    if (c.onset < 0) continue;
+    while (far < i && (candidates_[far].onset < 0 || c.onset - candidates_[far].onset > kLongGap)) {
+      if (candidates_[far].onset >= 0 && score[far] + kGapCost * candidates_[far].onset > farBest) {
+        farBest = score[far] + kGapCost * candidates_[far].onset;
+        farAt = static_cast<long>(far);
+      }
+      ++far;
+    }
+    // A start: the time since the song began beyond kLongGap costs as a gap does.
+    double best = -kGapCost * std::max(0.0, c.onset - kLongGap);
+    long at = -1;
+    if (farAt >= 0) {
+      const double v = farBest - kGapCost * (c.onset - kLongGap);
+      if (v > best) {
+        best = v;
+        at = farAt;
+      }
+    }
+    while (nearFrom < i && candidates_[nearFrom].onset >= 0 && c.onset - candidates_[nearFrom].onset > kLongGap)
+      ++nearFrom;
+    for (std::size_t j = std::max(nearFrom, far); j < i; ++j) {
+      const Candidate& d = candidates_[j];
+      if (d.onset < 0 || c.onset - d.onset < kThin || score[j] <= best) continue;
+      best = score[j];
+      at = static_cast<long>(j);
+    }
+    score[i] = best + stays[i] - kCost;
+    from[i] = at;
+  }
+  // The best ending, the end of the song beyond its last note costing as a gap.
+  long end = -1;
+  double endBest = -1e300;
+  const double last = n ? candidates_.back().beat : 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (candidates_[i].onset < 0) continue;
+    const double v = score[i] - kGapCost * std::max(0.0, last - candidates_[i].onset - kLongGap);
+    if (v > endBest) {
+      endBest = v;
+      end = static_cast<long>(i);
+    }
+  }
+  std::vector<std::size_t> chosen;
+  for (long i = end; i >= 0; i = from[static_cast<std::size_t>(i)]) chosen.push_back(static_cast<std::size_t>(i));
+  std::reverse(chosen.begin(), chosen.end());
+  notes.clear();
+  notes.reserve(chosen.size());
+  for (std::size_t i : chosen) {
+    NoteData note;
+    note.timeAppear = static_cast<float>(candidates_[i].onset);
+    note.duration = candidates_[i].period;
+    note.noteOrder = static_cast<std::int32_t>(notes.size());
+    note.numberNoteID = 1;
+    notes.push_back(note);
+  }
 }
 
 float BeatNotes::MainBpm() const {

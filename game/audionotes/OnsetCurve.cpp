@@ -3,10 +3,16 @@
 #include <kissfft/kiss_fftr.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numbers>
 
 namespace audionotes {
+
+namespace {
+constexpr double kPitchedLowHz = 200, kPitchedHighHz = 5000;
+constexpr int kEnvelopeHalf = 3;  // bands either side whose median is the envelope
+}  // namespace
 
 struct OnsetCurve::Fft {
   kiss_fftr_cfg cfg = nullptr;
@@ -40,10 +46,15 @@ OnsetCurve::OnsetCurve(int sampleRate, ValueFn onValue)
       last = band;
     }
     bandOfBin_[b] = bands_ - 1;
+    if (hz < kPitchedLowHz) pitchedFrom_ = bands_;
+    if (hz <= kPitchedHighHz) pitchedTo_ = bands_;
   }
   bandNow_.assign(bands_, 0);
   bandPrev1_.assign(bands_, 0);
   bandPrev2_.assign(bands_, 0);
+  peakNow_.assign(bands_, 0);
+  peakPrev1_.assign(bands_, 0);
+  peakPrev2_.assign(bands_, 0);
   // The first window is centred on time 0: half a window of silence comes before the song.
   ringFill_ = kWindow / 2;
 }
@@ -86,9 +97,26 @@ void OnsetCurve::Frame() {
     if (k + 1 < bands_) ref = std::max(ref, bandPrev2_[k + 1]);
     flux += std::max(0.0f, bandNow_[k] - ref);
   }
+  float pitched = 0;
+  std::array<float, 2 * kEnvelopeHalf + 1> around;
+  for (int k = pitchedFrom_; k < pitchedTo_; ++k) {
+    const int lo = std::max(0, k - kEnvelopeHalf), hi = std::min(bands_ - 1, k + kEnvelopeHalf);
+    const auto n = static_cast<std::size_t>(hi - lo + 1);
+    std::copy(bandNow_.begin() + lo, bandNow_.begin() + hi + 1, around.begin());
+    std::nth_element(around.begin(), around.begin() + n / 2, around.begin() + n);
+    peakNow_[k] = std::max(0.0f, bandNow_[k] - around[n / 2]);
+  }
+  for (int k = pitchedFrom_; k < pitchedTo_; ++k) {
+    float ref = peakPrev2_[k];
+    if (k > 0) ref = std::max(ref, peakPrev2_[k - 1]);
+    if (k + 1 < bands_) ref = std::max(ref, peakPrev2_[k + 1]);
+    pitched += std::max(0.0f, peakNow_[k] - ref);
+  }
   bandPrev2_.swap(bandPrev1_);
   bandPrev1_.swap(bandNow_);
-  onValue_(frames_++, flux);
+  peakPrev2_.swap(peakPrev1_);
+  peakPrev1_.swap(peakNow_);
+  onValue_(frames_++, flux, pitched);
 }
 
 }  // namespace audionotes

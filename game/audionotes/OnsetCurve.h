@@ -4,6 +4,11 @@
 // magnitudes summed into bands a twelfth of an octave wide and compressed by log(1 + x); the
 // strength is the sum over bands of each band's rise above the largest of its neighbours two
 // frames before (so a held note's vibrato does not count as a new note).
+// Beside it a pitched strength: the same rise, but of each band's height above the spectrum's
+// envelope there (the median of the bands around it), over the bands from 200 Hz to 5 kHz. A
+// struck drum raises the whole spectrum and hardly any band above its neighbours; a new note of a
+// melody or a chord raises the bands of its harmonics, so a held note under going drums shows as
+// a rest.
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -17,7 +22,7 @@ class OnsetCurve {
   static constexpr double kFrameSeconds = 0.01;
 
   // Called with each value as it is known: frame index n stands for time n * FrameSeconds().
-  using ValueFn = std::function<void(std::size_t frame, float strength)>;
+  using ValueFn = std::function<void(std::size_t frame, float strength, float pitched)>;
 
   OnsetCurve(int sampleRate, ValueFn onValue);
   ~OnsetCurve();
@@ -45,6 +50,8 @@ class OnsetCurve {
   std::vector<int> bandOfBin_;
   int bands_ = 0;
   std::vector<float> bandNow_, bandPrev1_, bandPrev2_;
+  int pitchedFrom_ = 0, pitchedTo_ = 0;  // bands of the pitched strength
+  std::vector<float> peakNow_, peakPrev1_, peakPrev2_;
 };
 
 }  // namespace audionotes

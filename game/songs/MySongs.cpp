@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
 #ifdef TILTRUN_AUDIO_NOTES
 #include "game/audionotes/AudioNotes.h"
@@ -11,7 +12,7 @@
 #include "engine/core/Application.h"
 #include "engine/core/Log.h"
 #include "engine/net/WorkerQueue.h"
-#include "game/songs/Id3Tags.h"
+#include "engine/render/ImageDecode.h"
 
 namespace fs = std::filesystem;
 
@@ -110,7 +111,8 @@ MySong& MySongs::Append(const std::string& path) {
       break;
     }
   }
-  s.title = Id3Display(ReadId3(s.path));
+  s.tags = ReadId3(s.path);
+  s.title = Id3Display(s.tags);
   if (s.title.empty()) s.title = p.stem().string();
   songs_.push_back(std::move(s));
   return songs_.back();
@@ -190,6 +192,94 @@ std::string MySongs::HashOf(MySong& song, std::string* error) {
   if (error) *error = "this build cannot read your songs";
 #endif
   return song.hash;
+}
+
+namespace {
+engine::WorkerQueue& CoverReader() {
+  static engine::WorkerQueue queue;
+  return queue;
+}
+
+// The picture's middle square, as a sprite.
+std::shared_ptr<engine::Sprite> CoverSprite(std::shared_ptr<engine::Texture> t, const std::string& name) {
+  auto sprite = std::make_shared<engine::Sprite>();
+  sprite->name = name;
+  const int side = std::min(t->width, t->height);
+  sprite->rect = {static_cast<float>((t->width - side) / 2), static_cast<float>((t->height - side) / 2),
+                  static_cast<float>(side), static_cast<float>(side)};
+  t->path = name;
+  sprite->texture = std::move(t);
+  return sprite;
+}
+}  // namespace
+
+std::shared_ptr<engine::Sprite> MySongs::Cover(int index) {
+  TakeCovers();
+  const MySong* song = Find(index);
+  if (!song || song->tags.pictureBytes == 0) return nullptr;
+  const std::string key = song->path + "|" + std::to_string(song->size) + "|" + std::to_string(song->tags.pictureAt);
+  auto [it, added] = covers_.try_emplace(key);
+  {
+    std::lock_guard<std::mutex> lock(coverResults_->mutex);
+    it->second.used = ++coverResults_->asked;
+    if (it->second.reading) coverResults_->wanted[key] = it->second.used;
+  }
+  if (!added) return it->second.sprite;
+  // Read on the worker. A fling past a thousand songs asks for many: those not asked for again
+  // within the last kCoversKept asks by the time their turn comes are not read.
+  CoverReader().Post([results = coverResults_, key, path = song->path, tags = song->tags] {
+    {
+      std::lock_guard<std::mutex> lock(results->mutex);
+      if (results->asked - results->wanted[key] >= static_cast<std::uint64_t>(kCoversKept)) {
+        results->wanted.erase(key);
+        results->ready.emplace_back(key, nullptr, std::string());
+        return;
+      }
+    }
+    std::shared_ptr<engine::Sprite> sprite;
+    std::string why;
+    std::vector<std::uint8_t> bytes = ReadId3Picture(path, tags, kMaxCoverBytes, &why);
+    if (!bytes.empty())
+      if (auto texture = engine::DecodeImage(bytes, kCoverSide, &why)) sprite = CoverSprite(std::move(texture), path);
+    if (!sprite && why.empty()) why = "unreadable";
+    std::lock_guard<std::mutex> lock(results->mutex);
+    results->wanted.erase(key);
+    results->ready.emplace_back(key, std::move(sprite), std::move(why));
+  });
+  return nullptr;
+}
+
+void MySongs::TakeCovers() {
+  decltype(coverResults_->ready) ready;
+  {
+    std::lock_guard<std::mutex> lock(coverResults_->mutex);
+    ready.swap(coverResults_->ready);
+  }
+  if (ready.empty()) return;
+  for (auto& [key, sprite, why] : ready) {
+    auto it = covers_.find(key);
+    if (it == covers_.end()) continue;
+    if (!sprite && why.empty()) {  // not read: asked again when shown
+      covers_.erase(it);
+      continue;
+    }
+    if (!sprite) engine::Log::Warning("your song " + key.substr(0, key.find('|')) + ": no cover picture, " + why);
+    it->second.reading = false;
+    it->second.sprite = std::move(sprite);
+    coverNews_ = coverNews_ || it->second.sprite;
+  }
+  // The pictures of the songs shown longest ago go (their texture with them once no item shows it).
+  std::vector<std::pair<std::uint64_t, std::string>> kept;
+  for (const auto& [key, cover] : covers_)
+    if (cover.sprite) kept.emplace_back(cover.used, key);
+  if (kept.size() <= static_cast<std::size_t>(kCoversKept)) return;
+  std::sort(kept.begin(), kept.end());
+  for (std::size_t k = 0; k + kCoversKept < kept.size(); ++k) covers_.erase(kept[k].second);
+}
+
+bool MySongs::TakeCoverNews() {
+  TakeCovers();
+  return std::exchange(coverNews_, false);
 }
 
 namespace {

@@ -8,11 +8,16 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <tuple>
+#include <unordered_map>
 #include <vector>
 
+#include "engine/render/Sprite.h"
 #include "game/data/DataMgr.h"
 #include "game/notes/NoteData.h"
+#include "game/songs/Id3Tags.h"
 
 struct MySong {
   int index = 0;
@@ -21,6 +26,7 @@ struct MySong {
   std::string title;  // what the list shows
   std::uint64_t size = 0;
   std::string hash;  // the content hash, filled on first need
+  Id3Tags tags;      // where its picture is, among the rest
 };
 
 // Finding a song's notes in its audio, on a worker of its own; the list waits on `done`.
@@ -60,6 +66,17 @@ class MySongs {
   // The song's content hash, computed the first time; empty (with `error`) when it cannot be read.
   std::string HashOf(MySong& song, std::string* error = nullptr);
 
+  // The song's own picture for its cover, a square of kCoverSide pixels at most: read and
+  // decoded on a worker the first time it is asked for, kept for the kCoversKept songs shown last.
+  // Null while it is read, and for a song with no picture, or one too large (over kMaxCoverBytes)
+  // or broken, which the list draws a cover of its own (the reason logged once).
+  std::shared_ptr<engine::Sprite> Cover(int index);
+  // True when a picture came in since the last call: the list shows it on its items.
+  bool TakeCoverNews();
+  static constexpr int kCoverSide = 256;
+  static constexpr int kCoversKept = 32;
+  static constexpr std::size_t kMaxCoverBytes = 4 << 20;
+
   // What went wrong with the last scan, for the player; empty when nothing did.
   std::string lastError;
 
@@ -77,4 +94,22 @@ class MySongs {
   std::vector<Seen> seen_;
   std::string dir_;
   std::vector<MySong> songs_;
+
+  struct CoverState {
+    bool reading = true;
+    std::shared_ptr<engine::Sprite> sprite;  // null: none to show
+    std::uint64_t used = 0;                  // when it was last asked for
+  };
+  // What the cover worker hands back, by key; a null sprite with an empty reason: read too late
+  // to be wanted, asked again when next shown.
+  struct CoverResults {
+    std::mutex mutex;
+    std::vector<std::tuple<std::string, std::shared_ptr<engine::Sprite>, std::string>> ready;
+    std::unordered_map<std::string, std::uint64_t> wanted;  // the last ask for each picture being read
+    std::uint64_t asked = 0;                                // asks so far
+  };
+  void TakeCovers();
+  std::unordered_map<std::string, CoverState> covers_;  // by path, size and picture place
+  std::shared_ptr<CoverResults> coverResults_ = std::make_shared<CoverResults>();
+  bool coverNews_ = false;
 };

@@ -101,6 +101,12 @@ void SongInfo::Show() {
     songTxt->text = name;
     FitOneLine(*songTxt);
   }
+  // Its own picture over the drawn cover, once read.
+  if (auto* picture = go ? Util::GetChildControl<engine::Image>(go.get(), "cover/picture") : nullptr) {
+    std::shared_ptr<engine::Sprite> cover = mine ? MySongs::Instance().Cover(index) : nullptr;
+    if (cover) picture->SetSprite(cover);
+    picture->gameObject()->SetActive(cover != nullptr);
+  }
   if (unlockPlay) unlockPlay->SetActive(!unlockedLook_);
   if (star) star->gameObject()->SetActive(unlockedLook_);
   if (starHide) starHide->SetActive(unlockedLook_);
@@ -116,7 +122,7 @@ void SongInfo::Reset(std::shared_ptr<engine::Sprite> sprite) {
   if (auto* img = playBtn->gameObject()->GetComponent<engine::Image>()) img->SetSprite(sprite_);
 }
 
-std::string SongInfo::GetSong() const { return SongTitle(name); }
+std::string SongInfo::GetSong() const { return MySongs::IsMine(index) ? name : SongTitle(name); }
 
 void SongInfo::UpdateInfo(const SongData& d) {
   unlockedLook_ = true;

@@ -63,7 +63,8 @@ class SongInfo : public std::enable_shared_from_this<SongInfo> {
   void Bind(engine::GameObject* item);
 
   void Reset(std::shared_ptr<engine::Sprite> sprite);
-  // The text of the name label: the song's title in the current language.
+  // The text of the name label: the song's title in the current language (a song of the player's
+  // own: its title as its tags or file name give it).
   std::string GetSong() const;
   void UpdateInfo(const SongData& d);
   void PlayBtnOnclick();

@@ -175,6 +175,10 @@ void UIMain::OnOpen() {
 void UIMain::LateUpdate() {
   if (hasOpen && character && character->go && character->go->activeSelf()) PlaceCharacter();
   for (const std::string& path : engine::Input::TakeDroppedFiles()) AddDropped(path);
+  // Pictures of the player's songs read since: the items in view show them.
+  if (MySongs::Instance().TakeCoverNews())
+    for (const auto& info : listOrder)
+      if (info->go && MySongs::IsMine(info->index)) info->Bind(info->go.get());
   // The music folder is looked at every two seconds while the list is open: songs added, removed
   // or changed outside the game show without a restart.
   if (hasOpen && engine::Time::realtimeSinceStartup() >= nextFolderLook_) {

@@ -113,7 +113,7 @@ void UIWin::OnPreOpen() {
   if (song && list) {
     auto it = list->songInfos.find(list->curIndex);
     // The song's title in the language shown now (the list's label may be in the one before).
-    song->text = it != list->songInfos.end() && it->second ? SongTitle(it->second->name) : std::string();
+    song->text = it != list->songInfos.end() && it->second ? it->second->GetSong() : std::string();
   }
   ShowSongRecommend();
   // A grade that cannot be stored now is kept and stored later; the notice says so meanwhile, and
@@ -222,8 +222,12 @@ void UIWin::ShowSongRecommend() {
     std::optional<SongData> data;
     bool unlocked = MusicCtrl::Instance()->IsActive(id);
     if (unlocked) data = DataMgr::Instance().GetSong(id);
+    // A song of the player's own is named as the list names it.
     const auto* row = RefSong::cacheMap.Find(id);
-    std::string name = row && *row ? (*row)->Name : std::string();
+    auto listed = list->songInfos.find(id);
+    std::string name = row && *row                                         ? (*row)->Name
+                       : listed != list->songInfos.end() && listed->second ? listed->second->name
+                                                                           : std::string();
     auto info = std::make_shared<SongInfo>(go, id, name, list->playBtnSprites[unlocked ? 0 : 1].ptr, data);
     info->Init();
     songInfos.push_back(std::move(info));

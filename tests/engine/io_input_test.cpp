@@ -213,6 +213,36 @@ TEST_F(IoTest, AtomicWriteLeavesNoTemporaryFiles) {
   EXPECT_FALSE(err.empty());
 }
 
+// Read whole or mapped, a file gives back its bytes exactly: empty, around the size read at a
+// time, and a file of the system's that says it is empty and is not.
+TEST_F(IoTest, ReadAndMappedFilesGiveEveryByteOfTheFile) {
+  for (std::size_t size : {std::size_t{0}, std::size_t{1}, std::size_t{65535}, std::size_t{65536}, std::size_t{65537},
+                           std::size_t{300001}}) {
+    SCOPED_TRACE(size);
+    std::string bytes(size, '\0');
+    for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>(i * 131 + i / 977);
+    const std::string path = dataDir + "/bytes" + std::to_string(size);
+    ASSERT_TRUE(WriteFileAtomic(path, bytes));
+    std::string read;
+    ASSERT_TRUE(ReadFile(path, &read));
+    EXPECT_TRUE(read == bytes);
+    auto mapped = MappedFile::Open(path);
+    ASSERT_TRUE(mapped);
+    ASSERT_EQ(mapped->size(), size);
+    EXPECT_TRUE(std::string(reinterpret_cast<const char*>(mapped->data()), size) == bytes);
+  }
+  std::string status;
+  ASSERT_TRUE(ReadFile("/proc/self/status", &status));
+  EXPECT_NE(status.find("VmRSS:"), std::string::npos);
+  auto mappedStatus = MappedFile::Open("/proc/self/status");
+  ASSERT_TRUE(mappedStatus);
+  EXPECT_NE(std::string(reinterpret_cast<const char*>(mappedStatus->data()), mappedStatus->size()).find("VmRSS:"),
+            std::string::npos);
+  std::string err;
+  EXPECT_FALSE(MappedFile::Open(dataDir + "/none", &err));
+  EXPECT_NE(err.find("cannot open"), std::string::npos) << err;
+}
+
 // Never the folder the game happened to be started in: a relative or missing variable falls
 // through to the next, and with none the game has no data folder rather than a stray one.
 TEST(DataFolder, TheDefaultIsAnAbsoluteFolderOrNone) {

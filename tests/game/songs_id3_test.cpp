@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <fstream>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -144,4 +146,134 @@ TEST(Id3Tags, LyingOrBrokenTagsGiveWhatCouldBeReadAndNoMore) {
   std::string kept = ParseId3(Tag(4, Frame(4, "TIT2", Text(3, Str(longTitle)))), {}).title;
   EXPECT_LE(kept.size(), 200u);
   EXPECT_EQ(kept.size() % 2, 0u);
+}
+
+namespace {
+
+// Stand-ins for a JPEG's and a PNG's bytes: their signatures, then filler (the reader does not decode).
+Bytes FakeImage(bool png, std::size_t size) {
+  Bytes b = png ? Bytes{0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A} : Bytes{0xFF, 0xD8, 0xFF, 0xE0};
+  for (std::size_t i = 0; b.size() < size; ++i) b.push_back(static_cast<std::uint8_t>(i * 7));
+  return b;
+}
+
+// An APIC body (v2.3/2.4): encoding, MIME type, picture type, description, image.
+Bytes Apic(std::uint8_t type, const Bytes& image, std::uint8_t encoding = 0, const Bytes& description = Str("d")) {
+  Bytes b{encoding};
+  Append(b, Str("image/jpeg"));
+  Append(b, {0, type});
+  Append(b, description);
+  Append(b, encoding == 1 || encoding == 2 ? Bytes{0, 0} : Bytes{0});
+  Append(b, image);
+  return b;
+}
+
+std::string TempFile(const std::string& name, const Bytes& bytes) {
+  const std::string path = ::testing::TempDir() + "/id3_" + name;
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  return path;
+}
+
+}  // namespace
+
+// The picture for the cover: the front cover where the tag has several, found in each version and
+// description encoding, and read from the file only when asked, within its limit.
+TEST(Id3Tags, ThePictureIsFoundWithoutReadingItAndReadWhenAsked) {
+  const Bytes jpeg = FakeImage(false, 300), png = FakeImage(true, 200);
+  struct Case {
+    const char* what;
+    Bytes tag;
+    Bytes image;  // the picture taken; empty: none
+  };
+  Bytes v24dli = {0, 0, 1, 0x10};  // a data length indicator before the body
+  Append(v24dli, Apic(3, png, 3));
+  const Case cases[] = {
+      {"v2.3: the front cover, after another picture",
+       Tag(3,
+           [&] {
+             Bytes f = Frame(3, "APIC", Apic(0, png));
+             Append(f, Frame(3, "TIT2", Text(0, Str("T"))));
+             Append(f, Frame(3, "APIC", Apic(3, jpeg, 1, {0xFF, 0xFE, 'x', 0})));
+             Append(f, Frame(3, "APIC", Apic(3, png)));  // a second front cover: the first stays
+             return f;
+           }()),
+       jpeg},
+      {"v2.3: the only picture, of another type", Tag(3, Frame(3, "APIC", Apic(4, png))), png},
+      {"v2.2 PIC",
+       Tag(2,
+           [&] {
+             Bytes body{0};
+             Append(body, Str("PNG"));
+             Append(body, {3, 'c', 0});
+             Append(body, png);
+             return Frame(2, "PIC", body);
+           }()),
+       png},
+      {"v2.4 with a data length indicator",
+       Tag(4,
+           [&] {
+             Bytes f = Frame(4, "APIC", v24dli);
+             f[9] = 0x01;
+             return f;
+           }()),
+       png},
+      {"v2.4 frame unsynchronised: not taken",
+       Tag(4,
+           [&] {
+             Bytes f = Frame(4, "APIC", Apic(3, png));
+             f[9] = 0x02;
+             return f;
+           }()),
+       {}},
+      {"a tag unsynchronised as a whole: not taken",
+       [&] {
+         Bytes t = Tag(3, Frame(3, "APIC", Apic(3, png)));
+         t[5] = 0x80;
+         return t;
+       }(),
+       {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Id3Tags t = ParseId3(c.tag, {});
+    if (c.image.empty()) {
+      EXPECT_EQ(t.pictureBytes, 0u);
+      continue;
+    }
+    ASSERT_GT(t.pictureBytes, 0u);
+    ASSERT_LE(t.pictureAt + t.pictureBytes, c.tag.size());
+    std::string error;
+    EXPECT_EQ(Id3PictureData(std::span(c.tag).subspan(t.pictureAt, t.pictureBytes), t.pictureOldFrame, &error), c.image)
+        << error;
+  }
+
+  // From a file: a picture of 600 KiB before the title costs no read of it, and is read on asking.
+  const Bytes big = FakeImage(false, 600 * 1024);
+  Bytes tag = Frame(3, "APIC", Apic(3, big));
+  Append(tag, Frame(3, "TIT2", Text(0, Str("After The Picture"))));
+  Bytes file = Tag(3, tag);
+  Append(file, Str("\xFF\xFB\x90\x00 audio"));
+  const std::string path = TempFile("big.mp3", file);
+  const Id3Tags t = ReadId3(path);
+  EXPECT_EQ(t.title, "After The Picture");
+  std::string error;
+  EXPECT_EQ(ReadId3Picture(path, t, 1 << 20, &error), big) << error;
+  // Over the limit, a file cut inside it, a picture that is no image, none at all: nothing, and why.
+  struct Bad {
+    std::string path;
+    std::size_t limit;
+    const char* says;
+  };
+  Bytes cut(file.begin(), file.begin() + 100 * 1024);
+  Bytes notImage = Tag(3, Frame(3, "APIC", Apic(3, Str("GIF89a and more"))));
+  for (const Bad& b :
+       {Bad{path, 512 * 1024, "more than the 512 KiB"}, Bad{TempFile("cut.mp3", cut), 1 << 20, "ends inside"},
+        Bad{TempFile("gif.mp3", notImage), 1 << 20, "neither a JPEG nor a PNG"},
+        Bad{TempFile("none.mp3", Tag(3, Frame(3, "TIT2", Text(0, Str("x"))))), 1 << 20, "no picture"}}) {
+    SCOPED_TRACE(b.says);
+    error.clear();
+    EXPECT_TRUE(ReadId3Picture(b.path, ReadId3(b.path), b.limit, &error).empty());
+    EXPECT_NE(error.find(b.says), std::string::npos) << error;
+  }
 }

@@ -2,8 +2,10 @@
 // pointer at the control's place on screen. Songs come from a real HTTP server on 127.0.0.1; the
 // game's resources are copied with a song table that links to it.
 #include <gtest/gtest.h>
+#include <stb/stb_image_write.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
@@ -193,6 +195,29 @@ class SongListTest : public testsupport::EngineTest {
     std::sort(out.begin(), out.end());
     return out;
   }
+
+  engine::ListView* View() { return UIMain::Instance()->listView.get(); }
+  engine::ScrollRect* Scroll() { return View()->scroll.get(); }
+  // Objects under the list's content (the hidden template among them).
+  int ItemObjects() { return UIMain::Instance()->contentTrf->childCount(); }
+  // A finger's flick across the list, up (towards the end) or down, then a moment's glide; the
+  // objects under the content are counted every frame.
+  void Flick(bool up, int glide = 30) {
+    const float from = up ? 100 : 500, to = up ? 500 : 100;  // the list spans 12..542 px
+    host->pointer().Press({270, from});
+    host->RunFrames(1);
+    for (int f = 1; f <= 8; ++f) {
+      host->pointer().MoveTo({270, from + (to - from) * static_cast<float>(f) / 8});
+      host->RunFrames(1);
+      mostObjects = std::max(mostObjects, ItemObjects());
+    }
+    host->pointer().Release();
+    for (int f = 0; f < glide; ++f) {
+      host->RunFrames(1);
+      mostObjects = std::max(mostObjects, ItemObjects());
+    }
+  }
+  int mostObjects = 0;
 
   songtest::SongServer server;
   std::unique_ptr<engine::HeadlessHost> host;
@@ -389,19 +414,33 @@ TEST_F(SongListTest, BadSongsComeBackToTheListWithThePopupAndAGoodSongStillPlays
 
 // ---- the player's own songs: the MP3s of the music folder ------------------------------------
 
-// A v2.3 tag in front of the audio: TIT2 and TPE1 in Latin-1.
-std::string WithTags(const std::string& title, const std::string& artist, const std::string& mp3) {
-  auto frame = [](const char* id, const std::string& text) {
+// A v2.3 tag in front of the audio: TIT2 and TPE1 in Latin-1, after the front cover `picture`
+// when there is one.
+std::string WithTags(const std::string& title, const std::string& artist, const std::string& mp3,
+                     const std::string& picture = "") {
+  auto frame = [](const char* id, const std::string& body) {
     std::string f = id;
-    const auto n = static_cast<std::uint32_t>(text.size() + 1);
-    f += {char(n >> 24), char(n >> 16), char(n >> 8), char(n), 0, 0, 0};
-    return f + text;
+    const auto n = static_cast<std::uint32_t>(body.size());
+    f += {char(n >> 24), char(n >> 16), char(n >> 8), char(n), 0, 0};
+    return f + body;
   };
-  std::string frames = frame("TIT2", title) + frame("TPE1", artist);
+  std::string frames = picture.empty() ? "" : frame("APIC", std::string("\0image/png\0\x03\0", 13) + picture);
+  frames += frame("TIT2", std::string(1, '\0') + title) + frame("TPE1", std::string(1, '\0') + artist);
   const auto n = static_cast<std::uint32_t>(frames.size());
   std::string tag = {
       'I', 'D', '3', 3, 0, 0, char((n >> 21) & 0x7F), char((n >> 14) & 0x7F), char((n >> 7) & 0x7F), char(n & 0x7F)};
   return tag + frames + mp3;
+}
+
+// A PNG of one colour.
+std::string Png(int w, int h, std::array<std::uint8_t, 3> rgb) {
+  std::vector<std::uint8_t> px;
+  for (int i = 0; i < w * h; ++i) px.insert(px.end(), rgb.begin(), rgb.end());
+  std::string out;
+  stbi_write_png_to_func(
+      [](void* o, void* data, int size) { static_cast<std::string*>(o)->append(static_cast<char*>(data), size); }, &out,
+      w, h, 3, px.data(), w * 3);
+  return out;
 }
 
 // An ID3v1 tag after the audio.
@@ -650,6 +689,134 @@ TEST_F(YourSongsTest, BadFilesAndFoldersGiveANoticeAndTheListStaysUsable) {
   ASSERT_TRUE(Until(InRun));
 }
 
+// A song's own picture is its cover, drawn over the one of its own it has meanwhile; a broken
+// picture or none leaves that one. Drawn at the list's end (build/ui_songlist_yours.png).
+TEST_F(YourSongsTest, ASongsOwnPictureIsItsCoverAndOneWithoutOrWithABrokenOneKeepsItsDrawnCover) {
+  const std::string& tone = songtest::MakeMp3(3.0).bytes;
+  songtest::WriteFile(Music() + "/a.mp3", WithTags("Magenta", "Pictured", tone, Png(400, 300, {230, 40, 200})));
+  songtest::WriteFile(Music() + "/b.mp3", WithTags("Broken", "Pictured", tone, "\x89PNG\r\n\x1a\n not really"));
+  songtest::WriteFile(Music() + "/c.mp3", WithTags("Plain", "Unpictured", tone));
+  engine::OffscreenView view;
+  std::string err;
+  ASSERT_TRUE(view.Open(540, 960, &err)) << err;
+  Restart();
+  auto mine = Mine();
+  ASSERT_EQ(mine.size(), 3u);
+  UIMain::Instance()->listView->ScrollTo(mine[2]->indexSlib);
+  auto picture = [](const SongInfo& item) -> engine::Image* {
+    engine::Transform* t = item.go ? item.go->transform()->Find("cover/picture") : nullptr;
+    return t ? t->gameObject()->GetComponent<engine::Image>() : nullptr;
+  };
+  ASSERT_TRUE(Until([&] { return picture(*mine[0]) && picture(*mine[0])->gameObject()->activeSelf(); }, 10));
+  host->RunFrames(10);
+  // Scaled to 256 wide, its middle square shown.
+  const engine::Sprite* shown = picture(*mine[0])->sprite.ptr.get();
+  ASSERT_TRUE(shown && shown->texture);
+  EXPECT_EQ(shown->texture->width, 256);
+  EXPECT_EQ(shown->texture->height, 192);
+  EXPECT_EQ(shown->rect.z, 192.0f);
+  for (int k : {1, 2}) {
+    ASSERT_TRUE(picture(*mine[k])) << k;
+    EXPECT_FALSE(picture(*mine[k])->gameObject()->activeSelf()) << k;
+    EXPECT_TRUE(Marked(*mine[k])) << k;
+  }
+  ASSERT_TRUE(view.SaveScreenshot(std::string(TILTRUN_BINARY_DIR) + "/ui_songlist_yours.png", &err)) << err;
+  engine::Pixels img = view.Capture();
+  auto magenta = [&img](const SongInfo& item) {
+    engine::Vec2 c[4];
+    item.go->transform()->Find("cover")->gameObject()->GetComponent<engine::RectTransform>()->GetWorldCorners(c);
+    int n = 0, all = 0;
+    for (int y = int(c[0].y) + 2; y < int(c[2].y) - 2; ++y)
+      for (int x = int(c[0].x) + 2; x < int(c[2].x) - 2; ++x, ++all) {
+        const std::uint8_t* p = img.At(x, y);
+        n += std::abs(p[0] - 230) < 20 && std::abs(p[1] - 40) < 20 && std::abs(p[2] - 200) < 20;
+      }
+    return all ? static_cast<double>(n) / all : 0.0;
+  };
+  EXPECT_GT(magenta(*mine[0]), 0.9);
+  EXPECT_LT(magenta(*mine[1]), 0.05);
+  EXPECT_LT(magenta(*mine[2]), 0.05);
+}
+
+// The result window after a song of the player's own: its title, its grade stored in its own
+// table, and the player's other song offered next like any song (the catalog's unlocked songs
+// are done with three stars, so it is the best pick), which starts from the window's button.
+TEST_F(YourSongsTest, TheResultWindowNamesYourSongAndOffersYourOtherSongLikeAnySong) {
+  for (const char* name : {"a first", "b second"}) {
+    songtest::WriteFile(Music() + "/" + name + ".mp3", WithTags(name + 2, "Me", songtest::MakeMp3(3.0).bytes));
+    songtest::WriteFile(Music() + "/" + name + ".mid",
+                        songtest::MakeNotes({0.6f, 2.4f}));  // a run with nothing in the way
+  }
+  ASSERT_TRUE(DataMgr::Instance().RaiseBest(SongData(1, 500, 3, true, true)));
+  ASSERT_TRUE(DataMgr::Instance().RaiseBest(SongData(2, 500, 3, true, true)));
+  Restart();
+  auto mine = Mine();
+  ASSERT_EQ(mine.size(), 2u);
+  ASSERT_TRUE(TapPlay(mine[0]->index));
+  ASSERT_TRUE(Until(InRun));
+  host->RunFrames(30);
+  tapper->TapAt({270, 300});
+  ASSERT_TRUE(Until([] { return Open("UIWin") && UIWin::Instance()->hasOpen; }, 30));
+  host->RunFrames(30);
+  UIWin* win = UIWin::Instance();
+  EXPECT_EQ(win->song->text, "Me - first");
+  ASSERT_GT(win->curStar, 0);
+  std::optional<SongData> stored = DataMgr::Instance().GetSong(mine[0]->index);
+  ASSERT_TRUE(stored);
+  EXPECT_EQ(stored->star, win->curStar);
+  EXPECT_FALSE(DataMgr::Instance().songDb->IsRowExist(mine[0]->index));
+  ASSERT_EQ(win->songInfos.size(), 2u);
+  std::shared_ptr<SongInfo> offered;
+  for (auto& info : win->songInfos)
+    if (info->index == mine[1]->index) offered = info;
+  ASSERT_TRUE(offered) << "not offered";
+  EXPECT_EQ(offered->songTxt->text, "Me - second");
+  EXPECT_FALSE(offered->showsLocked());
+  ASSERT_TRUE(tapper->Tap(offered->playBtn->gameObject()));
+  ASSERT_TRUE(Until(InRun));
+  EXPECT_EQ(UIMain::Instance()->curIndex, mine[1]->index);
+  EXPECT_EQ(UIMain::Instance()->curSongName, "Me - second");
+}
+
+// A thousand MP3s in the folder: all listed from their tags as the list opens, none analysed;
+// a flick of the finger after another goes to the end, where the last one's button plays it.
+TEST_F(YourSongsTest, AThousandSongsAreListedAtOnceFromTheirTagsAndTheLastOnePlays) {
+  constexpr int kFiles = 1000;
+  const std::string& tiny = songtest::MakeMp3(0.3, 22050, 1).bytes;
+  const std::string picture = Png(64, 64, {40, 200, 230});
+  char name[32];
+  for (int i = 0; i < kFiles; ++i) {
+    std::snprintf(name, sizeof name, "/song%04d.mp3", i);
+    const bool last = i == kFiles - 1;
+    songtest::WriteFile(Music() + name,
+                        WithTags("Title " + std::to_string(i), "Band " + std::to_string(i % 10),
+                                 last ? songtest::MakeMp3(3.0).bytes : tiny, i % 25 == 0 ? picture : std::string()));
+  }
+  songtest::WriteFile(Music() + "/song0999.mid", songtest::MakeNotes({0.6f, 2.4f}));
+  const auto start = std::chrono::steady_clock::now();
+  Restart();
+  std::printf("list of %d songs of your own open in %.2f s (wall, with the game's start)\n", kFiles,
+              std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  auto mine = Mine();
+  ASSERT_EQ(mine.size(), static_cast<size_t>(kFiles));
+  for (int i : {0, 500, kFiles - 1})
+    EXPECT_EQ(mine[size_t(i)]->name, "Band " + std::to_string(i % 10) + " - Title " + std::to_string(i));
+  engine::ListView* view = UIMain::Instance()->listView.get();
+  const int rows = static_cast<int>(UIMain::Instance()->listOrder.size());
+  for (int i = 0; i < 400 && view->lastRow() < rows - 1; ++i) Flick(true);
+  host->RunFrames(120);  // it springs back from past the end and rests
+  ASSERT_EQ(view->lastRow(), rows - 1);
+  EXPECT_LE(mostObjects, 12);
+  ASSERT_EQ(mine.back()->go.get(), view->ItemAt(rows - 1));
+  EXPECT_EQ(mine.back()->songTxt->text, "Band 9 - Title 999");
+  // Nothing was analysed on the way.
+  for (const std::string& f : songtest::List(Music())) ASSERT_EQ(f.find(".notes"), std::string::npos) << f;
+  ASSERT_TRUE(tapper->Tap(mine.back()->playBtn->gameObject()));
+  ASSERT_TRUE(Until(InRun));
+  EXPECT_EQ(UIMain::Instance()->curIndex, mine.back()->index);
+  EXPECT_EQ(MusicCtrl::Instance()->noteDatas->size(), 2u);
+}
+
 // A player's own thousand songs: the shipped eight, then rows of every kind of title (Chinese,
 // 500 characters long), every third unlocked with 0 to 3 stars; the last, "Finale", is served.
 class LongSongListTest : public SongListTest {
@@ -687,27 +854,6 @@ class LongSongListTest : public SongListTest {
     int status = 0;
     std::string out = testsupport::Sqlite3(db, sql + "COMMIT;", &status);
     ASSERT_EQ(status, 0) << out;
-  }
-  engine::ListView* View() { return UIMain::Instance()->listView.get(); }
-  engine::ScrollRect* Scroll() { return View()->scroll.get(); }
-  // Objects under the list's content (the hidden template among them).
-  int ItemObjects() { return UIMain::Instance()->contentTrf->childCount(); }
-  // A finger's flick across the list, up (towards the end) or down, then a moment's glide; the
-  // objects under the content are counted every frame.
-  void Flick(bool up, int glide = 30) {
-    const float from = up ? 100 : 500, to = up ? 500 : 100;  // the list spans 12..542 px
-    host->pointer().Press({270, from});
-    host->RunFrames(1);
-    for (int f = 1; f <= 8; ++f) {
-      host->pointer().MoveTo({270, from + (to - from) * static_cast<float>(f) / 8});
-      host->RunFrames(1);
-      mostObjects = std::max(mostObjects, ItemObjects());
-    }
-    host->pointer().Release();
-    for (int f = 0; f < glide; ++f) {
-      host->RunFrames(1);
-      mostObjects = std::max(mostObjects, ItemObjects());
-    }
   }
   // Every item object in view shows the song of its row: name, lock, stars, best score and the
   // list's labels in the language on.
@@ -748,7 +894,6 @@ class LongSongListTest : public SongListTest {
     }
     EXPECT_GE(shown, 3);
   }
-  int mostObjects = 0;
 };
 
 // Fling to the end of a thousand songs, tap the last one's play button: that song starts. Only

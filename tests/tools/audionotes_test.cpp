@@ -177,6 +177,13 @@ TEST_F(AudioNotesSong, ObstaclesSitOnNotesAndBeatsFollowTheTempoChanges) {
       ContentNoteGenerator::Generate(BinaryContentFile(song_.midi), NoteTab::Easy);
   ASSERT_TRUE(game.notes);
   EXPECT_GE(FScore(ours, Times(*game.notes), 0.05), 0.6);
+  // The notes come spaced as the run thins them, so every one becomes an obstacle, and they match
+  // the obstacles the run makes of the MIDI file's notes.
+  NoteList thinned = r.notes, gameThinned = *game.notes;
+  FilterNotes(thinned, 0.8f);
+  FilterNotes(gameThinned, 0.8f);
+  EXPECT_EQ(thinned.size(), r.notes.size());
+  EXPECT_GE(FScore(ours, Times(gameThinned), 0.05), 0.6);
   const std::vector<double> beats(r.beats.begin(), r.beats.end());
   EXPECT_GE(FScore(beats, song_.beats, 0.07), 0.9);
   // The tempo is found in each of the three sections.

@@ -106,6 +106,8 @@ def sleeve(size):
         node("initials", rect((size * 0.2, -size * 0.3), (size * 0.5, size * 0.3)),
              text("", int(size * 0.2), WHITE, RIGHT, lang=False) +
              [{"type": "Outline", "effectColor": [0.17, 0.13, 0.25, 0.9], "effectDistance": [2, -2]}]),
+        # The picture a player's MP3 carries, over the drawn cover while it is shown.
+        node("picture", stretch(), [image(raycast=False)], active=False),
     ])
 
 
@@ -124,6 +126,8 @@ def song_item():
         disc,
         cover,
         label("songTxt", "Song", (40, 50), (500, 80), 54, INK, LEFT, lang=False, truncate=True),
+        # Above the title of a song from the player's own music folder.
+        label("mine", "Your song", (40, 102), (500, 36), 28, [0.85, 0.33, 0.2, 1], LEFT),
         node("starHide", rect((-95, -45), (260, 80)), [], stars_empty),
         node("star", rect((-95, -45), (260, 80)), [], stars),
         node("score", rect((205, -45), (150, 110)), [], [
@@ -188,6 +192,8 @@ def ui_loading():
             node("loadingTxt", rect((-240, -120), (600, 110)), text("Loading", 72, WHITE, RIGHT), [
                 node("dotTxt", rect((400, 0), (200, 110)), text("", 72, WHITE, LEFT, lang=False)),
             ]),
+            # How far the notes of a player's own song are found.
+            label("progressTxt", "", (0, -250), (960, 80), 46, WHITE, lang=False),
         ]),
     ])
 
