@@ -7,7 +7,10 @@
 
 #include "engine/host/OffscreenView.h"
 #include "engine/render/Camera.h"
+#include "engine/render/Gl.h"
+#include "engine/render/ImageDecode.h"
 #include "engine/render/Screen.h"
+#include "engine/render/Sprite.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/Font.h"
@@ -218,6 +221,36 @@ TEST_F(UiShot, ButtonSliderScrollListAndGroupOpacity) {
   button->OnPointerDown(e);
   view.RenderNow();
   EXPECT_TRUE(Is(view.Capture().At(270, 830), 0, 0, 128));
+}
+
+}  // namespace
+
+namespace {
+
+// A texture made while the game runs (a song's own cover) leaves the graphics card once its last
+// owner lets it go: its GL name is deleted at the next frame drawn.
+TEST_F(UiShot, ADroppableTextureLeavesTheGraphicsCardWhenLetGo) {
+  auto texture = MakeDroppableTexture();
+  texture->width = texture->height = 4;
+  texture->rgba.assign(4 * 4 * 4, 0);
+  for (size_t i = 0; i < texture->rgba.size(); i += 4) texture->rgba[i] = texture->rgba[i + 3] = 255;
+  auto sprite = std::make_shared<Sprite>();
+  sprite->texture = texture;
+  sprite->rect = {0, 0, 4, 4};
+  Image* img = Img(canvas, "Picture", {0, 0}, {200, 200}, {1, 1, 1, 1});
+  img->SetSprite(sprite);
+  view.RenderNow();
+  EXPECT_TRUE(Is(view.Capture().At(270, 480), 255, 0, 0));
+  const GLuint id = texture->gpuId;
+  ASSERT_NE(id, 0u);
+  EXPECT_TRUE(glIsTexture(id));
+  img->SetSprite(nullptr);
+  sprite.reset();
+  view.RenderNow();
+  EXPECT_TRUE(glIsTexture(id)) << "deleted while still held";
+  texture.reset();
+  view.RenderNow();
+  EXPECT_FALSE(glIsTexture(id));
 }
 
 }  // namespace

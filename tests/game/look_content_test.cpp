@@ -5,6 +5,7 @@
 #include <map>
 #include <set>
 
+#include "engine/core/BuildPaths.h"
 #include "engine/core/Instantiate.h"
 #include "engine/render/Material.h"
 #include "engine/render/MeshFilter.h"
