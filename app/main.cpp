@@ -17,6 +17,7 @@
 #include "app/SessionCommand.h"
 #include "engine/audio/ProbeCommand.h"
 #include "engine/core/Application.h"
+#include "engine/core/BuildPaths.h"
 #include "engine/core/Log.h"
 #include "engine/core/Platform.h"
 #include "engine/io/Prefs.h"

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine/core/Application.h"
+#include "engine/core/BuildPaths.h"
 #include "engine/io/Prefs.h"
 #include "tests/support/RunProgram.h"
 

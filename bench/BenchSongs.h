@@ -12,6 +12,7 @@
 
 #include "engine/audio/ByteSource.h"
 #include "engine/audio/MpegStream.h"
+#include "engine/core/BuildPaths.h"
 #include "tests/support/SongLikeAudio.h"
 
 namespace benchsongs {

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/BuildPaths.h"
 #include "tests/support/RunProgram.h"
 
 namespace fs = std::filesystem;

@@ -34,6 +34,7 @@
 #include <vector>
 
 #include "bench/WholeFile.h"
+#include "engine/core/BuildPaths.h"
 #include "engine/core/Log.h"
 #include "game/notes/AllNoteOns.h"
 #include "game/notes/BinaryContentFile.h"

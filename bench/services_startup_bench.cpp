@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/BuildPaths.h"
 #include "tests/support/CatalogServers.h"
 #include "tests/support/RunProgram.h"
 

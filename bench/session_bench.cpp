@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/BuildPaths.h"
 #include "tests/support/CatalogServers.h"
 
 namespace fs = std::filesystem;

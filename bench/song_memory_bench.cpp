@@ -42,6 +42,7 @@
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/ByteSource.h"
 #include "engine/audio/MpegStream.h"
+#include "engine/core/BuildPaths.h"
 #include "engine/core/Log.h"
 #include "game/notes/MidiWriter.h"
 #include "tests/support/RunProgram.h"

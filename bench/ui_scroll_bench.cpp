@@ -20,6 +20,7 @@
 
 #include "bench/BenchData.h"
 #include "engine/core/Application.h"
+#include "engine/core/BuildPaths.h"
 #include "engine/core/Random.h"
 #include "engine/core/Scene.h"
 #include "engine/host/HeadlessHost.h"

@@ -2,7 +2,8 @@
 #
 # song_db1.db: the song-progress database the game copies to the data folder on a first start,
 # built from assets/package/song_db1.sql with the sqlite3 tool into <build>/package. The app
-# points its packaged assets folder there; tests find it through TILTRUN_PACKAGE_DIR.
+# points its packaged assets folder there; tests find it through TILTRUN_PACKAGE_DIR
+# (engine/core/BuildPaths.h).
 
 find_program(TILTRUN_SQLITE3_TOOL sqlite3 REQUIRED)
 
@@ -28,8 +29,9 @@ function(tiltrun_content_wire_targets)
   foreach(t tiltrun game_tests tools_tests)
     if(TARGET ${t})
       add_dependencies(${t} tiltrun_package)
-      target_compile_definitions(${t} PRIVATE TILTRUN_PACKAGE_DIR="${TILTRUN_PACKAGE_DIR}"
-                                              TILTRUN_SQLITE3_TOOL="${TILTRUN_SQLITE3_TOOL}")
+      # The paths themselves are in engine/core/BuildPaths.h's generated file, not on every compile line.
+      target_compile_definitions(${t} PRIVATE TILTRUN_PACKAGE_DIR=kBuildPackageDir
+                                              TILTRUN_SQLITE3_TOOL=kBuildSqlite3Tool)
     endif()
   endforeach()
   # The whole-run start-up test runs the game binary.

@@ -7,7 +7,13 @@ endfunction()
 
 # ---- log seam ----------------------------------------------------------------
 # The engine's log on its own, so the note library can log without the rest of the engine.
-add_library(tiltrun_log STATIC ${PROJECT_SOURCE_DIR}/engine/core/Log.cpp)
+# It also holds where this tree and its build are (engine/core/BuildPaths.h), for the few files that
+# look there: one generated file, so that every other object is the same in any clone and comes
+# from the compiler cache.
+find_program(TILTRUN_SQLITE3_TOOL sqlite3)
+file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/generated/BuildPaths.cpp CONTENT
+  "#include \"engine/core/BuildPaths.h\"\nconst char* const kBuildSourceDir = \"${PROJECT_SOURCE_DIR}\";\nconst char* const kBuildBinaryDir = \"${PROJECT_BINARY_DIR}\";\nconst char* const kBuildPackageDir = \"${PROJECT_BINARY_DIR}/package\";\nconst char* const kBuildSqlite3Tool = \"${TILTRUN_SQLITE3_TOOL}\";\n")
+add_library(tiltrun_log STATIC ${PROJECT_SOURCE_DIR}/engine/core/Log.cpp ${PROJECT_BINARY_DIR}/generated/BuildPaths.cpp)
 tiltrun_target_defaults(tiltrun_log)
 
 # ---- engine ----------------------------------------------------------------
@@ -25,9 +31,7 @@ tiltrun_target_defaults(tiltrun_engine)
 target_link_libraries(tiltrun_engine PUBLIC tiltrun_log
   PkgConfig::SDL2 PkgConfig::EPOXY PkgConfig::MPG123 PkgConfig::CURL PkgConfig::STB
   nlohmann_json::nlohmann_json Threads::Threads)
-target_compile_definitions(tiltrun_engine PUBLIC
-  TILTRUN_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
-  $<$<CONFIG:Debug>:TILTRUN_DEBUG_BUILD=1>)
+target_compile_definitions(tiltrun_engine PUBLIC $<$<CONFIG:Debug>:TILTRUN_DEBUG_BUILD=1>)
 if(TARGET PkgConfig::PULSE)
   target_link_libraries(tiltrun_engine PUBLIC PkgConfig::PULSE)
   target_compile_definitions(tiltrun_engine PRIVATE TILTRUN_HAVE_PULSE=1)
@@ -154,7 +158,6 @@ if(window_TEST_SOURCES)
                               ${PROJECT_SOURCE_DIR}/tests/support/TestMain.cpp)
   tiltrun_target_defaults(window_tests)
   target_link_libraries(window_tests PRIVATE ${TILTRUN_GAME_WHOLE} GTest::gtest GTest::gmock PkgConfig::HTTPLIB)
-  target_compile_definitions(window_tests PRIVATE TILTRUN_BINARY_DIR="${PROJECT_BINARY_DIR}")
   add_dependencies(window_tests tiltrun)
   gtest_discover_tests(window_tests DISCOVERY_TIMEOUT 60
                        PROPERTIES LABELS window RUN_SERIAL TRUE TIMEOUT 300 ${TILTRUN_TEST_PROPERTIES})
@@ -176,12 +179,6 @@ if(tools_TEST_SOURCES)
   gtest_discover_tests(tools_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS tools ${TILTRUN_TEST_PROPERTIES})
 endif()
 
-foreach(t engine_tests game_tests)
-  target_compile_definitions(${t} PRIVATE TILTRUN_BINARY_DIR="${PROJECT_BINARY_DIR}")
-endforeach()
-if(TARGET tools_tests)
-  target_compile_definitions(tools_tests PRIVATE TILTRUN_BINARY_DIR="${PROJECT_BINARY_DIR}")
-endif()
 
 # ---- benchmarks --------------------------------------------------------------
 file(GLOB BENCH_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/bench/*.cpp)
@@ -194,7 +191,6 @@ foreach(src ${BENCH_SOURCES})
   else()
     target_link_libraries(${name} PRIVATE ${TILTRUN_GAME_WHOLE} benchmark::benchmark)
   endif()
-  target_compile_definitions(${name} PRIVATE TILTRUN_BINARY_DIR="${PROJECT_BINARY_DIR}")
 endforeach()
 
 # Extra links a benchmark needs for the peers it measures against.

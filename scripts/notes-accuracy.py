@@ -2,14 +2,16 @@
 """How well the notes found in the audio match the notes the game makes from the MIDI file.
 
 Renders real MIDI files (Debian's, gathered by scripts/midi-corpus.sh; never the game's own
-catalog) to MP3 with songforge, then for each song compares `tiltrun notes SONG.mp3` (the audio
-analysis) with `tiltrun notes SONG.bin` (the game's Easy list from the MIDI file), both thinned to
-0.8 s as a run thins them:
+catalog) to MP3 with songforge (the files of 30 s to 5 min, each tune once; a file the soundfont
+renders as silence is left out), then for each song compares `tiltrun notes SONG.mp3` (the audio
+analysis) with `tiltrun notes SONG.bin` (the game's Easy list from the MIDI file), both made into
+obstacles as a run makes them (thinned to 0.8 s; not the first, the last, nor those of the first
+1.5 s):
 
-  F        one-to-one matches within 50 ms between the two thinned lists (harmonic mean of
+  F        one-to-one matches within 50 ms between the two lists of obstacles (harmonic mean of
            precision and recall)
-  on-note  share of our thinned obstacles within 50 ms of any note-on of the MIDI file
-  rate     our thinned obstacles per second of audio
+  on-note  share of our obstacles within 50 ms of any note-on of the MIDI file
+  rate     our obstacles per second of audio
   beat F   our beats against the MIDI file's quarter notes (first to last note), within 70 ms
 
 Songs with tempo changes (the MIDI tempo moves by more than 5 % while notes play) are listed with
@@ -50,6 +52,14 @@ def thin(times, gap=GAP):
             del t[i]
         i -= 1
     return t
+
+
+def obstacles(times):
+    # What a run places: the thinned notes but the first, the last and those of the first 1.5 s.
+    t = thin(times)
+    if len(t) < 3:
+        return []
+    return [x for x in t[1:-1] if x >= 1.5]
 
 
 def matches(a, b, tol):
@@ -176,6 +186,8 @@ def render(songforge, midis, out_dir, jobs):
     os.makedirs(out_dir, exist_ok=True)
     todo = [m for m in midis if not os.path.exists(os.path.join(out_dir, os.path.basename(m)[:-4] + '.mp3'))]
     if todo:
+        if not os.access(songforge, os.X_OK):
+            sys.exit(f'{songforge} is missing: build it first')
         subprocess.run([songforge, 'build', *todo, '--out', out_dir, '--base-url', 'file://' + out_dir,
                         '--jobs', str(jobs)], check=True, stderr=subprocess.DEVNULL)
 
@@ -200,14 +212,14 @@ def degrade(src_dir, out_dir, names, jobs):
             return
         raw, tmp, noise = dst + '.raw.wav', dst + '.wav', dst + '.noise.wav'
         subprocess.run(['mpg123', '-q', '-m', '-w', raw, src], check=True)
-        subprocess.run(['sox', raw, tmp, 'reverb', '50', '50', '80',
+        subprocess.run(['sox', '-V1', raw, tmp, 'reverb', '50', '50', '80',
                         'compand', '0.01,0.25', '6:-60,-40,-30,-15,-10,-6,0,-3', '-3'], check=True)
         seconds = float(subprocess.run(['soxi', '-D', tmp], capture_output=True, text=True, check=True).stdout)
         rate = subprocess.run(['soxi', '-r', tmp], capture_output=True, text=True, check=True).stdout.strip()
-        subprocess.run(['sox', '-n', '-r', rate, '-c', '1', noise, 'synth', str(seconds), 'whitenoise',
+        subprocess.run(['sox', '-V1', '-n', '-r', rate, '-c', '1', noise, 'synth', str(seconds), 'whitenoise',
                         'vol', '0.03'], check=True)
         mixed = dst + '.mix.wav'
-        subprocess.run(['sox', '-m', tmp, noise, mixed], check=True)
+        subprocess.run(['sox', '-V1', '-m', tmp, noise, mixed], check=True)
         subprocess.run(['lame', '--quiet', '-b', '160', mixed, dst], check=True)
         for f in (raw, tmp, noise, mixed):
             os.remove(f)
@@ -234,8 +246,8 @@ def score(tiltrun, mp3, midi_path):
         ours = {'notes': [], 'beats': [], 'bpm': 0, 'tempo': [], 'seconds': seconds, 'failed': str(e)}
     every = run_json([tiltrun, 'notes', bin_, '--all-notes', '--json'])
     allnotes = [n['seconds'] for n in every['notes']]
-    mine = thin(ours['notes'])
-    ref = thin([n['timeAppear'] for n in game['notes']])
+    mine = obstacles(ours['notes'])
+    ref = obstacles([n['timeAppear'] for n in game['notes']])
     m = matches(mine, ref, TOL)
     midi = Midi(midi_path)
     beats = midi.beats()
@@ -300,9 +312,8 @@ def main():
     a = ap.parse_args()
     tiltrun = os.path.join(a.build, 'tiltrun')
     songforge = os.path.join(a.build, 'tools', 'songforge', 'songforge')
-    for exe in (tiltrun, songforge):
-        if not os.access(exe, os.X_OK):
-            sys.exit(f'{exe} is missing: build it first (ninja -C {a.build} tiltrun songforge)')
+    if not os.access(tiltrun, os.X_OK):
+        sys.exit(f'{tiltrun} is missing: build it first (ninja -C {a.build} tiltrun songforge)')
     gather_midi(a.midi)
     midis = choose_songs(a.midi)
     if a.songs:

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "engine/core/BuildPaths.h"
+
 namespace engine {
 namespace {
 

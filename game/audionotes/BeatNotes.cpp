@@ -283,7 +283,9 @@ void BeatNotes::Choose() {
       ++nearFrom;
     for (std::size_t j = std::max(nearFrom, far); j < i; ++j) {
       const Candidate& d = candidates_[j];
-      if (d.onset < 0 || c.onset - d.onset < kThin || score[j] <= best) continue;
+      // A little over kThin: the times become floats, whose rounding must not bring two notes
+      // under the run's gap (in an hour-long song a float is exact to a quarter of a millisecond).
+      if (d.onset < 0 || c.onset - d.onset < kThin + 1e-3 || score[j] <= best) continue;
       best = score[j];
       at = static_cast<long>(j);
     }

@@ -353,6 +353,12 @@ engine::Routine UIMain::AnalyseMine(std::string path, int id) {
   }
   if (startId_ != id) co_return;
   if (!job->ok || job->notes.empty()) {
+    // The file's own loading says best what is wrong with a file that is not a song at all: let it
+    // finish first (its failure shows its own notice and ends this start).
+    engine::WaitUntil loaded(
+        [this, id] { return startId_ != id || MusicCtrl::Instance()->songLoadState != DlState::Progress; });
+    co_await loaded;
+    if (startId_ != id) co_return;
     engine::Log::Warning("your song: " + job->error);
     FailMine("No level could be made from this song:\n" + job->error);
     co_return;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/BuildPaths.h"
 #include "tests/support/EngineFixture.h"
 #include "tests/support/SqliteTool.h"
 

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/core/BuildPaths.h"
 #include "engine/core/World.h"
 #include "engine/host/OffscreenView.h"
 #include "engine/render/Camera.h"

@@ -10,6 +10,7 @@
 #include <sstream>
 #include <string>
 
+#include "engine/core/BuildPaths.h"
 #include "tests/game/loop_fixtures.h"
 #include "tests/game/songs_fixtures.h"
 #include "tests/support/EngineFixture.h"
@@ -68,11 +69,13 @@ class DiskTest : public ::testing::Test {
                                "/res --headless; }\n"
                                "play() { game play --song 1 \"$@\" >\"$OUT/$STEP.out\" 2>\"$OUT/$STEP.err\"; "
                                "echo $? >\"$OUT/$STEP.code\"; }\n"
-                               "stars() { " TILTRUN_SQLITE3_TOOL
+                               "stars() { " +
+                               TILTRUN_SQLITE3_TOOL +
                                " \"$D/song_db1.db\" "
                                "'select star from Song where id = 1' >\"$OUT/$STEP.stars\"; }\n"
                                "fill() { dd if=/dev/zero of=\"$D/filler\" bs=4096 2>/dev/null; sync; }\n"
-                               "unrecord() { " TILTRUN_SQLITE3_TOOL
+                               "unrecord() { " +
+                               TILTRUN_SQLITE3_TOOL +
                                " \"$D/song_db1.db\" "
                                "'update Song set star = 0, score = 0'; }\n" +
                                steps;

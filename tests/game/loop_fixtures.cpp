@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "engine/core/BuildPaths.h"
 #include "tests/game/songs_fixtures.h"
 
 namespace looptest {

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/core/BuildPaths.h"
 #include "engine/host/OffscreenView.h"
 #include "engine/render/Camera.h"
 #include "game/run/GameConfig.h"

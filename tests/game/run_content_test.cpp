@@ -8,6 +8,7 @@
 #include <cmath>
 #include <set>
 
+#include "engine/core/BuildPaths.h"
 #include "engine/core/Random.h"
 #include "engine/host/OffscreenView.h"
 #include "engine/physics/Collider.h"

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 #include <set>
 
+#include "engine/core/BuildPaths.h"
 #include "engine/core/Instantiate.h"
 #include "engine/core/World.h"
 #include "engine/io/FileUtil.h"

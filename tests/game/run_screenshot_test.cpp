@@ -5,6 +5,7 @@
 #include <cmath>
 #include <set>
 
+#include "engine/core/BuildPaths.h"
 #include "engine/core/World.h"
 #include "engine/host/OffscreenView.h"
 #include "engine/path/BezierPath.h"

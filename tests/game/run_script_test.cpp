@@ -12,6 +12,7 @@
 #include <string>
 #include <thread>
 
+#include "engine/core/BuildPaths.h"
 #include "tests/game/songs_fixtures.h"
 #include "tests/support/EngineFixture.h"
 

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <thread>
 
+#include "engine/core/BuildPaths.h"
 #include "engine/core/Log.h"
 #include "engine/host/HeadlessHost.h"
 #include "game/services/ads/AdMediationService.h"

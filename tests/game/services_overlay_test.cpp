@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "engine/core/BuildPaths.h"
 #include "engine/host/OffscreenView.h"
 #include "engine/io/FileUtil.h"
 #include "engine/ui/Text.h"

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/BuildPaths.h"
 #include "engine/io/FileUtil.h"
 #include "tests/game/songs_fixtures.h"
 #include "tests/support/EngineFixture.h"

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/BuildPaths.h"
 #include "engine/core/Log.h"
 #include "engine/host/HeadlessHost.h"
 #include "game/base/CoDelegator.h"

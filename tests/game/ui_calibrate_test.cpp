@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/audio/AudioClock.h"
+#include "engine/core/BuildPaths.h"
 #include "engine/host/OffscreenView.h"
 #include "engine/io/Prefs.h"
 #include "game/base/AudioOffset.h"

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/audio/AudioSource.h"
+#include "engine/core/BuildPaths.h"
 #include "engine/core/Time.h"
 #include "engine/host/OffscreenView.h"
 #include "engine/host/SdlHost.h"

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "engine/core/BuildPaths.h"
 #include "engine/core/Time.h"
 #include "engine/host/OffscreenView.h"
 #include "engine/tween/Tween.h"

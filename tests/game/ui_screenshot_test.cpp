@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 
+#include "engine/core/BuildPaths.h"
 #include "engine/host/OffscreenView.h"
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/RectTransform.h"

@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/core/BuildPaths.h"
 #include "engine/core/Scene.h"
 #include "engine/host/HeadlessHost.h"
 #include "engine/host/OffscreenView.h"

@@ -10,6 +10,7 @@
 #include <set>
 #include <thread>
 
+#include "engine/core/BuildPaths.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Time.h"
 #include "engine/host/OffscreenView.h"

@@ -21,6 +21,8 @@
 #include <thread>
 #include <vector>
 
+#include "engine/core/BuildPaths.h"
+
 namespace testsupport {
 
 // A port nothing listens on right now (the kernel's pick for port 0).

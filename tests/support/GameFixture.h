@@ -1,5 +1,6 @@
 #pragma once
 // A clean engine with the game's own resources and the first scene loaded.
+#include "engine/core/BuildPaths.h"
 #include "engine/core/Scene.h"
 #include "game/base/Send.h"
 #include "game/services/core/DoOnMainThread.h"

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <string>
 
+#include "engine/core/BuildPaths.h"
+
 namespace testsupport {
 
 inline std::string ShellQuote(const std::string& s) {

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "engine/core/BuildPaths.h"
 #include "tools/atlasgen/AtlasBuilder.h"
 #include "tools/atlasgen/MainAtlas.h"
 

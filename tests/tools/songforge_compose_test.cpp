@@ -3,6 +3,7 @@
 
 #include <set>
 
+#include "engine/core/BuildPaths.h"
 #include "tests/tools/songforge_fixtures.h"
 #include "tools/songforge/Composer.h"
 #include "tools/songforge/DefaultSongs.h"

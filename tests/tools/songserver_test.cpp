@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/core/BuildPaths.h"
 #include "engine/net/WebRequest.h"
 
 extern char** environ;

@@ -26,6 +26,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/core/BuildPaths.h"
 #include "tests/game/songs_fixtures.h"
 
 namespace {
@@ -105,13 +106,13 @@ std::string Tail(const std::string& path) {
 }
 
 // The share of the last second cores 0 and 1 were idle (other programs on a shared machine).
-// Busy and total time of cores 0 and 1 so far, in clock ticks.
-void Cores01Ticks(double* busy, double* total) {
+// Busy and total time of cores 0 and 1 so far (or of all cores: `all`), in clock ticks.
+void Cores01Ticks(double* busy, double* total, bool all = false) {
   std::ifstream stat("/proc/stat");
   std::string line;
   *busy = *total = 0;
   while (std::getline(stat, line)) {
-    if (!line.starts_with("cpu0 ") && !line.starts_with("cpu1 ")) continue;
+    if (all ? !line.starts_with("cpu  ") : !line.starts_with("cpu0 ") && !line.starts_with("cpu1 ")) continue;
     std::istringstream in(line.substr(5));
     double v[8] = {};
     for (double& x : v) in >> x;
@@ -198,8 +199,10 @@ class WindowSyncTest : public ::testing::Test {
     if (driver == "pulseaudio") env["PULSE_SERVER"] = "unix:" + pulseSocket;
     const std::string out = dir + "/play-" + driver + std::to_string(busy) + ".txt";
     const std::string data = dir + "/data-" + driver + std::to_string(busy);
-    double busy0, total0, busy1, total1;
+    double busy0, total0, busy1, total1, allBusy0, allTotal0, allBusy1, allTotal1;
     Cores01Ticks(&busy0, &total0);
+    Cores01Ticks(&allBusy0, &allTotal0, true);
+    const auto wall0 = std::chrono::steady_clock::now();
     const double cpu0 = ChildrenCpuSeconds() + ServersCpuSeconds();
     {
       Child game({"taskset", "-c", "0,1", std::string(TILTRUN_BINARY_DIR) + "/tiltrun", "play", "--mp3",
@@ -210,11 +213,15 @@ class WindowSyncTest : public ::testing::Test {
       WaitFor([&] { return !game.running(); }, 90);
     }
     Cores01Ticks(&busy1, &total1);
+    Cores01Ticks(&allBusy1, &allTotal1, true);
     if (busy == 0 && total1 > total0) {
-      // What the two cores did beside the game and its servers: other work that took their turns.
+      // What the two cores did beside the game and its servers: other work that took their turns;
+      // and the whole machine's other work, in cores, which shares the memory and caches with them.
       const double tick = static_cast<double>(sysconf(_SC_CLK_TCK));
-      const double others = (busy1 - busy0) / tick - (ChildrenCpuSeconds() + ServersCpuSeconds() - cpu0);
-      othersShare = others / ((total1 - total0) / tick);
+      const double ours = ChildrenCpuSeconds() + ServersCpuSeconds() - cpu0;
+      othersShare = ((busy1 - busy0) / tick - ours) / ((total1 - total0) / tick);
+      otherCores = ((allBusy1 - allBusy0) / tick - ours) /
+                   std::chrono::duration<double>(std::chrono::steady_clock::now() - wall0).count();
     }
     loops.clear();
     const std::string text = songtest::ReadFile(out);
@@ -253,24 +260,27 @@ class WindowSyncTest : public ::testing::Test {
     ASSERT_TRUE(rest.is_object());
     EXPECT_EQ(rest["finished"], true) << rest.dump();
     if (othersShare <= 0.05) syncWithin(rest, "at rest");
-    std::printf("cores 0 and 1: %.0f %% idle before the runs, %.0f %% busy with other work during the first\n",
-                100 * idle, 100 * othersShare);
+    std::printf(
+        "cores 0 and 1: %.0f %% idle before the runs, %.0f %% busy with other work during the first; other work on "
+        "the machine: %.2f cores\n",
+        100 * idle, 100 * othersShare, otherCores);
     // Other work on the two cores during the run takes the audio thread's turns as well. SDL's dummy
     // driver has no sound card behind it: its thread sleeps between blocks and wakes late now and then
     // even on an idle machine, which it counts as gaps; only a sound server's gaps are the game's.
-    if (atRest && othersShare <= 0.05 && driver != "dummy") EXPECT_EQ(rest["underruns"], 0) << rest.dump();
+    if (atRest && othersShare <= 0.05 && otherCores <= 0.25 && driver != "dummy")
+      EXPECT_EQ(rest["underruns"], 0) << rest.dump();
     else
       std::printf(
-          "cores 0 and 1 were %.0f %% idle before the run and %.0f %% busy with other work during it: "
-          "its underruns (%d) are not checked here\n",
-          100 * idle, 100 * othersShare, rest["underruns"].get<int>());
+          "cores 0 and 1 were %.0f %% idle before the run and %.0f %% busy with other work during it, the machine "
+          "%.2f cores: its underruns (%d) are not checked here\n",
+          100 * idle, 100 * othersShare, otherCores, rest["underruns"].get<int>());
     const nlohmann::json loaded = Play(driver, 4);
     ASSERT_TRUE(loaded.is_object());
     EXPECT_EQ(loaded["finished"], true) << loaded.dump();
     syncWithin(loaded, "beside four busy loops");
   }
 
-  double othersShare = 0;
+  double othersShare = 0, otherCores = 0;
   std::string dir, display, pulseSocket;
   std::unique_ptr<Child> xvfb, pulse;
 };
