@@ -33,21 +33,32 @@ void ScaleDown(const unsigned char* src, int w, int h, int dw, int dh, std::vect
 
 }  // namespace
 
+bool ImageSize(std::span<const std::uint8_t> bytes, int* width, int* height, std::string* error) {
+  auto fail = [error](std::string why) {
+    if (error) *error = std::move(why);
+    return false;
+  };
+  if (bytes.empty() || bytes.size() > static_cast<std::size_t>(std::numeric_limits<int>::max()))
+    return fail("not an image");
+  int w = 0, h = 0, n = 0;
+  if (!stbi_info_from_memory(bytes.data(), static_cast<int>(bytes.size()), &w, &h, &n))
+    return fail(std::string("not a readable image: ") + (stbi_failure_reason() ? stbi_failure_reason() : "unknown"));
+  if (w <= 0 || h <= 0) return fail("not a readable image: it has no pixels");
+  if (static_cast<std::int64_t>(w) * h > kMaxDecodedPixels)
+    return fail("an image of " + std::to_string(w) + "x" + std::to_string(h) + " pixels is too large");
+  *width = w;
+  *height = h;
+  return true;
+}
+
 std::shared_ptr<Texture> DecodeImage(std::span<const std::uint8_t> bytes, int maxSide, std::string* error) {
   auto fail = [error](std::string why) -> std::shared_ptr<Texture> {
     if (error) *error = std::move(why);
     return nullptr;
   };
-  if (bytes.empty() || bytes.size() > static_cast<std::size_t>(std::numeric_limits<int>::max()))
-    return fail("not an image");
-  const int size = static_cast<int>(bytes.size());
   int w = 0, h = 0, n = 0;
-  if (!stbi_info_from_memory(bytes.data(), size, &w, &h, &n))
-    return fail(std::string("not a readable image: ") + (stbi_failure_reason() ? stbi_failure_reason() : "unknown"));
-  if (w <= 0 || h <= 0) return fail("not a readable image: it has no pixels");
-  if (static_cast<std::int64_t>(w) * h > kMaxDecodedPixels)
-    return fail("an image of " + std::to_string(w) + "x" + std::to_string(h) + " pixels is too large");
-  unsigned char* px = stbi_load_from_memory(bytes.data(), size, &w, &h, &n, 4);
+  if (!ImageSize(bytes, &w, &h, error)) return nullptr;
+  unsigned char* px = stbi_load_from_memory(bytes.data(), static_cast<int>(bytes.size()), &w, &h, &n, 4);
   if (!px)
     return fail(std::string("not a readable image: ") + (stbi_failure_reason() ? stbi_failure_reason() : "unknown"));
   auto t = MakeDroppableTexture();

@@ -13,6 +13,10 @@ namespace engine {
 // Images with more pixels than this are refused from their header alone, before any decoding.
 constexpr std::int64_t kMaxDecodedPixels = 4096 * 4096;
 
+// The size of the image, from its header alone; false, with `error` saying why, when the bytes
+// are not an image stb reads, or it is too large.
+bool ImageSize(std::span<const std::uint8_t> bytes, int* width, int* height, std::string* error);
+
 // The image as RGBA, scaled down (each pixel the mean of the ones it covers) until neither side
 // is over `maxSide` (0: kept as it is). Null, with `error` saying why, when the bytes are not an
 // image stb reads, or it is too large.

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Gl.h"
 #include "engine/render/ImageDecode.h"
@@ -394,6 +395,7 @@ struct Renderer::Impl {
   GLuint particleVao = 0, particleVbo = 0;
   GLuint uiVao = 0, uiVbo = 0, uiIbo = 0;
   GLuint whiteTex = 0;
+  std::weak_ptr<Texture> skyOnCard;  // the panorama drawn last
   GLuint fbo = 0, colorRb = 0, depthRb = 0;
   int fbW = 0, fbH = 0;
   // The 2D layer: a texture the size of the frame that a fading group is put together in.
@@ -483,11 +485,19 @@ struct Renderer::Impl {
   std::vector<Vertex2D> uiScratch;  // a list's vertices with its layers' quads after them
 
   GLuint TextureId(const Texture* t) {
-    if (!t || t->width <= 0 || t->height <= 0 ||
-        t->rgba.size() < static_cast<size_t>(t->width) * static_cast<size_t>(t->height) * 4)
-      return whiteTex;
+    if (!t || t->width <= 0 || t->height <= 0) return whiteTex;
     bool same = t->gpuGeneration == gGeneration;
     if (same && t->gpuId && t->gpuVersion == t->version) return t->gpuId;
+    // The pixels of a texture that can make them again are the renderer's to make and let go.
+    Texture& pixels = const_cast<Texture&>(*t);
+    std::string error;
+    if (!pixels.Pixels(&error)) {
+      if (pixels.refill) {
+        Log::Error("texture " + t->path + " cannot be drawn: " + error);
+        pixels.refill = nullptr;  // said once; drawn white from now on
+      }
+      return whiteTex;
+    }
     if (!same || !t->gpuId) glGenTextures(1, &t->gpuId);
     glBindTexture(GL_TEXTURE_2D, t->gpuId);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
@@ -503,6 +513,7 @@ struct Renderer::Impl {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
     t->gpuGeneration = gGeneration;
     t->gpuVersion = t->version;
+    if (pixels.refill) std::vector<uint8_t>().swap(pixels.rgba);  // the card has them
     return t->gpuId;
   }
 
@@ -517,6 +528,13 @@ struct Renderer::Impl {
 void Renderer::Impl::DrawSky(const Mat4& viewProj, const Vec3& eye) {
   Sky& sky = RenderSettings::sky;
   if (!sky.panorama) sky.panorama = SkyPanorama(sky);
+  // One sky is seen at a time: the one drawn before gives up its 4 MiB on the card (a theme that
+  // comes back is painted again).
+  if (auto before = skyOnCard.lock(); before && before != sky.panorama && before->gpuId) {
+    if (before->gpuGeneration == gGeneration) glDeleteTextures(1, &before->gpuId);
+    before->gpuId = 0;
+  }
+  skyOnCard = sky.panorama;
   glUseProgram(skyProg);
   const Mat4 inv = glm::inverse(viewProj);
   glUniformMatrix4fv(su.invViewProj, 1, GL_FALSE, &inv[0][0]);

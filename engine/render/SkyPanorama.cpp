@@ -163,19 +163,9 @@ Color SkyColor(const Sky& sky, const Vec3& dir, float* window) {
   return Shade(sky, ColumnAt(sky, std::atan2(dir.x, dir.z)), el, Gradient(sky, el), dir, window);
 }
 
-std::shared_ptr<Texture> SkyPanorama(const Sky& sky) {
-  static std::mutex mu;
-  static std::map<std::string, std::shared_ptr<Texture>> cache;
-  const std::string key = Key(sky);
-  std::lock_guard lock(mu);
-  if (auto it = cache.find(key); it != cache.end()) return it->second;
-  // A handful of themes: a small cache; a new sky beyond it replaces them all.
-  if (cache.size() >= 8) cache.clear();
-  auto t = std::make_shared<Texture>();
-  t->path = "sky panorama";
-  t->width = kWidth;
-  t->height = kHeight;
-  t->repeat = true;  // across the azimuth's wrap; read without mipmaps
+namespace {
+
+void Paint(const Sky& sky, Texture* t) {
   t->rgba.resize(static_cast<size_t>(kWidth) * kHeight * 4);
   std::vector<Column> columns(kWidth);
   for (int i = 0; i < kWidth; ++i)
@@ -196,6 +186,30 @@ std::shared_ptr<Texture> SkyPanorama(const Sky& sky) {
       row[i * 4 + 3] = static_cast<uint8_t>(std::lround(window * 255));
     }
   }
+}
+
+}  // namespace
+
+std::shared_ptr<Texture> SkyPanorama(const Sky& sky) {
+  static std::mutex mu;
+  static std::map<std::string, std::shared_ptr<Texture>> cache;
+  const std::string key = Key(sky);
+  std::lock_guard lock(mu);
+  if (auto it = cache.find(key); it != cache.end()) return it->second;
+  // A handful of themes: a small cache; a new sky beyond it replaces them all.
+  if (cache.size() >= 8) cache.clear();
+  auto t = std::make_shared<Texture>();
+  t->path = "sky panorama";
+  t->width = kWidth;
+  t->height = kHeight;
+  t->repeat = true;  // across the azimuth's wrap; read without mipmaps
+  // Painted when first drawn, and again only for a new GL context: 4 MiB the card holds already.
+  Sky painted = sky;
+  painted.panorama = nullptr;
+  t->refill = [painted](Texture& self, std::string*) {
+    Paint(painted, &self);
+    return true;
+  };
   cache[key] = t;
   return t;
 }

@@ -18,7 +18,8 @@ inline constexpr float kSkyPanoramaTop = 0.6f;       // and at the top row
 // The sky's colour looking along `dir` (unit length) with no pulse: what the panorama holds,
 // for tests and for the part above it. `window` gets the lit-window share there (0..1).
 Color SkyColor(const Sky& sky, const Vec3& dir, float* window = nullptr);
-// The panorama of `sky`, made once per distinct sky and kept (a run's theme, a replay).
+// The panorama of `sky`, one per distinct sky and kept (a run's theme, a replay); its pixels are
+// painted when it is first drawn (Texture::refill).
 std::shared_ptr<Texture> SkyPanorama(const Sky& sky);
 
 }  // namespace engine

@@ -58,17 +58,35 @@ bool SafeRelative(std::string_view path) {
   return true;
 }
 
-std::shared_ptr<Texture> DecodePng(const std::string& file, const std::string& path, std::string* error) {
-  std::string bytes;
+std::span<const std::uint8_t> Bytes(const std::string& s) {
+  return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
+}
+
+// An image file's texture: its size read from the header now, its pixels decoded when first
+// wanted (drawn, or read) and again after the renderer let them go.
+std::shared_ptr<Texture> ImageFile(const std::string& file, const std::string& path, std::string* error) {
+  std::string bytes, why;
   if (!ReadFile(file, &bytes, error)) return nullptr;
-  std::string why;
-  auto decoded = DecodeImage({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()}, 0, &why);
-  if (!decoded) {
+  auto t = std::make_shared<Texture>();
+  if (!ImageSize(Bytes(bytes), &t->width, &t->height, &why)) {
     *error = file + " is " + why;
     return nullptr;
   }
-  decoded->path = path;
-  return decoded;
+  t->path = path;
+  t->refill = [file](Texture& self, std::string* err) {
+    std::string again, reason;
+    if (!ReadFile(file, &again, err)) return false;
+    auto decoded = DecodeImage(Bytes(again), 0, &reason);
+    if (decoded && (decoded->width != self.width || decoded->height != self.height))
+      reason = "not the size it was (" + std::to_string(self.width) + "x" + std::to_string(self.height) + ")";
+    else if (decoded) {
+      self.rgba = std::move(decoded->rgba);
+      return true;
+    }
+    if (err) *err = file + " is " + reason;
+    return false;
+  };
+  return t;
 }
 
 }  // namespace
@@ -117,7 +135,7 @@ std::shared_ptr<Texture> Resources::LoadTexture(std::string_view path, std::stri
       *err = "no image " + p;
       return nullptr;
     }
-    return DecodePng(file, p, err);
+    return ImageFile(file, p, err);
   });
 }
 

@@ -193,6 +193,93 @@ TEST_F(RenderShot, ParticlesDrawAsCameraFacingQuads) {
   EXPECT_LT(c.b, 60);
 }
 
+// A texture that can make its pixels again (an image file's, the sky's) has them made when it is
+// first drawn, not before, lets them go once uploaded, and makes them again for a new GL context
+// only; one that cannot make them is drawn white, said once.
+TEST_F(RenderShot, RefilledTexturesArePaintedWhenDrawnLetGoAndPaintedAgainForANewContext) {
+  int made = 0, failed = 0;
+  auto green = std::make_shared<Texture>();
+  green->path = "green";
+  green->width = green->height = 2;
+  green->refill = [&made](Texture& t, std::string*) {
+    ++made;
+    t.rgba.assign(2 * 2 * 4, 0);
+    for (size_t i = 1; i < t.rgba.size(); i += 4) t.rgba[i] = t.rgba[i + 2] = 255;  // green, opaque
+    return true;
+  };
+  auto broken = std::make_shared<Texture>();
+  broken->path = "broken";
+  broken->width = broken->height = 2;
+  broken->refill = [&failed](Texture&, std::string* error) {
+    ++failed;
+    *error = "gone";
+    return false;
+  };
+  auto unlit = [](std::shared_ptr<Texture> t) {
+    auto m = Mat({1, 1, 1, 1});
+    m->unlit = true;
+    m->texture = std::move(t);
+    return m;
+  };
+  Box({-1.5f, 0, 0}, unlit(green));
+  Box({1.5f, 0, 0}, unlit(broken));
+  EXPECT_EQ(made, 0);
+  for (int frame = 0; frame < 2; ++frame) {
+    SCOPED_TRACE(frame);
+    view.RenderNow();
+    const Pixels img = view.Capture();
+    EXPECT_TRUE(Near(Px(img, static_cast<int>(cam->WorldToScreenPoint({-1.5f, 0, -0.5f}).x), 240), {0, 255, 0}));
+    EXPECT_TRUE(Near(Px(img, static_cast<int>(cam->WorldToScreenPoint({1.5f, 0, -0.5f}).x), 240), {255, 255, 255}));
+    EXPECT_EQ(made, 1);
+    EXPECT_EQ(failed, 1);
+    EXPECT_TRUE(green->rgba.empty()) << "the card holds them";
+  }
+  view.Close();
+  std::string err;
+  ASSERT_TRUE(view.Open(270, 480, &err)) << err;
+  view.RenderNow();
+  EXPECT_TRUE(
+      Near(Px(view.Capture(), static_cast<int>(cam->WorldToScreenPoint({-1.5f, 0, -0.5f}).x), 240), {0, 255, 0}));
+  EXPECT_EQ(made, 2);
+  EXPECT_EQ(failed, 1);
+  EXPECT_TRUE(green->Pixels());  // for whoever reads them
+  EXPECT_EQ(made, 3);
+  EXPECT_EQ(green->rgba[1], 255);
+}
+
+// Only the sky on screen keeps its panorama on the card; a sky that comes back is painted again,
+// the same.
+TEST_F(RenderShot, ASkyGivesUpItsPanoramaWhenAnotherIsDrawnAndComesBackTheSame) {
+  auto skyOf = [](Color zenith, Color horizon) {
+    Sky s;
+    s.enabled = true;
+    s.zenith = zenith;
+    s.horizon = horizon;
+    s.sunGlow = 0;
+    s.sunSize = 0;
+    return s;
+  };
+  const Sky red = skyOf({0.8f, 0.1f, 0.1f, 1}, {0.9f, 0.2f, 0.1f, 1});
+  const Sky green = skyOf({0.1f, 0.7f, 0.2f, 1}, {0.2f, 0.8f, 0.2f, 1});
+  RenderSettings::sky = red;
+  view.RenderNow();
+  const Rgb redSeen = Px(view.Capture(), 60, 380);
+  EXPECT_GT(redSeen.r, 150);
+  EXPECT_LT(redSeen.g, 100);
+  std::shared_ptr<Texture> redPanorama = RenderSettings::sky.panorama;
+  ASSERT_TRUE(redPanorama);
+  EXPECT_NE(redPanorama->gpuId, 0u);
+  EXPECT_TRUE(redPanorama->rgba.empty());
+  RenderSettings::sky = green;
+  view.RenderNow();
+  EXPECT_GT(Px(view.Capture(), 60, 380).g, 150);
+  EXPECT_EQ(redPanorama->gpuId, 0u) << "the sky no longer drawn still holds its panorama on the card";
+  RenderSettings::sky = red;
+  view.RenderNow();
+  EXPECT_EQ(RenderSettings::sky.panorama, redPanorama);
+  EXPECT_TRUE(Near(Px(view.Capture(), 60, 380), redSeen, 0));
+}
+
 TEST_F(RenderShot, HeadlessFramesDrawAndScreenshotIsAReadablePng) {
   Box({0, 0, 0}, Mat({1, 1, 1, 1}), Vec3(2));
   HeadlessHost host;

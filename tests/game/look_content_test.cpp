@@ -40,6 +40,7 @@ TEST_F(LookContent, AtlasHoldsEverySpriteTheWindowsUse) {
     if (!sheet) sheet = s->texture;
     EXPECT_EQ(s->texture, sheet) << name << " is not on the one atlas texture";
     ASSERT_TRUE(s->texture);
+    ASSERT_TRUE(s->texture->Pixels(&err)) << err;  // an image file's pixels are decoded when wanted
     const Texture& t = *s->texture;
     int x = static_cast<int>(s->rect.x), y = static_cast<int>(s->rect.y);
     int w = static_cast<int>(s->rect.z), h = static_cast<int>(s->rect.w);
