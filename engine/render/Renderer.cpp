@@ -395,6 +395,7 @@ struct Renderer::Impl {
   GLuint particleVao = 0, particleVbo = 0;
   GLuint uiVao = 0, uiVbo = 0, uiIbo = 0;
   GLuint whiteTex = 0;
+  std::weak_ptr<Texture> skyOnCard;  // the panorama drawn last
   GLuint fbo = 0, colorRb = 0, depthRb = 0;
   int fbW = 0, fbH = 0;
   // The 2D layer: a texture the size of the frame that a fading group is put together in.
@@ -527,6 +528,13 @@ struct Renderer::Impl {
 void Renderer::Impl::DrawSky(const Mat4& viewProj, const Vec3& eye) {
   Sky& sky = RenderSettings::sky;
   if (!sky.panorama) sky.panorama = SkyPanorama(sky);
+  // One sky is seen at a time: the one drawn before gives up its 4 MiB on the card (a theme that
+  // comes back is painted again).
+  if (auto before = skyOnCard.lock(); before && before != sky.panorama && before->gpuId) {
+    if (before->gpuGeneration == gGeneration) glDeleteTextures(1, &before->gpuId);
+    before->gpuId = 0;
+  }
+  skyOnCard = sky.panorama;
   glUseProgram(skyProg);
   const Mat4 inv = glm::inverse(viewProj);
   glUniformMatrix4fv(su.invViewProj, 1, GL_FALSE, &inv[0][0]);

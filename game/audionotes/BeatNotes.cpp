@@ -20,6 +20,7 @@ constexpr double kMinLag = 25, kMaxLag = 150;   // 240 .. 40 beats a minute
 constexpr double kPreferredLag = 43;            // 140 beats a minute
 constexpr double kPriorOctaves = 0.7;
 constexpr double kTightness = 80;
+constexpr double kCompoundComb = 0.9, kCompoundEighth = 0.3;  // see EstimateTempo
 constexpr std::size_t kSettleEvery = 500, kSettleBehind = 800, kKeep = 2000;
 constexpr std::size_t kGateMemory = 16;
 constexpr float kWeakBeat = 0.7f;                              // of the recent beats' median onset: below it, no note
@@ -117,25 +118,41 @@ void BeatNotes::EstimateTempo(std::size_t centre) {
     for (std::size_t i = lag; i < n; ++i) s += x[i] * x[i - lag];
     r[lag] = s / (var * static_cast<double>(n - lag) / static_cast<double>(n));
   }
-  double best = -1e30, bestLag = 0;
-  for (std::size_t lag = static_cast<std::size_t>(kMinLag); lag <= static_cast<std::size_t>(kMaxLag); ++lag) {
-    // A beat's multiples show in the autocorrelation as well: counting them keeps the tracker
-    // from a period of one and a half beats, whose double is a whole number of beats.
-    double strength = 0;
+  // A beat's multiples show in the autocorrelation as well: counting them keeps the tracker
+  // from a period of one and a half beats, whose double is a whole number of beats.
+  std::vector<double> comb(maxLag + 1, 0.0);
+  for (std::size_t lag = static_cast<std::size_t>(kMinLag); lag <= static_cast<std::size_t>(kMaxLag); ++lag)
     for (std::size_t k = 1; k <= 4; ++k) {
       const std::size_t at = k * lag;
-      strength += std::max({r[at - 1], r[at], r[at + 1]}) / static_cast<double>(k);
+      comb[lag] += std::max({r[at - 1], r[at], r[at + 1]}) / static_cast<double>(k);
     }
+  double best = -1e30, bestLag = 0;
+  for (std::size_t lag = static_cast<std::size_t>(kMinLag); lag <= static_cast<std::size_t>(kMaxLag); ++lag) {
     const double octaves = std::log2(static_cast<double>(lag) / kPreferredLag);
     double w = std::exp(-0.5 * octaves * octaves / (kPriorOctaves * kPriorOctaves));
     if (havePeriod_) {
       const double drift = std::log2(static_cast<double>(lag) / period_);
       w *= 1 + 1.0 * std::exp(-0.5 * drift * drift / (0.08 * 0.08));
     }
-    const double s = strength * w;
+    const double s = comb[lag] * w;
     if (s > best) {
       best = s;
       bestLag = static_cast<double>(lag);
+    }
+  }
+  // Compound time (three eighths to a beat, a dotted rhythm): the period of three eighths repeats
+  // as strongly as the two-eighth beat inside it, and the eighth itself stands out. The beat is the
+  // two eighths, as the song is written and counted.
+  if (bestLag > 0) {
+    const auto l = static_cast<std::size_t>(bestLag);
+    const auto twoThirds = static_cast<std::size_t>(std::lround(2.0 * bestLag / 3));
+    const auto third = static_cast<std::size_t>(std::lround(bestLag / 3));
+    if (twoThirds > static_cast<std::size_t>(kMinLag) && third >= 2) {
+      std::size_t at = twoThirds - 1;
+      for (std::size_t i = twoThirds; i <= twoThirds + 1; ++i)
+        if (comb[i] > comb[at]) at = i;
+      const double eighth = std::max({r[third - 1], r[third], r[third + 1]});
+      if (comb[at] >= kCompoundComb * comb[l] && eighth >= kCompoundEighth) bestLag = static_cast<double>(at);
     }
   }
   if (bestLag <= 0 || best <= 0) return;

@@ -247,6 +247,39 @@ TEST_F(RenderShot, RefilledTexturesArePaintedWhenDrawnLetGoAndPaintedAgainForANe
   EXPECT_EQ(green->rgba[1], 255);
 }
 
+// Only the sky on screen keeps its panorama on the card; a sky that comes back is painted again,
+// the same.
+TEST_F(RenderShot, ASkyGivesUpItsPanoramaWhenAnotherIsDrawnAndComesBackTheSame) {
+  auto skyOf = [](Color zenith, Color horizon) {
+    Sky s;
+    s.enabled = true;
+    s.zenith = zenith;
+    s.horizon = horizon;
+    s.sunGlow = 0;
+    s.sunSize = 0;
+    return s;
+  };
+  const Sky red = skyOf({0.8f, 0.1f, 0.1f, 1}, {0.9f, 0.2f, 0.1f, 1});
+  const Sky green = skyOf({0.1f, 0.7f, 0.2f, 1}, {0.2f, 0.8f, 0.2f, 1});
+  RenderSettings::sky = red;
+  view.RenderNow();
+  const Rgb redSeen = Px(view.Capture(), 60, 380);
+  EXPECT_GT(redSeen.r, 150);
+  EXPECT_LT(redSeen.g, 100);
+  std::shared_ptr<Texture> redPanorama = RenderSettings::sky.panorama;
+  ASSERT_TRUE(redPanorama);
+  EXPECT_NE(redPanorama->gpuId, 0u);
+  EXPECT_TRUE(redPanorama->rgba.empty());
+  RenderSettings::sky = green;
+  view.RenderNow();
+  EXPECT_GT(Px(view.Capture(), 60, 380).g, 150);
+  EXPECT_EQ(redPanorama->gpuId, 0u) << "the sky no longer drawn still holds its panorama on the card";
+  RenderSettings::sky = red;
+  view.RenderNow();
+  EXPECT_EQ(RenderSettings::sky.panorama, redPanorama);
+  EXPECT_TRUE(Near(Px(view.Capture(), 60, 380), redSeen, 0));
+}
+
 TEST_F(RenderShot, HeadlessFramesDrawAndScreenshotIsAReadablePng) {
   Box({0, 0, 0}, Mat({1, 1, 1, 1}), Vec3(2));
   HeadlessHost host;
