@@ -259,14 +259,21 @@ int RunPlayCommand(int argc, char** argv) {
   size_t obstacles = 0;
   TimingMeter timing;  // audioTime and maxSyncError of the play line
   // Gaps in the sound from the first tap on: the device's own and the song's decoding's.
-  int64_t underrunsAtTap = -1, underruns = 0;
+  // Of those, the stretches where the song was not decoded in time: the game's own, whatever the device.
+  int64_t underrunsAtTap = -1, underruns = 0, undecodedAtTap = 0, undecoded = 0;
   auto beforeFrame = [&] {
     timing.Sample();
     if (engine::AudioDevice* device = engine::AudioDevice::Current()) {
       const int64_t count = device->heardGaps();
-      if (underrunsAtTap < 0 && GameStateCtrl::HasInstance() && !GameStateCtrl::Instance()->IsNotInGame())
+      const int64_t blocks = device->realTime() ? device->mixer().underruns().blocks : 0;
+      if (underrunsAtTap < 0 && GameStateCtrl::HasInstance() && !GameStateCtrl::Instance()->IsNotInGame()) {
         underrunsAtTap = count;
-      if (underrunsAtTap >= 0) underruns = count - underrunsAtTap;
+        undecodedAtTap = blocks;
+      }
+      if (underrunsAtTap >= 0) {
+        underruns = count - underrunsAtTap;
+        undecoded = blocks - undecodedAtTap;
+      }
     }
     if (!begun && Launch::HasInstance() && Launch::Instance()->init) {
       begun = true;
@@ -369,10 +376,10 @@ int RunPlayCommand(int argc, char** argv) {
   std::printf(
       "{\"song\":\"%s\",\"length\":%.6f,\"notes\":%zu,\"obstacles\":%zu,\"crashes\":%d,\"revives\":%d,"
       "\"finished\":%s,\"curTimeMusic\":%.6f,\"stars\":%d,\"score\":%d,\"bestScore\":%d,\"stored\":%s,"
-      "\"firstObstacle\":%.6f,\"audioTime\":%.6f,\"maxSyncError\":%.6f,\"underruns\":%lld}\n",
+      "\"firstObstacle\":%.6f,\"audioTime\":%.6f,\"maxSyncError\":%.6f,\"underruns\":%lld,\"undecoded\":%lld}\n",
       name.c_str(), length, MusicCtrl::Instance()->noteDatas->size(), obstacles, player ? player->countLose : 0,
       bot ? bot->revives : 0, player && player->isFinish ? "true" : "false", t, StarsFor(t, length), score, bestScore,
       stored ? "true" : "false", firstObstacle, timing.audioTime(), timing.maxSyncError(),
-      static_cast<long long>(underruns));
+      static_cast<long long>(underruns), static_cast<long long>(undecoded));
   return rc;
 }

@@ -264,16 +264,16 @@ class WindowSyncTest : public ::testing::Test {
         "cores 0 and 1: %.0f %% idle before the runs, %.0f %% busy with other work during the first; other work on "
         "the machine: %.2f cores\n",
         100 * idle, 100 * othersShare, otherCores);
-    // Other work on the two cores during the run takes the audio thread's turns as well. SDL's dummy
-    // driver has no sound card behind it: its thread sleeps between blocks and wakes late now and then
-    // even on an idle machine, which it counts as gaps; only a sound server's gaps are the game's.
-    if (atRest && othersShare <= 0.05 && otherCores <= 0.25 && driver != "dummy")
-      EXPECT_EQ(rest["underruns"], 0) << rest.dump();
+    // Other work on the two cores during the run takes the audio thread's turns as well. Neither SDL's
+    // dummy driver nor the null sink has a sound card behind it: each is pulled by a timer that wakes
+    // late now and then even on an idle machine, which the device counts as gaps; the stretches where
+    // the song was not decoded in time are the game's own.
+    if (atRest && othersShare <= 0.05 && otherCores <= 0.25) EXPECT_EQ(rest["undecoded"], 0) << rest.dump();
     else
       std::printf(
           "cores 0 and 1 were %.0f %% idle before the run and %.0f %% busy with other work during it, the machine "
-          "%.2f cores: its underruns (%d) are not checked here\n",
-          100 * idle, 100 * othersShare, otherCores, rest["underruns"].get<int>());
+          "%.2f cores: its stretches not decoded in time (%d) are not checked here\n",
+          100 * idle, 100 * othersShare, otherCores, rest["undecoded"].get<int>());
     const nlohmann::json loaded = Play(driver, 4);
     ASSERT_TRUE(loaded.is_object());
     EXPECT_EQ(loaded["finished"], true) << loaded.dump();
