@@ -140,9 +140,9 @@ void BeatNotes::EstimateTempo(std::size_t centre) {
       bestLag = static_cast<double>(lag);
     }
   }
-  // Compound time (three eighths to a beat, a dotted rhythm): the period of three eighths repeats
-  // as strongly as the two-eighth beat inside it, and the eighth itself stands out. The beat is the
-  // two eighths, as the song is written and counted.
+  // A figure of three eighths over a beat of two (a 3+3+2 riff, a dotted rhythm): the figure's
+  // period repeats as strongly as the two eighths inside it, and the eighth itself stands out. The
+  // beat is the two eighths, as such songs are written and counted.
   if (bestLag > 0) {
     const auto l = static_cast<std::size_t>(bestLag);
     const auto twoThirds = static_cast<std::size_t>(std::lround(2.0 * bestLag / 3));

@@ -5,9 +5,9 @@
 //            the largest within 30 ms either side;
 //   tempo    re-estimated every second from the autocorrelation of the 8 s of strength around that
 //            moment, weighted towards moderate tempos and towards the tempo just before, so the
-//            beat follows a song that speeds up or slows down; where a period of three eighths
-//            repeats as strongly as the two eighths inside it and the eighth stands out
-//            (compound time, dotted rhythms), the beat is the two eighths;
+//            beat follows a song that speeds up or slows down; where a figure of three eighths
+//            repeats as strongly as the two eighths inside it and the eighth stands out, the
+//            beat is the two eighths;
 //   beats    dynamic programming over the strength: each beat follows the best earlier beat about
 //            one period before it, a period off the local tempo costing more the further off;
 //            beats are settled once every later path runs through them (several seconds behind);

@@ -294,6 +294,42 @@ TEST_F(AudioNotesSong, PlayWithoutANoteFilePlaysTheNotesFoundInTheAudio) {
   EXPECT_NE(out.find("\"notes\":" + std::to_string(thinned.size()) + ","), std::string::npos) << out;
 }
 
+// Onset strength made frame by frame, a pulse of eighths with accents: where a figure of three
+// eighths runs over a beat of two (as in a 3+3+2 riff), the beat is still the two eighths, the
+// quarter note the song is counted in, though the figure repeats as strongly; a plain 4/4 and a
+// shuffle (eighths in threes within each beat) keep their quarter note.
+TEST(BeatNotesMeter, TheBeatIsTheQuarterNoteUnderAFigureOfThreeEighths) {
+  struct Case {
+    const char* name;
+    double eighth;  // seconds
+    int figure;     // eighths between the accents of a figure
+    int beat;       // eighths to a beat
+    int bar;        // eighths to a bar
+    double bpm;     // of the beat
+  };
+  const Case cases[] = {
+      {"three over two", 1.0 / 6, 3, 2, 8, 180},
+      {"plain 4/4", 0.25, 8, 2, 8, 120},
+      {"shuffle", 0.5 / 3, 6, 3, 12, 120},
+  };
+  for (const Case& c : cases) {
+    audionotes::BeatNotes beats(0.01);
+    std::vector<float> odf(6000, 0.05f);
+    for (int k = 0;; ++k) {
+      const auto f = static_cast<std::size_t>(std::lround(k * c.eighth / 0.01));
+      if (f + 2 >= odf.size()) break;
+      const float v =
+          0.3f + (k % c.figure == 0 ? 0.6f : 0.0f) + (k % c.beat == 0 ? 0.7f : 0.0f) + (k % c.bar == 0 ? 0.2f : 0.0f);
+      odf[f] = v;
+      odf[f + 1] = v / 2;
+      odf[f + 2] = v / 4;
+    }
+    for (float v : odf) beats.Push(v, v);
+    beats.Finish();
+    EXPECT_NEAR(beats.MainBpm(), c.bpm, c.bpm * 0.03) << c.name;
+  }
+}
+
 // Files that make no level: each is refused with a message naming it and what is wrong, and no
 // result is kept for it.
 TEST(AudioNotesBadInput, FilesThatMakeNoLevelAreRefusedWithAReason) {
