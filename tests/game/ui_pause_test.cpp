@@ -26,6 +26,7 @@
 #include "game/ui/UiTapper.h"
 #include "game/ui/WindowMgr.h"
 #include "tests/game/RunFixture.h"
+#include "tests/support/SdlMouse.h"
 
 using namespace engine;
 using testsupport::NotesAt;
@@ -175,19 +176,8 @@ TEST_F(RunPauseTest, APausedLeanIsKeptThroughTheCountdownAndTheNextObstaclePasse
   auto push = [](Uint32 type, int x = 270, Uint8 windowEvent = 0) {
     SDL_Event e{};
     e.type = type;
-    if (type == SDL_WINDOWEVENT) {
-      e.window.event = windowEvent;
-    } else if (type == SDL_MOUSEMOTION) {
-      e.motion.x = x;
-      e.motion.y = 480;
-      e.motion.state = SDL_BUTTON_LMASK;
-    } else {
-      e.button.button = SDL_BUTTON_LEFT;
-      e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
-      e.button.clicks = 1;
-      e.button.x = x;
-      e.button.y = 480;
-    }
+    if (type != SDL_WINDOWEVENT) return testsupport::PushMouse(type, x, 480);
+    e.window.event = windowEvent;
     SDL_PushEvent(&e);
   };
   int frame = 0;

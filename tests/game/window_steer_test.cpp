@@ -5,6 +5,7 @@
 
 #include "engine/host/SdlHost.h"
 #include "tests/game/RunFixture.h"
+#include "tests/support/SdlMouse.h"
 
 using namespace engine;
 
@@ -12,23 +13,7 @@ namespace {
 
 class WindowSteerTest : public testsupport::RunTest {};
 
-void PushMouse(Uint32 type, int x, int y, int xrel = 0) {
-  SDL_Event e{};
-  e.type = type;
-  if (type == SDL_MOUSEMOTION) {
-    e.motion.x = x;
-    e.motion.y = y;
-    e.motion.xrel = xrel;
-    e.motion.state = SDL_BUTTON_LMASK;
-  } else {
-    e.button.button = SDL_BUTTON_LEFT;
-    e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
-    e.button.clicks = 1;
-    e.button.x = x;
-    e.button.y = y;
-  }
-  SDL_PushEvent(&e);
-}
+using testsupport::PushMouse;
 
 TEST_F(WindowSteerTest, AClickStartsTheRunAndADragTiltsTheCar) {
   Start(120, testsupport::EvenNotes(40.0f, 110.0f, 2.0f));  // nothing in the way for a while
